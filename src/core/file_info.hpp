@@ -1,0 +1,74 @@
+// The OS-neutral vocabulary for file metadata. Both platform layers speak
+// it: attributes are the Windows FILE_ATTRIBUTE_* bits (the POSIX layer
+// synthesises them) and times are Windows file times, so the scan engine and
+// the recycle checks are one piece of code on both targets.
+#pragma once
+
+#include <chrono>
+#include <compare>
+#include <cstdint>
+
+namespace tidewell {
+
+// 100-nanosecond ticks since 1601-01-01 UTC.
+using FileTime = std::uint64_t;
+
+// Seconds between 1601-01-01 and 1970-01-01.
+inline constexpr std::uint64_t FILE_TIME_UNIX_EPOCH_SECONDS = 11644473600ULL;
+inline constexpr std::uint64_t FILE_TIME_TICKS_PER_SECOND = 10'000'000ULL;
+
+// The system clock (UTC wall clock) as a file time.
+inline FileTime file_time_now() {
+    const auto since_unix = std::chrono::system_clock::now().time_since_epoch();
+    const auto ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(since_unix).count() / 100;
+    return static_cast<FileTime>(ticks) + FILE_TIME_UNIX_EPOCH_SECONDS * FILE_TIME_TICKS_PER_SECOND;
+}
+
+namespace attribute {
+inline constexpr std::uint32_t READONLY = 0x1;
+inline constexpr std::uint32_t DIRECTORY = 0x10;
+inline constexpr std::uint32_t REPARSE_POINT = 0x400;
+inline constexpr std::uint32_t OFFLINE = 0x1000;
+inline constexpr std::uint32_t RECALL_ON_OPEN = 0x40000;
+inline constexpr std::uint32_t RECALL_ON_DATA_ACCESS = 0x400000;
+// Cloud placeholders and offline entries: never read, never entered.
+inline constexpr std::uint32_t CLOUD_OR_OFFLINE = RECALL_ON_DATA_ACCESS | RECALL_ON_OPEN | OFFLINE;
+// A snapshot with any of these bits is not an ordinary file the scan can vouch for.
+inline constexpr std::uint32_t NOT_A_PLAIN_FILE = REPARSE_POINT | CLOUD_OR_OFFLINE | DIRECTORY;
+}  // namespace attribute
+
+namespace reparse_tag {
+inline constexpr std::uint32_t NAME_SURROGATE_BIT = 0x20000000;
+inline constexpr std::uint32_t MOUNT_POINT = 0xA0000003;
+inline constexpr std::uint32_t SYMLINK = 0xA000000C;
+}  // namespace reparse_tag
+
+// What an entry's own metadata says, links not followed.
+struct EntryMetadata {
+    std::uint32_t attributes = 0;
+    std::uint32_t reparse_tag = 0;
+    std::uint64_t bytes = 0;
+    FileTime modified = 0;
+
+    bool is_directory() const { return (attributes & attribute::DIRECTORY) != 0; }
+    bool is_reparse_point() const { return (attributes & attribute::REPARSE_POINT) != 0; }
+};
+
+// What makes a file the same file later: its volume and its index there.
+struct FileIdentity {
+    std::uint64_t volume_serial = 0;
+    std::uint64_t file_index = 0;
+
+    auto operator<=>(const FileIdentity&) const = default;
+};
+
+// A file's state read through its own handle.
+struct FileSnapshot {
+    std::uint32_t attributes = 0;
+    std::uint32_t reparse_tag = 0;
+    std::uint64_t bytes = 0;
+    FileTime modified = 0;
+    FileIdentity identity;
+};
+
+}  // namespace tidewell

@@ -1,0 +1,159 @@
+// Paths compare component by component, not as raw text. Both syntaxes are
+// understood on both targets so the Windows rules can be tested on Linux:
+// POSIX ("/" root, names) and Windows (drive, UNC and verbatim prefixes, "\"
+// or "/" separators). Windows drive letters compare case-insensitively;
+// everything else compares exactly.
+#pragma once
+
+#include <compare>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+namespace tidewell {
+
+enum class PathSyntax { posix, windows };
+
+#ifdef _WIN32
+inline constexpr PathSyntax NATIVE_SYNTAX = PathSyntax::windows;
+#else
+inline constexpr PathSyntax NATIVE_SYNTAX = PathSyntax::posix;
+#endif
+
+enum class ComponentKind { prefix, root, name };
+
+template <typename CharT>
+struct PathComponent {
+    std::basic_string_view<CharT> text;
+    ComponentKind kind;
+};
+
+namespace paths_detail {
+template <typename CharT>
+bool is_separator(CharT c, PathSyntax syntax) {
+    return c == CharT('/') || (syntax == PathSyntax::windows && c == CharT('\\'));
+}
+
+template <typename CharT>
+bool is_drive_letter(CharT c) {
+    return (c >= CharT('a') && c <= CharT('z')) || (c >= CharT('A') && c <= CharT('Z'));
+}
+
+// Length of a Windows prefix: "C:", "\\?\C:", "\\?\UNC\server\share",
+// "\\?\Volume{…}", "\\server\share" or "\\.\device".
+template <typename CharT>
+std::size_t windows_prefix_length(std::basic_string_view<CharT> s) {
+    const auto sep = [&](std::size_t i) { return i < s.size() && is_separator(s[i], PathSyntax::windows); };
+    const auto next_separator = [&](std::size_t from) {
+        while (from < s.size() && !sep(from)) ++from;
+        return from;
+    };
+    if (s.size() >= 2 && is_drive_letter(s[0]) && s[1] == CharT(':')) return 2;
+    if (!(sep(0) && sep(1))) return 0;
+    if (s.size() >= 4 && (s[2] == CharT('?') || s[2] == CharT('.')) && sep(3)) {
+        const std::basic_string_view<CharT> rest = s.substr(4);
+        if (rest.size() >= 2 && is_drive_letter(rest[0]) && rest[1] == CharT(':')) return 6;
+        if (rest.size() >= 3 && (rest[0] == CharT('U') || rest[0] == CharT('u')) &&
+            (rest[1] == CharT('N') || rest[1] == CharT('n')) && (rest[2] == CharT('C') || rest[2] == CharT('c')) &&
+            (rest.size() == 3 || sep(7))) {
+            if (rest.size() == 3) return 7;
+            const std::size_t server_end = next_separator(8);
+            return server_end >= s.size() ? s.size() : next_separator(server_end + 1);
+        }
+        return next_separator(4);
+    }
+    const std::size_t server_end = next_separator(2);
+    return server_end >= s.size() ? s.size() : next_separator(server_end + 1);
+}
+}  // namespace paths_detail
+
+// The components in order: a prefix (Windows only), the root separator, and
+// every name; repeated separators are passed over.
+template <typename CharT>
+std::vector<PathComponent<CharT>> split_components(std::basic_string_view<CharT> s, PathSyntax syntax) {
+    std::vector<PathComponent<CharT>> out;
+    std::size_t i = 0;
+    if (syntax == PathSyntax::windows) {
+        i = paths_detail::windows_prefix_length(s);
+        if (i > 0) out.push_back({s.substr(0, i), ComponentKind::prefix});
+    }
+    if (i < s.size() && paths_detail::is_separator(s[i], syntax)) {
+        out.push_back({s.substr(i, 1), ComponentKind::root});
+    }
+    while (i < s.size()) {
+        while (i < s.size() && paths_detail::is_separator(s[i], syntax)) ++i;
+        const std::size_t start = i;
+        while (i < s.size() && !paths_detail::is_separator(s[i], syntax)) ++i;
+        if (i > start) out.push_back({s.substr(start, i - start), ComponentKind::name});
+    }
+    return out;
+}
+
+// The final name, or empty for a root such as "/" or "C:\".
+template <typename CharT>
+std::basic_string_view<CharT> final_name(std::basic_string_view<CharT> s, PathSyntax syntax) {
+    std::size_t end = s.size();
+    std::size_t floor = syntax == PathSyntax::windows ? paths_detail::windows_prefix_length(s) : 0;
+    while (end > floor && paths_detail::is_separator(s[end - 1], syntax)) --end;
+    std::size_t start = end;
+    while (start > floor && !paths_detail::is_separator(s[start - 1], syntax)) --start;
+    return s.substr(start, end - start);
+}
+
+template <typename CharT>
+std::strong_ordering compare_component(const PathComponent<CharT>& a, const PathComponent<CharT>& b) {
+    if (a.kind != b.kind) return static_cast<int>(a.kind) <=> static_cast<int>(b.kind);
+    if (a.kind == ComponentKind::prefix) {
+        // Drive letters ("C:" alone or after "\\?\") compare without case.
+        const auto fold = [](std::basic_string_view<CharT> t, std::size_t i) {
+            CharT c = t[i];
+            const bool drive = i + 1 < t.size() && t[i + 1] == CharT(':');
+            if (drive && c >= CharT('a') && c <= CharT('z')) c = CharT(c - CharT('a') + CharT('A'));
+            return c;
+        };
+        const std::size_t n = std::min(a.text.size(), b.text.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto ca = fold(a.text, i), cb = fold(b.text, i);
+            if (ca != cb) return ca <=> cb;
+        }
+        return a.text.size() <=> b.text.size();
+    }
+    if (a.kind == ComponentKind::root) return std::strong_ordering::equal;
+    const int c = a.text.compare(b.text);
+    return c < 0 ? std::strong_ordering::less : c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
+}
+
+template <typename CharT>
+std::strong_ordering compare_paths(std::basic_string_view<CharT> a, std::basic_string_view<CharT> b,
+                                   PathSyntax syntax) {
+    const auto ca = split_components(a, syntax);
+    const auto cb = split_components(b, syntax);
+    const std::size_t n = std::min(ca.size(), cb.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto order = compare_component(ca[i], cb[i]);
+        if (order != 0) return order;
+    }
+    return ca.size() <=> cb.size();
+}
+
+// True when `path` is `root` or lies below it, component by component.
+template <typename CharT>
+bool is_same_or_under(std::basic_string_view<CharT> path, std::basic_string_view<CharT> root, PathSyntax syntax) {
+    const auto cp = split_components(path, syntax);
+    const auto cr = split_components(root, syntax);
+    if (cr.size() > cp.size()) return false;
+    for (std::size_t i = 0; i < cr.size(); ++i) {
+        if (compare_component(cp[i], cr[i]) != 0) return false;
+    }
+    return true;
+}
+
+inline std::strong_ordering compare_paths(const std::filesystem::path& a, const std::filesystem::path& b) {
+    return compare_paths<std::filesystem::path::value_type>(a.native(), b.native(), NATIVE_SYNTAX);
+}
+
+inline bool is_same_or_under(const std::filesystem::path& path, const std::filesystem::path& root) {
+    return is_same_or_under<std::filesystem::path::value_type>(path.native(), root.native(), NATIVE_SYNTAX);
+}
+
+}  // namespace tidewell

@@ -1,0 +1,23 @@
+// The system folders that the location rules keep the scanner out of, or
+// keep the cleanup away from, as this system defines them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tidewell::platform {
+
+struct LocationRoots {
+    // Folders never scanned (themselves and everything below), as UTF-8 text.
+    std::vector<std::string> excluded_folders;
+    // Folders whose files are never recycled.
+    std::vector<std::string> protected_folders;
+    // Final names, lower-case, that mark an excluded folder besides the
+    // volume's own system folders (for example trash folders).
+    std::vector<std::string> excluded_names;
+};
+
+// Reads the environment afresh on every call.
+LocationRoots read_location_roots();
+
+}  // namespace tidewell::platform

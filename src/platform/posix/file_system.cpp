@@ -1,0 +1,100 @@
+#include "platform/file_system.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/os_error.hpp"
+#include "platform/posix/stat_metadata.hpp"
+
+namespace tidewell::platform {
+namespace {
+
+struct FdCloser {
+    int fd;
+    ~FdCloser() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// "dir/" would make lstat follow a link named dir; a trailing separator must
+// not change what the path names.
+std::string without_trailing_separators(const std::string& path) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    return p;
+}
+
+}  // namespace
+
+std::expected<EntryMetadata, std::string> read_entry_metadata(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::fstatat(AT_FDCWD, without_trailing_separators(path.native()).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return std::unexpected(last_os_error_text());
+    }
+    return posix::metadata_from_stat(st, st.st_dev);
+}
+
+std::expected<FileSnapshot, std::string> read_file_identity(const std::filesystem::path& path) {
+    // O_PATH opens without reading: it never blocks on a FIFO and never
+    // follows the final link.
+    const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(last_os_error_text());
+    const FdCloser closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::unexpected(last_os_error_text());
+    const EntryMetadata m = posix::metadata_from_stat(st, st.st_dev);
+    FileSnapshot snapshot;
+    snapshot.attributes = m.attributes;
+    snapshot.reparse_tag = m.reparse_tag;
+    snapshot.bytes = m.bytes;
+    snapshot.modified = m.modified;
+    snapshot.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return snapshot;
+}
+
+std::expected<std::filesystem::path, std::string> canonical_path(const std::filesystem::path& path) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved) return std::unexpected(last_os_error_text());
+    return std::filesystem::path(resolved.get());
+}
+
+std::expected<void, std::string> check_folder_listable(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(last_os_error_text());
+    ::close(fd);
+    return {};
+}
+
+bool is_existing_directory(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::optional<std::filesystem::path> temporary_folder() {
+    const char* tmpdir = std::getenv("TMPDIR");
+    if (tmpdir != nullptr && tmpdir[0] == '/') return std::filesystem::path(tmpdir);
+    return std::filesystem::path("/tmp");
+}
+
+std::expected<void, std::string> write_new_file(const std::filesystem::path& path, std::string_view content) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return std::unexpected(last_os_error_text());
+    const FdCloser closer{fd};
+    while (!content.empty()) {
+        const ssize_t written = ::write(fd, content.data(), content.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(last_os_error_text());
+        }
+        content.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+}  // namespace tidewell::platform

@@ -1,0 +1,38 @@
+#include "platform/location_roots.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace tidewell::platform {
+namespace {
+
+// Virtual file systems and trash folders are never scanned.
+constexpr const char* EXCLUDED_FOLDERS[] = {"/proc", "/sys", "/dev", "/run"};
+
+// The operating system's own folders: scanned, never recycled from.
+constexpr const char* PROTECTED_FOLDERS[] = {"/usr",   "/bin",   "/sbin",    "/lib",     "/lib32", "/lib64",
+                                             "/libx32", "/boot", "/etc",     "/opt",     "/var/lib", "/snap"};
+
+std::string home_trash() {
+    const char* data_home = std::getenv("XDG_DATA_HOME");
+    if (data_home != nullptr && data_home[0] == '/') return std::string(data_home) + "/Trash";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/share/Trash";
+    return {};
+}
+
+}  // namespace
+
+LocationRoots read_location_roots() {
+    LocationRoots roots;
+    roots.excluded_folders.assign(std::begin(EXCLUDED_FOLDERS), std::end(EXCLUDED_FOLDERS));
+    if (std::string trash = home_trash(); !trash.empty()) roots.excluded_folders.push_back(std::move(trash));
+    roots.protected_folders.assign(std::begin(PROTECTED_FOLDERS), std::end(PROTECTED_FOLDERS));
+    roots.protected_folders.insert(roots.protected_folders.end(), roots.excluded_folders.begin(),
+                                   roots.excluded_folders.end());
+    roots.excluded_names = {".trash", ".trash-" + std::to_string(::getuid())};
+    return roots;
+}
+
+}  // namespace tidewell::platform

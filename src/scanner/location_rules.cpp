@@ -1,0 +1,181 @@
+#include "scanner/location_rules.hpp"
+
+#include <algorithm>
+
+namespace tidewell {
+namespace {
+
+constexpr std::string_view SYSTEM_FOLDER_NAMES[] = {"system volume information", "$recycle.bin"};
+
+constexpr std::string_view PROTECTED_COMPONENT_NAMES[] = {".git", "recovery", "$recycle.bin", "$windows.~bt",
+                                                          "system volume information"};
+
+constexpr std::string_view PROTECTED_FILE_NAMES[] = {"dumpstack.log.tmp", "pagefile.sys", "hiberfil.sys",
+                                                     "swapfile.sys"};
+
+constexpr std::string_view VERBATIM_PREFIX = "\\\\?\\";
+
+char separator_of(PathSyntax syntax) { return syntax == PathSyntax::windows ? '\\' : '/'; }
+
+std::string text_of(std::string_view bytes) { return lossy_utf8(bytes); }
+bool valid_text(std::string_view bytes) { return is_valid_utf8(bytes); }
+#ifdef _WIN32
+std::string text_of(std::wstring_view units) { return native_text(units); }
+bool valid_text(std::wstring_view units) { return native_is_valid_unicode(units); }
+#endif
+
+// One code unit in comparison form, or -1 when it is not ASCII (the slow,
+// exact path must decide then).
+template <typename CharT>
+int fold(CharT unit, PathSyntax syntax) {
+    const auto c = static_cast<std::make_unsigned_t<CharT>>(unit);
+    if (c >= 0x80) return -1;
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 'a';
+    if (c == '/' && syntax == PathSyntax::windows) return '\\';
+    return c;
+}
+
+enum class Quick { no, yes, unsure };
+
+// Compares raw text with a normalised name or folder without allocating,
+// as long as everything it has to look at is ASCII.
+template <typename CharT>
+Quick quick_compare(std::basic_string_view<CharT> raw, std::string_view normalized, PathSyntax syntax,
+                    bool prefix) {
+    const char sep = separator_of(syntax);
+    std::size_t i = 0;
+    for (; i < normalized.size(); ++i) {
+        if (i >= raw.size()) return Quick::no;
+        const int c = fold(raw[i], syntax);
+        if (c < 0 || static_cast<unsigned char>(normalized[i]) >= 0x80) return Quick::unsure;
+        if (c != normalized[i]) return Quick::no;
+    }
+    if (i == raw.size()) return Quick::yes;
+    if (!prefix) return fold(raw[i], syntax) < 0 ? Quick::unsure : Quick::no;
+    if (!normalized.empty() && normalized.back() == sep) return Quick::yes;
+    return fold(raw[i], syntax) == sep ? Quick::yes : Quick::no;
+}
+
+bool has_folder_prefix(std::string_view p, std::string_view w, PathSyntax syntax) {
+    if (!p.starts_with(w)) return false;
+    const char sep = separator_of(syntax);
+    return p.size() == w.size() || (!w.empty() && w.back() == sep) || p[w.size()] == sep;
+}
+
+template <typename CharT>
+std::basic_string_view<CharT> without_verbatim_prefix(std::basic_string_view<CharT> path, PathSyntax syntax) {
+    if (syntax != PathSyntax::windows || path.size() < 4) return path;
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (fold(path[i], syntax) != VERBATIM_PREFIX[i]) return path;
+    }
+    return path.substr(4);
+}
+
+template <typename CharT>
+bool equals_any_name(std::basic_string_view<CharT> name, const auto& names, PathSyntax syntax) {
+    std::string lowered;
+    bool lowered_ready = false;
+    for (std::string_view candidate : names) {
+        const Quick quick = quick_compare(name, candidate, syntax, false);
+        if (quick == Quick::yes) return true;
+        if (quick == Quick::no) continue;
+        if (!lowered_ready) {
+            lowered = to_lower(text_of(name));
+            lowered_ready = true;
+        }
+        if (lowered == candidate) return true;
+    }
+    return false;
+}
+
+template <typename CharT>
+bool under_any_folder(std::basic_string_view<CharT> path, const std::vector<std::string>& folders,
+                      PathSyntax syntax) {
+    const auto stripped = without_verbatim_prefix(path, syntax);
+    std::string normalized;
+    bool normalized_ready = false;
+    for (const std::string& folder : folders) {
+        const Quick quick = quick_compare(stripped, folder, syntax, true);
+        if (quick == Quick::yes) return true;
+        if (quick == Quick::no) continue;
+        if (!normalized_ready) {
+            normalized = normalize_location(text_of(path), true, syntax);
+            normalized_ready = true;
+        }
+        if (has_folder_prefix(normalized, folder, syntax)) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> normalized_folders(const std::vector<std::string>& values, PathSyntax syntax) {
+    std::vector<std::string> out;
+    for (const std::string& value : values) {
+        if (value.empty() || !is_valid_utf8(value)) continue;
+        std::string w = normalize_location(value, false, syntax);
+        // "C:\Windows\" names the same folder as "C:\Windows".
+        while (w.size() > 1 && w.back() == separator_of(syntax) && w[w.size() - 2] != ':') w.pop_back();
+        out.push_back(std::move(w));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string normalize_location(std::string_view text, bool is_path, PathSyntax syntax) {
+    std::string out = to_lower(lossy_utf8(text));
+    if (syntax == PathSyntax::windows) {
+        std::replace(out.begin(), out.end(), '/', '\\');
+        if (is_path && out.starts_with(VERBATIM_PREFIX)) out.erase(0, VERBATIM_PREFIX.size());
+    }
+    return out;
+}
+
+LocationRules::LocationRules(const platform::LocationRoots& roots, PathSyntax syntax)
+    : syntax_(syntax),
+      excluded_folders_(normalized_folders(roots.excluded_folders, syntax)),
+      protected_folders_(normalized_folders(roots.protected_folders, syntax)),
+      excluded_names_(std::begin(SYSTEM_FOLDER_NAMES), std::end(SYSTEM_FOLDER_NAMES)),
+      protected_names_(std::begin(PROTECTED_COMPONENT_NAMES), std::end(PROTECTED_COMPONENT_NAMES)) {
+    for (const std::string& name : roots.excluded_names) {
+        excluded_names_.push_back(to_lower(name));
+        protected_names_.push_back(to_lower(name));
+    }
+}
+
+LocationRules LocationRules::from_environment() { return LocationRules(platform::read_location_roots()); }
+
+template <typename CharT>
+bool LocationRules::is_excluded(std::basic_string_view<CharT> path) const {
+    const auto name = final_name(path, syntax_);
+    if (!name.empty() && equals_any_name(name, excluded_names_, syntax_)) return true;
+    return under_any_folder(path, excluded_folders_, syntax_);
+}
+
+template <typename CharT>
+bool LocationRules::is_protected(std::basic_string_view<CharT> path) const {
+    for (const auto& component : split_components(path, syntax_)) {
+        if (component.kind == ComponentKind::name && equals_any_name(component.text, protected_names_, syntax_)) {
+            return true;
+        }
+    }
+    const auto name = final_name(path, syntax_);
+    if (!name.empty() && valid_text(name) && equals_any_name(name, PROTECTED_FILE_NAMES, syntax_)) return true;
+    return under_any_folder(path, protected_folders_, syntax_);
+}
+
+template bool LocationRules::is_excluded<char>(std::string_view) const;
+template bool LocationRules::is_protected<char>(std::string_view) const;
+#ifdef _WIN32
+template bool LocationRules::is_excluded<wchar_t>(std::wstring_view) const;
+template bool LocationRules::is_protected<wchar_t>(std::wstring_view) const;
+#endif
+
+bool is_excluded_location(const std::filesystem::path& path) {
+    return LocationRules::from_environment().is_excluded(path);
+}
+
+bool is_protected_location(const std::filesystem::path& path) {
+    return LocationRules::from_environment().is_protected(path);
+}
+
+}  // namespace tidewell

@@ -1,0 +1,48 @@
+// Where the scanner never goes (excluded locations) and where files are
+// never offered for recycling (protected locations). The rules work on path
+// text, compared after normalize_location; they never touch the disk.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/paths.hpp"
+#include "core/text.hpp"
+#include "platform/location_roots.hpp"
+
+namespace tidewell {
+
+// The comparison form: "/" becomes "\" (Windows syntax), everything is
+// lower-cased, and for a path a leading "\\?\" is removed. `text` is UTF-8.
+std::string normalize_location(std::string_view text, bool is_path, PathSyntax syntax = NATIVE_SYNTAX);
+
+// The rules with one reading of the system folders. A scan builds one set
+// and applies it to every entry; the free functions below read afresh.
+class LocationRules {
+public:
+    explicit LocationRules(const platform::LocationRoots& roots, PathSyntax syntax = NATIVE_SYNTAX);
+    static LocationRules from_environment();
+
+    // Paths as native strings, or as UTF-8 text in this rule set's syntax.
+    template <typename CharT>
+    bool is_excluded(std::basic_string_view<CharT> path) const;
+    template <typename CharT>
+    bool is_protected(std::basic_string_view<CharT> path) const;
+
+    bool is_excluded(const std::filesystem::path& path) const { return is_excluded(NativeView(path.native())); }
+    bool is_protected(const std::filesystem::path& path) const { return is_protected(NativeView(path.native())); }
+
+private:
+    PathSyntax syntax_;
+    std::vector<std::string> excluded_folders_;
+    std::vector<std::string> protected_folders_;
+    std::vector<std::string> excluded_names_;
+    std::vector<std::string> protected_names_;
+};
+
+bool is_excluded_location(const std::filesystem::path& path);
+bool is_protected_location(const std::filesystem::path& path);
+
+}  // namespace tidewell

@@ -1,0 +1,91 @@
+// The records a scan produces. They are plain values: the scan worker builds
+// them and moves them through the channel; the receiver owns them outright.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/channel.hpp"
+#include "core/file_info.hpp"
+
+namespace tidewell {
+
+inline constexpr std::size_t LARGEST_FILES_LIMIT = 3000;
+inline constexpr std::size_t TEMPORARY_FILES_LIMIT = 10000;
+inline constexpr std::chrono::seconds OLD_FILE_AGE{86400};
+inline constexpr std::chrono::milliseconds PROGRESS_INTERVAL{150};
+
+struct FileEntry {
+    std::optional<FileIdentity> identity;
+    std::filesystem::path path;
+    std::uint64_t bytes = 0;
+    std::optional<FileTime> modified;
+    bool temporary = false;
+    bool can_recycle = false;
+};
+
+struct FolderEntry {
+    std::filesystem::path path;
+    std::uint64_t bytes = 0;
+    std::uint64_t files = 0;
+};
+
+struct ScanProgress {
+    std::string current_path;
+    std::uint64_t files_scanned = 0;
+    std::uint64_t logical_bytes = 0;
+    std::uint64_t skipped_entries = 0;
+};
+
+struct ScanReport {
+    std::filesystem::path root;
+    std::vector<FileEntry> largest_files;
+    std::vector<FileEntry> temporary_files;
+    std::vector<FolderEntry> folders;
+    ScanProgress totals;
+    double seconds = 0.0;
+    bool cancelled = false;
+};
+
+struct ScanMessage {
+    struct Progress {
+        ScanProgress progress;
+    };
+    struct Finished {
+        ScanReport report;
+    };
+    struct Failed {
+        std::string message;
+    };
+    std::variant<Progress, Finished, Failed> value;
+};
+
+// Set by the owner of a scan to ask it to stop; the worker only reads it.
+class CancelFlag {
+public:
+    CancelFlag() : flag_(std::make_shared<std::atomic<bool>>(false)) {}
+    void set() const { flag_->store(true, std::memory_order_relaxed); }
+    bool is_set() const { return flag_->load(std::memory_order_relaxed); }
+
+private:
+    std::shared_ptr<std::atomic<bool>> flag_;
+};
+
+struct ScanHandle {
+    Receiver<ScanMessage> receiver;
+    CancelFlag cancel;
+};
+
+inline std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t sum = a + b;
+    return sum < a ? UINT64_MAX : sum;
+}
+
+}  // namespace tidewell

@@ -1,0 +1,218 @@
+#include "scanner/scan_engine.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "core/paths.hpp"
+#include "core/text.hpp"
+#include "platform/directory_walker.hpp"
+#include "platform/file_system.hpp"
+#include "scanner/bounded_file_list.hpp"
+#include "scanner/location_rules.hpp"
+
+namespace tidewell {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr FileTime OLD_FILE_AGE_TICKS =
+    static_cast<FileTime>(std::chrono::seconds(OLD_FILE_AGE).count()) * FILE_TIME_TICKS_PER_SECOND;
+
+// Walker paths are built from the canonical root with one separator between
+// names, so a text prefix that ends at a separator is a component prefix.
+bool starts_with_folder(NativeView path, NativeView folder) {
+    if (!path.starts_with(folder)) return false;
+    if (path.size() == folder.size()) return true;
+    const NativeChar next = path[folder.size()];
+    const NativeChar last = folder.empty() ? NativeChar(0) : folder.back();
+    const auto is_sep = [](NativeChar c) { return c == NativeChar('/') || (NATIVE_SYNTAX == PathSyntax::windows && c == NativeChar('\\')); };
+    return is_sep(next) || is_sep(last);
+}
+
+// Which files of this scan can lie in the temporary folder at all.
+enum class TemporaryReach { none, every_file, some_files };
+
+class Scan {
+public:
+    Scan(std::filesystem::path root, std::optional<std::filesystem::path> temporary_root, LocationRules rules,
+         const CancelFlag& cancel, const Sender<ScanMessage>& sender)
+        : root_(std::move(root)),
+          temporary_root_(std::move(temporary_root)),
+          rules_(std::move(rules)),
+          cancel_(cancel),
+          sender_(sender) {
+        if (temporary_root_) {
+            if (is_same_or_under(root_, *temporary_root_)) {
+                reach_ = TemporaryReach::every_file;
+            } else if (is_same_or_under(*temporary_root_, root_)) {
+                reach_ = TemporaryReach::some_files;
+            }
+        }
+    }
+
+    ScanReport run() {
+        start_ = Clock::now();
+        last_progress_ = start_;
+        platform::DirectoryWalker walker(root_);
+        while (const platform::WalkItem* item = walker.next()) {
+            if (cancel_.is_set()) break;
+            visit(*item, walker);
+        }
+        ScanReport report;
+        report.root = root_;
+        report.largest_files = largest_.take_sorted();
+        report.temporary_files = temporary_.take_sorted();
+        std::stable_sort(folders_.begin(), folders_.end(),
+                         [](const FolderEntry& a, const FolderEntry& b) { return a.bytes > b.bytes; });
+        report.folders = std::move(folders_);
+        report.cancelled = cancel_.is_set();
+        report.totals = std::move(counters_);
+        const auto elapsed = Clock::now() - start_;
+        const auto whole = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
+        report.seconds = static_cast<double>(whole.count()) +
+                         static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed - whole).count()) / 1e9;
+        return report;
+    }
+
+private:
+    void visit(const platform::WalkItem& item, platform::DirectoryWalker& walker) {
+        if (item.depth == 1) {
+            current_top_.assign(item.path);
+            current_top_index_.reset();
+        }
+        if (item.is_error || !item.metadata) {
+            ++counters_.skipped_entries;
+            return;
+        }
+        const EntryMetadata& m = *item.metadata;
+        if (m.is_reparse_point()) {
+            ++counters_.skipped_entries;
+            // A reparse folder that is not a link would otherwise be entered.
+            if (m.is_directory() && (m.reparse_tag & reparse_tag::NAME_SURROGATE_BIT) == 0) walker.skip_contents();
+            return;
+        }
+        if ((m.attributes & attribute::CLOUD_OR_OFFLINE) != 0 || (item.depth > 0 && rules_.is_excluded(item.path))) {
+            ++counters_.skipped_entries;
+            if (m.is_directory()) walker.skip_contents();
+            return;
+        }
+        if (m.is_directory()) return;
+        count_file(item, m);
+    }
+
+    void count_file(const platform::WalkItem& item, const EntryMetadata& m) {
+        ++counters_.files_scanned;
+        counters_.logical_bytes = saturating_add(counters_.logical_bytes, m.bytes);
+        if (item.depth >= 2) add_to_top_folder(m.bytes);
+
+        const bool temporary = is_old_temporary(item.path, m.modified);
+        const bool candidate = largest_.admits(m.bytes) || (temporary && temporary_.admits(m.bytes));
+        if (candidate) {
+            FileEntry entry;
+            entry.path = std::filesystem::path(NativeString(item.path));
+            entry.bytes = m.bytes;
+            entry.modified = m.modified;
+            entry.temporary = temporary;
+            entry.identity = matching_identity(entry.path, m);
+            // Files that cannot enter a list are not looked at further: their
+            // entry would be discarded anyway.
+            entry.can_recycle =
+                entry.identity && native_is_valid_unicode(item.path) && !rules_.is_protected(item.path);
+            if (temporary) temporary_.insert(entry);
+            largest_.insert(std::move(entry));
+        }
+
+        const auto now = Clock::now();
+        if (now - last_progress_ >= PROGRESS_INTERVAL) {
+            counters_.current_path = native_text(item.path);
+            sender_.send(ScanMessage{ScanMessage::Progress{counters_}});
+            last_progress_ = now;
+        }
+    }
+
+    void add_to_top_folder(std::uint64_t bytes) {
+        if (!current_top_index_) {
+            current_top_index_ = folders_.size();
+            folders_.push_back(FolderEntry{std::filesystem::path(current_top_), 0, 0});
+        }
+        FolderEntry& folder = folders_[*current_top_index_];
+        folder.bytes = saturating_add(folder.bytes, bytes);
+        ++folder.files;
+    }
+
+    bool is_old_temporary(NativeView path, FileTime modified) const {
+        if (reach_ == TemporaryReach::none) return false;
+        if (reach_ == TemporaryReach::some_files && !starts_with_folder(path, temporary_root_->native())) return false;
+        const FileTime now = file_time_now();
+        return now > modified && now - modified > OLD_FILE_AGE_TICKS;
+    }
+
+    // The identity read through the file's own handle, kept only when it
+    // shows the same plain file that the listing described.
+    static std::optional<FileIdentity> matching_identity(const std::filesystem::path& path, const EntryMetadata& m) {
+        const auto snapshot = platform::read_file_identity(path);
+        if (!snapshot || (snapshot->attributes & attribute::NOT_A_PLAIN_FILE) != 0 || snapshot->bytes != m.bytes ||
+            snapshot->modified != m.modified) {
+            return std::nullopt;
+        }
+        return snapshot->identity;
+    }
+
+    std::filesystem::path root_;
+    std::optional<std::filesystem::path> temporary_root_;
+    TemporaryReach reach_ = TemporaryReach::none;
+    LocationRules rules_;
+    const CancelFlag& cancel_;
+    const Sender<ScanMessage>& sender_;
+
+    ScanProgress counters_;
+    BoundedFileList largest_{LARGEST_FILES_LIMIT};
+    BoundedFileList temporary_{TEMPORARY_FILES_LIMIT};
+    std::vector<FolderEntry> folders_;
+    NativeString current_top_;
+    std::optional<std::size_t> current_top_index_;
+    Clock::time_point start_;
+    Clock::time_point last_progress_;
+};
+
+}  // namespace
+
+std::expected<ScanReport, std::string> scan_folder(const std::filesystem::path& root, const CancelFlag& cancel,
+                                                   const Sender<ScanMessage>& progress) {
+    const auto metadata = platform::read_entry_metadata(root);
+    if (!metadata) return std::unexpected("Cannot open " + path_text(root) + ": " + metadata.error());
+    if (!metadata->is_directory() || metadata->is_reparse_point()) {
+        return std::unexpected("Choose an ordinary folder or drive, not a link or junction.");
+    }
+    auto canonical = platform::canonical_path(root);
+    if (!canonical) return std::unexpected(canonical.error());
+    // The system folders are read once per scan, not once per entry.
+    LocationRules rules = LocationRules::from_environment();
+    if (rules.is_excluded(*canonical)) return std::unexpected("This Windows system location is excluded from scanning.");
+    if (const auto listable = platform::check_folder_listable(*canonical); !listable) {
+        return std::unexpected("Cannot read this folder: " + listable.error());
+    }
+    std::optional<std::filesystem::path> temporary_root;
+    if (const auto folder = platform::temporary_folder()) {
+        if (auto resolved = platform::canonical_path(*folder)) temporary_root = std::move(*resolved);
+    }
+    Scan scan(std::move(*canonical), std::move(temporary_root), std::move(rules), cancel, progress);
+    return scan.run();
+}
+
+ScanHandle spawn_scan(const std::filesystem::path& root) {
+    auto [sender, receiver] = make_channel<ScanMessage>();
+    CancelFlag cancel;
+    std::thread([sender = std::move(sender), root, cancel] {
+        auto result = scan_folder(root, cancel, sender);
+        if (result) {
+            sender.send(ScanMessage{ScanMessage::Finished{std::move(*result)}});
+        } else {
+            sender.send(ScanMessage{ScanMessage::Failed{std::move(result.error())}});
+        }
+    }).detach();
+    return ScanHandle{std::move(receiver), cancel};
+}
+
+}  // namespace tidewell

@@ -1,0 +1,22 @@
+// The read-only walk of one folder tree on a worker thread.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+#include "core/channel.hpp"
+#include "scanner/records.hpp"
+
+namespace tidewell {
+
+// Starts a detached worker that scans `root` and returns at once. The
+// worker sends Progress messages, then one Finished or one Failed.
+ScanHandle spawn_scan(const std::filesystem::path& root);
+
+// The scan itself, on the caller's thread: Progress goes through `progress`
+// (failed sends are ignored); the result is the report or the message.
+std::expected<ScanReport, std::string> scan_folder(const std::filesystem::path& root, const CancelFlag& cancel,
+                                                   const Sender<ScanMessage>& progress);
+
+}  // namespace tidewell

@@ -1,0 +1,61 @@
+#include "core/paths.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tidewell {
+namespace {
+
+std::vector<std::string> texts(std::string_view path, PathSyntax syntax) {
+    std::vector<std::string> out;
+    for (const auto& c : split_components(path, syntax)) {
+        out.push_back((c.kind == ComponentKind::prefix ? "P:" : c.kind == ComponentKind::root ? "R:" : "") +
+                      std::string(c.text));
+    }
+    return out;
+}
+
+TEST(SplitComponents, UnderstandsBothSyntaxes) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(texts("/home//a/b/", PathSyntax::posix), (V{"R:/", "home", "a", "b"}));
+    EXPECT_EQ(texts("rel/x", PathSyntax::posix), (V{"rel", "x"}));
+    EXPECT_EQ(texts("C:\\Users\\a", PathSyntax::windows), (V{"P:C:", "R:\\", "Users", "a"}));
+    EXPECT_EQ(texts("c:/Users/a", PathSyntax::windows), (V{"P:c:", "R:/", "Users", "a"}));
+    EXPECT_EQ(texts("\\\\?\\C:\\x", PathSyntax::windows), (V{"P:\\\\?\\C:", "R:\\", "x"}));
+    EXPECT_EQ(texts("\\\\?\\UNC\\srv\\share\\f", PathSyntax::windows), (V{"P:\\\\?\\UNC\\srv\\share", "R:\\", "f"}));
+    EXPECT_EQ(texts("\\\\srv\\share\\f", PathSyntax::windows), (V{"P:\\\\srv\\share", "R:\\", "f"}));
+    EXPECT_EQ(texts("C:rel", PathSyntax::windows), (V{"P:C:", "rel"}));
+}
+
+TEST(FinalName, IsEmptyForRoots) {
+    EXPECT_EQ(final_name<char>("/a/b.txt", PathSyntax::posix), "b.txt");
+    EXPECT_EQ(final_name<char>("/", PathSyntax::posix), "");
+    EXPECT_EQ(final_name<char>("C:\\", PathSyntax::windows), "");
+    EXPECT_EQ(final_name<char>("\\\\?\\C:\\", PathSyntax::windows), "");
+    EXPECT_EQ(final_name<char>("\\\\?\\C:\\Temp\\", PathSyntax::windows), "Temp");
+    EXPECT_EQ(final_name<char>("\\\\?\\UNC\\srv\\share", PathSyntax::windows), "");
+}
+
+TEST(ComparePaths, DriveLettersIgnoreCaseAndNamesDoNot) {
+    const auto w = PathSyntax::windows;
+    EXPECT_EQ(compare_paths<char>("\\\\?\\c:\\Data", "\\\\?\\C:\\Data", w), std::strong_ordering::equal);
+    EXPECT_NE(compare_paths<char>("C:\\data", "C:\\Data", w), std::strong_ordering::equal);
+    EXPECT_EQ(compare_paths<char>("C:/a//b", "C:\\a\\b", w), std::strong_ordering::equal);
+    // Component order, not text order: "a/b" < "a-b" although '/' > '-'.
+    EXPECT_EQ(compare_paths<char>("/x/a/b", "/x/a-b", PathSyntax::posix), std::strong_ordering::less);
+}
+
+TEST(IsSameOrUnder, ComparesWholeComponents) {
+    const auto p = PathSyntax::posix;
+    EXPECT_TRUE(is_same_or_under<char>("/tmp", "/tmp", p));
+    EXPECT_TRUE(is_same_or_under<char>("/tmp/a/b", "/tmp/", p));
+    EXPECT_FALSE(is_same_or_under<char>("/tmpfoo/a", "/tmp", p));
+    EXPECT_FALSE(is_same_or_under<char>("/tm", "/tmp", p));
+    EXPECT_TRUE(is_same_or_under<char>("/anything", "/", p));
+    EXPECT_TRUE(is_same_or_under<char>("\\\\?\\c:\\Temp\\x", "\\\\?\\C:\\Temp", PathSyntax::windows));
+    EXPECT_FALSE(is_same_or_under<char>("\\\\?\\C:\\temp\\x", "\\\\?\\C:\\Temp", PathSyntax::windows));
+}
+
+}  // namespace
+}  // namespace tidewell

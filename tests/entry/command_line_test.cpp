@@ -1,0 +1,187 @@
+#include "entry/command_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "support/fixture.hpp"
+#include "support/run_process.hpp"
+
+namespace tidewell {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::run_tidewell;
+using testing::ScopedEnv;
+using testing::TempTree;
+
+std::vector<platform::Argument> args(std::initializer_list<const char*> texts) {
+    std::vector<platform::Argument> out;
+    for (const char* t : texts) out.push_back({t, t});
+    return out;
+}
+
+TEST(ParseArguments, FollowsTheCommandLineRules) {
+    using O = ParsedArguments::Outcome;
+    struct Case {
+        std::vector<platform::Argument> arguments;
+        O outcome;
+        std::optional<std::string> scan;
+        std::optional<std::string> json;
+    };
+    const Case cases[] = {
+        {args({"--scan", "A"}), O::scan, "A", std::nullopt},
+        {args({"--scan", "A", "--scan", "B"}), O::scan, "B", std::nullopt},
+        {args({"--scan", "C:\\Data", "--json"}), O::scan, "C:\\Data", std::nullopt},
+        {args({"--scan", "--json"}), O::scan, "--json", std::nullopt},
+        {args({"--json", "out.json", "--scan", "X"}), O::scan, "X", "out.json"},
+        {args({"--json", "out.json"}), O::missing_scan, std::nullopt, "out.json"},
+        {args({"--scan", "X", "-h"}), O::help, "X", std::nullopt},
+        {args({"--help", "-x"}), O::help, std::nullopt, std::nullopt},
+        {args({"-x"}), O::unknown_argument, std::nullopt, std::nullopt},
+        {args({"--SCAN", "X"}), O::unknown_argument, std::nullopt, std::nullopt},
+        {args({"--scan"}), O::missing_scan, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const ParsedArguments parsed = parse_arguments(c.arguments);
+        EXPECT_EQ(parsed.outcome, c.outcome);
+        EXPECT_EQ(parsed.scan_path ? std::optional(parsed.scan_path->text) : std::nullopt, c.scan);
+        EXPECT_EQ(parsed.json_path ? std::optional(parsed.json_path->text) : std::nullopt, c.json);
+    }
+    EXPECT_EQ(parse_arguments(args({"-x"})).unknown, "-x");
+}
+
+TEST(ProgressLine, PlainCountsAndFormattedSize) {
+    EXPECT_EQ(progress_line(ScanProgress{"/ignored", 12345, 1536, 7}),
+              "\rScanning… 12345 files, 1.5 KiB, 7 skipped    ");
+}
+
+class CommandLine : public ::testing::Test {
+protected:
+    TempTree tree;
+    ScopedEnv tmpdir{"TMPDIR", tree.folder("elsewhere").string()};
+    fs::path root = tree.folder("root");
+    std::string canonical_root() const { return fs::canonical(root).string(); }
+};
+
+TEST_F(CommandLine, UsageAndArgumentErrors) {
+    const std::string usage(USAGE_TEXT);
+    const auto help = run_tidewell({"--scan", "X", "-h"});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_EQ(help.err, usage);
+    EXPECT_EQ(help.out, "");
+
+    const auto unknown = run_tidewell({"-x"});
+    EXPECT_EQ(unknown.exit_code, 2);
+    EXPECT_EQ(unknown.err, "Unknown argument: -x\n" + usage);
+
+    const auto missing = run_tidewell({"--json", "out.json"});
+    EXPECT_EQ(missing.exit_code, 2);
+    EXPECT_EQ(missing.err, "Missing --scan PATH\n" + usage);
+
+    const auto empty = run_tidewell({""});
+    EXPECT_EQ(empty.exit_code, 2);
+    EXPECT_EQ(empty.err, "Unknown argument: \n" + usage);
+}
+
+TEST_F(CommandLine, RefusesPathsThatAreNotFoldersOrNotOrdinary) {
+    tree.file("root/file.txt", 3);
+    fs::create_directory_symlink(root, tree / "link");
+    struct Case {
+        std::string path;
+        int exit_code;
+        std::string err;
+    };
+    const Case cases[] = {
+        {(tree / "missing").string(), 2, (tree / "missing").string() + " is not an accessible folder\n"},
+        {(root / "file.txt").string(), 2, (root / "file.txt").string() + " is not an accessible folder\n"},
+        {(tree / "link").string(), 1,
+         "\nScan failed: Choose an ordinary folder or drive, not a link or junction.\n"},
+        {"/proc", 1, "\nScan failed: This Windows system location is excluded from scanning.\n"},
+    };
+    for (const Case& c : cases) {
+        const auto result = run_tidewell({"--scan", c.path});
+        EXPECT_EQ(result.exit_code, c.exit_code) << c.path;
+        EXPECT_EQ(result.err, c.err) << c.path;
+        EXPECT_EQ(result.out, "") << c.path;
+    }
+}
+
+TEST_F(CommandLine, SummaryListsTopTenFoldersAndTopTwentyFiles) {
+    for (int i = 0; i < 12; ++i) tree.file("root/dir" + std::to_string(i) + "/f", 2000 + i);
+    for (int i = 0; i < 12; ++i) tree.file("root/loose" + std::to_string(i), 100 + i);
+    tree.file("root/tiny", 1023);
+    tree.file("root/dir0/half", 1536);
+    tree.fifo("root/pipe");
+    tree.socket("root/sock");
+
+    const auto result = run_tidewell({"--scan", root.string()});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    std::istringstream lines(result.out);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(lines, line);) out.push_back(line);
+    ASSERT_EQ(out.size(), 3u + 2 + 10 + 2 + 20);
+    EXPECT_EQ(out[0], "Scan of " + canonical_root());
+    EXPECT_TRUE(std::regex_match(out[1], std::regex(R"(  26 files, 27\.2 KiB, 2 skipped, \d+\.\d s)"))) << out[1];
+    EXPECT_EQ(out[2], "  0 temporary files older than 24 h (0 B)");
+    EXPECT_EQ(out[3], "");
+    EXPECT_EQ(out[4], "Top folders:");
+    EXPECT_EQ(out[5], "      3.5 KiB  " + canonical_root() + "/dir0");
+    EXPECT_EQ(out[15], "");
+    EXPECT_EQ(out[16], "Largest files:");
+    EXPECT_EQ(out[17], "      2.0 KiB  " + canonical_root() + "/dir11/f");
+    const auto tiny = std::find(out.begin(), out.end(), "       1023 B  " + canonical_root() + "/tiny");
+    EXPECT_NE(tiny, out.end());
+    const auto half = std::find(out.begin(), out.end(), "      1.5 KiB  " + canonical_root() + "/dir0/half");
+    EXPECT_NE(half, out.end());
+    // A fast scan prints at most one progress line, then always a line break.
+    EXPECT_TRUE(std::regex_match(result.err, std::regex("(\rScanning… \\d+ files, [^\n]*)?\n"))) << result.err;
+}
+
+TEST_F(CommandLine, OddFileNamesAreEscapedInTheJsonReport) {
+    tree.file_with_text("root/q\"uote\\back\ttab\nline\x01.txt", "abc");
+    tree.file("root/bad\xFF.bin", 5);
+    const fs::path out = tree / "report.json";
+    const auto result = run_tidewell({"--scan", root.string(), "--json", out.string()});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.out, "Report written to " + out.string() + "\n");
+    const std::string json = testing::read_all(out);
+    EXPECT_TRUE(json.starts_with("{\n  \"cancelled\": false,\n  \"files_scanned\": 2,\n")) << json;
+    EXPECT_NE(json.find("\"path\": \"" + canonical_root() + "/q\\\"uote\\\\back\\ttab\\nline\\u0001.txt\""),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("/bad\xEF\xBF\xBD.bin\",\n      \"temporary\": false"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"root\": \"" + canonical_root() + "\""), std::string::npos);
+}
+
+TEST_F(CommandLine, ExportNeverTouchesAnExistingFile) {
+    tree.file("root/a", 1);
+    const fs::path existing = tree.file_with_text("exists.json", "keep me");
+    const auto taken = run_tidewell({"--scan", root.string(), "--json", existing.string()});
+    EXPECT_EQ(taken.exit_code, 1);
+    EXPECT_EQ(taken.out, "");
+    EXPECT_TRUE(taken.err.ends_with("\nCouldn't write report: File exists (os error 17)\n")) << taken.err;
+    EXPECT_EQ(testing::read_all(existing), "keep me");
+
+    const auto nowhere = run_tidewell({"--scan", root.string(), "--json", (tree / "none/r.json").string()});
+    EXPECT_EQ(nowhere.exit_code, 1);
+    EXPECT_TRUE(nowhere.err.ends_with("Couldn't write report: No such file or directory (os error 2)\n"));
+}
+
+TEST_F(CommandLine, UnreadableFoldersAsRootAndInsideTheTree) {
+    if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is needed to drop root";
+    tree.file("root/open/a.bin", 4);
+    tree.file("root/closed/b.bin", 4);
+    fs::permissions(root / "closed", fs::perms::owner_all);
+    const auto inside = run_tidewell({"--scan", root.string()}, testing::unprivileged_prefix());
+    ASSERT_EQ(inside.exit_code, 0) << inside.err;
+    EXPECT_NE(inside.out.find("  1 files, 4 B, 1 skipped, "), std::string::npos) << inside.out;
+
+    const auto refused = run_tidewell({"--scan", (root / "closed").string()}, testing::unprivileged_prefix());
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err, "\nScan failed: Cannot read this folder: Permission denied (os error 13)\n");
+}
+
+}  // namespace
+}  // namespace tidewell

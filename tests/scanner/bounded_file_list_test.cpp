@@ -1,0 +1,54 @@
+#include "scanner/bounded_file_list.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tidewell {
+namespace {
+
+FileEntry entry(std::uint64_t bytes, const std::string& path) {
+    FileEntry e;
+    e.bytes = bytes;
+    e.path = path;
+    return e;
+}
+
+TEST(BoundedFileList, KeepsTheFirstOfEqualSizesAndAdmitsOnlyStrictlyLarger) {
+    BoundedFileList list(3);
+    list.insert(entry(5, "/c"));
+    list.insert(entry(5, "/a"));
+    list.insert(entry(5, "/b"));
+    EXPECT_FALSE(list.admits(5));
+    list.insert(entry(5, "/d"));  // tied with the cut-off: discarded
+    EXPECT_TRUE(list.admits(6));
+    list.insert(entry(6, "/e"));  // evicts the smallest path among the 5s
+    const auto sorted = list.take_sorted();
+    ASSERT_EQ(sorted.size(), 3u);
+    EXPECT_EQ(sorted[0].path, "/e");
+    std::vector<std::string> rest = {sorted[1].path.string(), sorted[2].path.string()};
+    std::sort(rest.begin(), rest.end());
+    EXPECT_EQ(rest, (std::vector<std::string>{"/b", "/c"}));
+}
+
+TEST(BoundedFileList, SortsLargestFirst) {
+    BoundedFileList list(10);
+    for (std::uint64_t b : {3, 9, 1, 7, 5}) list.insert(entry(b, "/f" + std::to_string(b)));
+    const auto sorted = list.take_sorted();
+    std::vector<std::uint64_t> sizes;
+    for (const auto& e : sorted) sizes.push_back(e.bytes);
+    EXPECT_EQ(sizes, (std::vector<std::uint64_t>{9, 7, 5, 3, 1}));
+}
+
+TEST(EntryOrder, BreaksTiesByPathThenTimeThenIdentity) {
+    FileEntry a = entry(1, "/x/a/b"), b = entry(1, "/x/a-b");
+    EXPECT_TRUE(entry_less(a, b));  // component order, not text order
+    FileEntry c = entry(1, "/same"), d = entry(1, "/same");
+    d.modified = 5;
+    EXPECT_TRUE(entry_less(c, d));  // absent time first
+    c.modified = 5;
+    d.identity = FileIdentity{1, 2};
+    EXPECT_TRUE(entry_less(c, d));
+    EXPECT_FALSE(entry_less(d, c));
+}
+
+}  // namespace
+}  // namespace tidewell

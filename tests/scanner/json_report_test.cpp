@@ -1,0 +1,105 @@
+#include "scanner/json_report.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/fixture.hpp"
+
+namespace tidewell {
+namespace {
+
+ScanReport sample_report() {
+    ScanReport report;
+    report.root = "/data";
+    FileEntry big;
+    big.path = "/data/a \"q\"\\b.iso";
+    big.bytes = 4096;
+    big.can_recycle = true;
+    big.identity = FileIdentity{1, 2};
+    FileEntry old;
+    old.path = "/data/tmp/x\xFF.log";
+    old.bytes = 10;
+    old.temporary = true;
+    report.largest_files = {big, old};
+    report.temporary_files = {old};
+    report.folders = {FolderEntry{"/data/tmp", 10, 1}};
+    report.totals = ScanProgress{"/data/tmp/x.log", 3, 4106, 1};
+    report.seconds = 0.25;
+    return report;
+}
+
+TEST(JsonReport, MatchesTheLayoutByteForByte) {
+    const std::string expected = std::string(
+        "{\n"
+        "  \"cancelled\": false,\n"
+        "  \"files_scanned\": 3,\n"
+        "  \"folders\": [\n"
+        "    {\n"
+        "      \"bytes\": 10,\n"
+        "      \"files\": 1,\n"
+        "      \"path\": \"/data/tmp\"\n"
+        "    }\n"
+        "  ],\n"
+        "  \"largest_files\": [\n"
+        "    {\n"
+        "      \"bytes\": 4096,\n"
+        "      \"can_recycle\": true,\n"
+        "      \"path\": \"/data/a \\\"q\\\"\\\\b.iso\",\n"
+        "      \"temporary\": false\n"
+        "    },\n"
+        "    {\n"
+        "      \"bytes\": 10,\n"
+        "      \"can_recycle\": false,\n"
+        "      \"path\": \"/data/tmp/x\xEF\xBF\xBD.log\",\n"
+        "      \"temporary\": true\n"
+        "    }\n"
+        "  ],\n"
+        "  \"logical_bytes\": 4106,\n"
+        "  \"notes\": \"") + std::string(REPORT_NOTES) + "\",\n"
+        "  \"root\": \"/data\",\n"
+        "  \"seconds\": 0.25,\n"
+        "  \"skipped_entries\": 1,\n"
+        "  \"temporary_files\": [\n"
+        "    {\n"
+        "      \"bytes\": 10,\n"
+        "      \"can_recycle\": false,\n"
+        "      \"path\": \"/data/tmp/x\xEF\xBF\xBD.log\",\n"
+        "      \"temporary\": true\n"
+        "    }\n"
+        "  ]\n"
+        "}";
+    EXPECT_EQ(render_report(sample_report()), expected);
+    EXPECT_EQ(REPORT_NOTES.size(), 279u);
+}
+
+TEST(JsonReport, EmptyListsStayOnTheKeyLine) {
+    ScanReport report;
+    report.root = "/e";
+    report.cancelled = true;
+    report.seconds = 4.2e-6;
+    const std::string text = render_report(report);
+    EXPECT_NE(text.find("  \"cancelled\": true,\n"), std::string::npos);
+    EXPECT_NE(text.find("  \"folders\": [],\n"), std::string::npos);
+    EXPECT_NE(text.find("  \"largest_files\": [],\n"), std::string::npos);
+    EXPECT_NE(text.find("  \"seconds\": 4.2e-6,\n"), std::string::npos);
+    EXPECT_TRUE(text.ends_with("  \"temporary_files\": []\n}"));
+}
+
+TEST(JsonReport, WritesANewFileAndNeverReplacesOne) {
+    testing::TempTree tree;
+    const auto target = tree / "report.json";
+    ASSERT_TRUE(write_report(sample_report(), target));
+    EXPECT_EQ(testing::read_all(target), render_report(sample_report()));
+
+    const auto existing = tree.file_with_text("keep.json", "precious");
+    const auto again = write_report(sample_report(), existing);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error(), "File exists (os error 17)");
+    EXPECT_EQ(testing::read_all(existing), "precious");
+
+    const auto missing = write_report(sample_report(), tree / "no/such/dir.json");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+}
+
+}  // namespace
+}  // namespace tidewell

@@ -1,0 +1,132 @@
+#include "scanner/location_rules.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "support/fixture.hpp"
+
+namespace tidewell {
+namespace {
+
+platform::LocationRoots windows_roots(bool with_x86 = true) {
+    platform::LocationRoots roots;
+    roots.excluded_folders = {"C:\\WINDOWS"};
+    roots.protected_folders = {"C:\\WINDOWS", "C:\\Program Files", "C:\\ProgramData"};
+    if (with_x86) roots.protected_folders.push_back("C:\\Program Files (x86)");
+    return roots;
+}
+
+TEST(NormalizeLocation, LowerCasesSeparatesAndDropsTheVerbatimPrefix) {
+    EXPECT_EQ(normalize_location("\\\\?\\C:/Windows/Temp", true, PathSyntax::windows), "c:\\windows\\temp");
+    EXPECT_EQ(normalize_location("\\\\?\\C:/Windows", false, PathSyntax::windows), "\\\\?\\c:\\windows");
+    EXPECT_EQ(normalize_location("\\\\?\\UNC\\Srv\\Share", true, PathSyntax::windows), "unc\\srv\\share");
+    EXPECT_EQ(normalize_location("/Home/\xFF", true, PathSyntax::posix), "/home/\xEF\xBF\xBD");
+}
+
+TEST(WindowsLocationRules, Exclusion) {
+    const LocationRules rules(windows_roots(), PathSyntax::windows);
+    struct Case {
+        std::string_view path;
+        bool excluded;
+    };
+    const Case cases[] = {
+        {"C:\\Windows", true},
+        {"c:/windows/System32", true},
+        {"\\\\?\\C:\\WINDOWS\\Temp", true},
+        {"C:\\WindowsApps", false},
+        {"C:\\Users\\a", false},
+        {"D:\\System Volume Information", true},
+        {"E:\\$RECYCLE.BIN", true},
+        {"\\\\?\\D:\\data\\system volume information", true},
+        {"D:\\data\\System Volume Information.txt", false},
+        {"\\\\?\\UNC\\srv\\c$\\windows", false},
+        {"C:\\", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rules.is_excluded(c.path), c.excluded) << c.path;
+}
+
+TEST(WindowsLocationRules, Protection) {
+    const LocationRules rules(windows_roots(), PathSyntax::windows);
+    struct Case {
+        std::string_view path;
+        bool protected_;
+    };
+    const Case cases[] = {
+        {"C:\\Program Files\\App\\big.iso", true},
+        {"\\\\?\\C:\\ProgramData\\x.log", true},
+        {"D:\\src\\.git\\objects\\pack.pack", true},
+        {"C:\\Recovery\\WindowsRE\\winre.wim", true},
+        {"C:\\$WINDOWS.~BT\\Sources\\install.esd", true},
+        {"C:\\pagefile.sys", true},
+        {"D:\\hiberfil.sys", true},
+        {"C:\\DumpStack.log.tmp", true},
+        {"C:\\pagefile.sys.bak", false},
+        {"C:\\Program Files (x86)\\old.exe", true},
+        {"C:\\Program Filesystem\\x", false},
+        {"C:\\Users\\a\\git\\x", false},
+        {"C:\\Users\\a\\Downloads\\big.iso", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rules.is_protected(c.path), c.protected_) << c.path;
+
+    const LocationRules without_x86(windows_roots(false), PathSyntax::windows);
+    EXPECT_FALSE(without_x86.is_protected(std::string_view("C:\\Program Files (x86)\\old.exe")));
+    EXPECT_TRUE(without_x86.is_protected(std::string_view("C:\\Program Files\\new.exe")));
+}
+
+TEST(WindowsLocationRules, NonAsciiTextTakesTheExactPath) {
+    platform::LocationRoots roots = windows_roots();
+    roots.protected_folders.push_back("D:\\\xC3\x84RGER");  // Ä
+    const LocationRules rules(roots, PathSyntax::windows);
+    EXPECT_TRUE(rules.is_protected(std::string_view("d:\\\xC3\xA4rger\\x.txt")));
+    EXPECT_FALSE(rules.is_protected(std::string_view("d:\\\xC3\xA4rgerlich\\x.txt")));
+    // A dotted capital I lower-cases to two characters and so never equals "recovery".
+    EXPECT_FALSE(rules.is_protected(std::string_view("C:\\REC\xC4\xB0OVERY\\x")));
+    EXPECT_FALSE(rules.is_excluded(std::string_view("D:\\$RECYCLE.B\xC4\xB0N")));
+    EXPECT_TRUE(rules.is_excluded(std::string_view("D:\\$RECYCLE.BIN")));
+}
+
+TEST(PosixLocationRules, SystemFoldersAndTrash) {
+    testing::ScopedEnv home("HOME", "/home/ann");
+    testing::ScopedEnv data("XDG_DATA_HOME", std::nullopt);
+    const std::string own_trash = "/media/usb/.Trash-" + std::to_string(::getuid());
+    struct Case {
+        std::string path;
+        bool excluded;
+        bool protected_;
+    };
+    const Case cases[] = {
+        {"/proc", true, true},
+        {"/proc/1/status", true, true},
+        {"/processes/x", false, false},
+        {"/run/user/1000", true, true},
+        {"/home/ann/.local/share/Trash", true, true},
+        {"/home/ann/.local/share/Trashy", false, false},
+        {own_trash, true, true},
+        {"/media/usb/.Trash", true, true},
+        {"/media/usb/$RECYCLE.BIN", true, true},
+        {"/usr/bin/ls", false, true},
+        {"/usr2/x", false, false},
+        {"/var/lib/dpkg/status", false, true},
+        {"/var/log/syslog", false, false},
+        {"/home/ann/src/.git/config", false, true},
+        {"/home/ann/PAGEFILE.SYS", false, true},
+        {"/home/ann/\xFFpagefile.sys", false, false},
+        {"/home/ann/\xFF/pagefile.sys", false, true},
+        {"/home/ann/video.mkv", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_excluded_location(c.path), c.excluded) << c.path;
+        EXPECT_EQ(is_protected_location(c.path), c.protected_) << c.path;
+    }
+}
+
+TEST(PosixLocationRules, EnvironmentIsReadOnEveryCall) {
+    testing::ScopedEnv data("XDG_DATA_HOME", "/srv/data");
+    EXPECT_TRUE(is_excluded_location("/srv/data/Trash/files/x"));
+    testing::ScopedEnv moved("XDG_DATA_HOME", "/srv/other");
+    EXPECT_FALSE(is_excluded_location("/srv/data/Trash/files/x"));
+    EXPECT_TRUE(is_excluded_location("/srv/other/Trash"));
+}
+
+}  // namespace
+}  // namespace tidewell

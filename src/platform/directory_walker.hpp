@@ -4,7 +4,9 @@
 // listed yields an error item after its own entry.
 #pragma once
 
+#include <expected>
 #include <filesystem>
+#include <string>
 #include <memory>
 #include <optional>
 
@@ -34,6 +36,10 @@ public:
     const WalkItem* next();
     // Do not enter the directory yielded last.
     void skip_contents();
+
+    // read_file_identity for the entry yielded last, opened relative to its
+    // already open folder instead of resolving the full path again.
+    std::expected<FileSnapshot, std::string> read_identity() const;
 
 private:
     struct State;

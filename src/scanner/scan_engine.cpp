@@ -98,10 +98,10 @@ private:
             return;
         }
         if (m.is_directory()) return;
-        count_file(item, m);
+        count_file(item, m, walker);
     }
 
-    void count_file(const platform::WalkItem& item, const EntryMetadata& m) {
+    void count_file(const platform::WalkItem& item, const EntryMetadata& m, const platform::DirectoryWalker& walker) {
         ++counters_.files_scanned;
         counters_.logical_bytes = saturating_add(counters_.logical_bytes, m.bytes);
         if (item.depth >= 2) add_to_top_folder(m.bytes);
@@ -114,7 +114,7 @@ private:
             entry.bytes = m.bytes;
             entry.modified = m.modified;
             entry.temporary = temporary;
-            entry.identity = matching_identity(entry.path, m);
+            entry.identity = matching_identity(walker, m);
             // Files that cannot enter a list are not looked at further: their
             // entry would be discarded anyway.
             entry.can_recycle =
@@ -150,8 +150,9 @@ private:
 
     // The identity read through the file's own handle, kept only when it
     // shows the same plain file that the listing described.
-    static std::optional<FileIdentity> matching_identity(const std::filesystem::path& path, const EntryMetadata& m) {
-        const auto snapshot = platform::read_file_identity(path);
+    static std::optional<FileIdentity> matching_identity(const platform::DirectoryWalker& walker,
+                                                         const EntryMetadata& m) {
+        const auto snapshot = walker.read_identity();
         if (!snapshot || (snapshot->attributes & attribute::NOT_A_PLAIN_FILE) != 0 || snapshot->bytes != m.bytes ||
             snapshot->modified != m.modified) {
             return std::nullopt;

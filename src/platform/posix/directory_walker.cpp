@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.hpp"
 #include "platform/posix/stat_metadata.hpp"
 
 namespace tidewell::platform {
@@ -227,5 +228,16 @@ const WalkItem* DirectoryWalker::next() {
 }
 
 void DirectoryWalker::skip_contents() { state_->enter_pending = false; }
+
+std::expected<FileSnapshot, std::string> DirectoryWalker::read_identity() const {
+    const State& s = *state_;
+    const Frame* frame_ptr = s.depth > 0 ? &s.frames[s.depth - 1] : nullptr;
+    if (frame_ptr == nullptr || frame_ptr->fd < 0 || s.item.is_error) {
+        return read_file_identity(std::filesystem::path(std::string(s.item.path)));
+    }
+    const Frame& frame = *frame_ptr;
+    const char* name = frame.names.c_str() + frame.entries[frame.next - 1].name_offset;
+    return posix::read_file_identity_at(frame.fd, name);
+}
 
 }  // namespace tidewell::platform

@@ -40,10 +40,11 @@ std::expected<EntryMetadata, std::string> read_entry_metadata(const std::filesys
     return posix::metadata_from_stat(st, st.st_dev);
 }
 
-std::expected<FileSnapshot, std::string> read_file_identity(const std::filesystem::path& path) {
+namespace posix {
+std::expected<FileSnapshot, std::string> read_file_identity_at(int folder_fd, const char* name) {
     // O_PATH opens without reading: it never blocks on a FIFO and never
     // follows the final link.
-    const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(folder_fd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return std::unexpected(last_os_error_text());
     const FdCloser closer{fd};
     struct stat st {};
@@ -56,6 +57,11 @@ std::expected<FileSnapshot, std::string> read_file_identity(const std::filesyste
     snapshot.modified = m.modified;
     snapshot.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
     return snapshot;
+}
+}  // namespace posix
+
+std::expected<FileSnapshot, std::string> read_file_identity(const std::filesystem::path& path) {
+    return posix::read_file_identity_at(AT_FDCWD, path.c_str());
 }
 
 std::expected<std::filesystem::path, std::string> canonical_path(const std::filesystem::path& path) {

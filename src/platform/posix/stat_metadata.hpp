@@ -4,6 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <expected>
+#include <string>
+
 #include "core/file_info.hpp"
 
 namespace tidewell::platform::posix {
@@ -35,5 +38,8 @@ inline EntryMetadata metadata_from_stat(const struct stat& st, dev_t parent_devi
     }
     return m;
 }
+
+// The identity read of read_file_identity, for `name` inside an open folder.
+std::expected<FileSnapshot, std::string> read_file_identity_at(int folder_fd, const char* name);
 
 }  // namespace tidewell::platform::posix

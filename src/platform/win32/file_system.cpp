@@ -1,0 +1,117 @@
+#include "platform/file_system.hpp"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/os_error.hpp"
+#include "platform/win32/handle_metadata.hpp"
+
+namespace tidewell::platform {
+namespace win32 {
+
+HANDLE open_for_attributes(const std::wstring& path, DWORD flags) {
+    return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, flags | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+std::expected<FileSnapshot, std::string> snapshot_of(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info)) return std::unexpected(last_os_error_text());
+    FileSnapshot snapshot;
+    snapshot.attributes = info.dwFileAttributes;
+    snapshot.bytes = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    snapshot.modified = file_time_from(info.ftLastWriteTime);
+    snapshot.identity = {info.dwVolumeSerialNumber,
+                         (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        FILE_ATTRIBUTE_TAG_INFO tag{};
+        if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) {
+            return std::unexpected(last_os_error_text());
+        }
+        snapshot.reparse_tag = tag.ReparseTag;
+    }
+    return snapshot;
+}
+
+}  // namespace win32
+
+std::expected<EntryMetadata, std::string> read_entry_metadata(const std::filesystem::path& path) {
+    const HANDLE handle = win32::open_for_attributes(path.native(), FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_OPEN_NO_RECALL);
+    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error_text());
+    const win32::HandleCloser closer{handle};
+    const auto snapshot = win32::snapshot_of(handle);
+    if (!snapshot) return std::unexpected(snapshot.error());
+    return EntryMetadata{snapshot->attributes, snapshot->reparse_tag, snapshot->bytes, snapshot->modified};
+}
+
+std::expected<FileSnapshot, std::string> read_file_identity(const std::filesystem::path& path) {
+    const HANDLE handle = win32::open_for_attributes(path.native(), FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_OPEN_NO_RECALL);
+    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error_text());
+    const win32::HandleCloser closer{handle};
+    return win32::snapshot_of(handle);
+}
+
+std::expected<std::filesystem::path, std::string> canonical_path(const std::filesystem::path& path) {
+    const HANDLE handle = win32::open_for_attributes(path.native(), 0);
+    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error_text());
+    const win32::HandleCloser closer{handle};
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) return std::unexpected(last_os_error_text());
+        if (length < buffer.size()) return std::filesystem::path(std::wstring(buffer.data(), length));
+        buffer.resize(length + 1);
+    }
+}
+
+std::expected<void, std::string> check_folder_listable(const std::filesystem::path& path) {
+    std::wstring pattern = path.native();
+    if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW data;
+    const HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) return {};  // an empty drive root lists nothing
+        return std::unexpected(os_error_text(static_cast<int>(error)));
+    }
+    FindClose(find);
+    return {};
+}
+
+bool is_existing_directory(const std::filesystem::path& path) {
+    const HANDLE handle = win32::open_for_attributes(path.native(), 0);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const win32::HandleCloser closer{handle};
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileInformationByHandle(handle, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::optional<std::filesystem::path> temporary_folder() {
+    using GetTempPath2Function = DWORD(WINAPI*)(DWORD, LPWSTR);
+    auto get_temp_path2 = reinterpret_cast<GetTempPath2Function>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetTempPath2W")));
+    wchar_t buffer[MAX_PATH + 2];
+    const DWORD length = get_temp_path2 != nullptr ? get_temp_path2(MAX_PATH + 1, buffer)
+                                                   : GetTempPathW(MAX_PATH + 1, buffer);
+    if (length == 0 || length > MAX_PATH + 1) return std::nullopt;
+    return std::filesystem::path(std::wstring(buffer, length));
+}
+
+std::expected<void, std::string> write_new_file(const std::filesystem::path& path, std::string_view content) {
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error_text());
+    const win32::HandleCloser closer{handle};
+    while (!content.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(content.size(), 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(handle, content.data(), chunk, &written, nullptr)) return std::unexpected(last_os_error_text());
+        content.remove_prefix(written);
+    }
+    return {};
+}
+
+}  // namespace tidewell::platform

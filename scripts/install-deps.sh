@@ -9,6 +9,9 @@ packages=(
   libgtest-dev                       # tests
   util-linux                         # setpriv, for tests that drop root
   time                               # /usr/bin/time -v in the benchmark
+  g++-mingw-w64-x86-64-posix         # the Windows x64 cross-build
+  wine wine64                        # runs the Windows tests
+  xz-utils                           # unpacks Debian source tarballs
 )
 
 missing=()

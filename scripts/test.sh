@@ -1,6 +1,19 @@
 #!/usr/bin/env bash
-# Builds Tidewell and runs every test suite.
+# Builds Tidewell for both targets and runs every test suite: Linux natively,
+# then Windows under Wine. Prints how long each stage took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
-ctest --preset native -j "$(nproc)"
+
+stage() {
+  local name=$1
+  shift
+  local start=$SECONDS
+  "$@"
+  echo "== $name: $((SECONDS - start)) s" >&2
+}
+
+stage "install" bash scripts/install-deps.sh
+stage "linux build" bash scripts/build.sh
+stage "linux tests" ctest --preset native -j "$(nproc)"
+stage "windows build" bash scripts/build-windows.sh
+stage "windows tests (wine)" ctest --preset windows

@@ -16,7 +16,11 @@ if [ ! -f "$WINEPREFIX/.tidewell-ready" ]; then
   wineserver -w
   touch "$WINEPREFIX/.tidewell-ready"
 fi
-# A persistent server started here owns no pipe of the caller.
-wineserver -p60 </dev/null >/dev/null 2>&1 || true
+# Start the server and wine's services here, detached from the caller's
+# output, and keep them for a minute between programs.
+if ! grep -qsx 'wineserver64\|wineserver' /proc/[0-9]*/comm; then
+  (wineserver -p60 </dev/null >/dev/null 2>&1 &)
+  wineboot </dev/null >/dev/null 2>&1 || true
+fi
 
 exec wine "$@"

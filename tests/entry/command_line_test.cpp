@@ -5,6 +5,9 @@
 #include <regex>
 #include <sstream>
 
+#include "core/text.hpp"
+#include "platform/file_system.hpp"
+#include "platform/os_error.hpp"
 #include "support/fixture.hpp"
 #include "support/run_process.hpp"
 
@@ -13,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::run_tidewell;
-using testing::ScopedEnv;
+using testing::ScopedTemporaryFolder;
 using testing::TempTree;
 
 std::vector<platform::Argument> args(std::initializer_list<const char*> texts) {
@@ -60,10 +63,12 @@ TEST(ProgressLine, PlainCountsAndFormattedSize) {
 class CommandLine : public ::testing::Test {
 protected:
     TempTree tree;
-    ScopedEnv tmpdir{"TMPDIR", tree.folder("elsewhere").string()};
+    ScopedTemporaryFolder tmpdir{tree.folder("elsewhere")};
     fs::path root = tree.folder("root");
-    std::string canonical_root() const { return fs::canonical(root).string(); }
+    std::string canonical_root() const { return path_text(*platform::canonical_path(root)); }
 };
+
+#ifndef _WIN32
 
 TEST_F(CommandLine, UsageAndArgumentErrors) {
     const std::string usage(USAGE_TEXT);
@@ -182,6 +187,47 @@ TEST_F(CommandLine, UnreadableFoldersAsRootAndInsideTheTree) {
     EXPECT_EQ(refused.exit_code, 1);
     EXPECT_EQ(refused.err, "\nScan failed: Cannot read this folder: Permission denied (os error 13)\n");
 }
+
+#else
+
+TEST_F(CommandLine, UsageGoesToTheErrorStream) {
+    const auto help = run_tidewell({"-h"});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_EQ(help.err, std::string(USAGE_TEXT));
+    const auto unknown = run_tidewell({"/scan"});
+    EXPECT_EQ(unknown.exit_code, 2);
+    EXPECT_EQ(unknown.err, "Unknown argument: /scan\n" + std::string(USAGE_TEXT));
+}
+
+TEST_F(CommandLine, SummaryShowsVerbatimPathsAndNonAsciiNames) {
+    tree.file(fs::path(L"root\\caf\u00E9 \u65E5\u672C\\\U0001F600.bin"), 1536);
+    const auto result = run_tidewell({path_text(root)});
+    EXPECT_EQ(result.exit_code, 2);  // a path alone is not an argument
+    const auto scan = run_tidewell({"--scan", path_text(root)});
+    ASSERT_EQ(scan.exit_code, 0) << scan.err;
+    EXPECT_TRUE(canonical_root().starts_with("\\\\?\\"));
+    EXPECT_TRUE(scan.out.starts_with("Scan of " + canonical_root() + "\n")) << scan.out;
+    EXPECT_NE(scan.out.find("      1.5 KiB  " + canonical_root() + "\\caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC\\\xF0\x9F\x98\x80.bin\n"),
+              std::string::npos)
+        << scan.out;
+}
+
+TEST_F(CommandLine, ExportWritesVerbatimRootsAndNeverReplacesAFile) {
+    tree.file("root/a.bin", 2);
+    const fs::path report = tree / "report.json";
+    const auto written = run_tidewell({"--scan", path_text(root), "--json", path_text(report)});
+    ASSERT_EQ(written.exit_code, 0) << written.err;
+    EXPECT_EQ(written.out, "Report written to " + path_text(report) + "\n");
+    std::string escaped;
+    for (char c : canonical_root()) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    EXPECT_NE(testing::read_all(report).find("\"root\": \"" + escaped + "\""), std::string::npos);
+
+    const auto again = run_tidewell({"--scan", path_text(root), "--json", path_text(report)});
+    EXPECT_EQ(again.exit_code, 1);
+    EXPECT_TRUE(again.err.ends_with("Couldn't write report: " + platform::os_error_text(80) + "\n")) << again.err;
+}
+
+#endif
 
 }  // namespace
 }  // namespace tidewell

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/os_error.hpp"
 #include "support/fixture.hpp"
 
 namespace tidewell {
 namespace {
+
+namespace fs = std::filesystem;
 
 ScanReport sample_report() {
     ScanReport report;
@@ -16,7 +19,7 @@ ScanReport sample_report() {
     big.can_recycle = true;
     big.identity = FileIdentity{1, 2};
     FileEntry old;
-    old.path = "/data/tmp/x\xFF.log";
+    old.path = fs::path("/data/tmp") / testing::name_with_invalid_unicode("x", ".log");
     old.bytes = 10;
     old.temporary = true;
     report.largest_files = {big, old};
@@ -26,6 +29,12 @@ ScanReport sample_report() {
     report.seconds = 0.25;
     return report;
 }
+
+#ifdef _WIN32
+#define SEP "\\\\"
+#else
+#define SEP "/"
+#endif
 
 TEST(JsonReport, MatchesTheLayoutByteForByte) {
     const std::string expected = std::string(
@@ -49,7 +58,7 @@ TEST(JsonReport, MatchesTheLayoutByteForByte) {
         "    {\n"
         "      \"bytes\": 10,\n"
         "      \"can_recycle\": false,\n"
-        "      \"path\": \"/data/tmp/x\xEF\xBF\xBD.log\",\n"
+        "      \"path\": \"/data/tmp" SEP "x\xEF\xBF\xBD.log\",\n"
         "      \"temporary\": true\n"
         "    }\n"
         "  ],\n"
@@ -62,7 +71,7 @@ TEST(JsonReport, MatchesTheLayoutByteForByte) {
         "    {\n"
         "      \"bytes\": 10,\n"
         "      \"can_recycle\": false,\n"
-        "      \"path\": \"/data/tmp/x\xEF\xBF\xBD.log\",\n"
+        "      \"path\": \"/data/tmp" SEP "x\xEF\xBF\xBD.log\",\n"
         "      \"temporary\": true\n"
         "    }\n"
         "  ]\n"
@@ -93,12 +102,20 @@ TEST(JsonReport, WritesANewFileAndNeverReplacesOne) {
     const auto existing = tree.file_with_text("keep.json", "precious");
     const auto again = write_report(sample_report(), existing);
     ASSERT_FALSE(again);
+#ifdef _WIN32
+    EXPECT_EQ(again.error(), platform::os_error_text(80));  // ERROR_FILE_EXISTS
+#else
     EXPECT_EQ(again.error(), "File exists (os error 17)");
+#endif
     EXPECT_EQ(testing::read_all(existing), "precious");
 
-    const auto missing = write_report(sample_report(), tree / "no/such/dir.json");
+    const auto missing = write_report(sample_report(), tree / "no" / "such" / "dir.json");
     ASSERT_FALSE(missing);
+#ifdef _WIN32
+    EXPECT_EQ(missing.error(), platform::os_error_text(3));  // ERROR_PATH_NOT_FOUND
+#else
     EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+#endif
 }
 
 }  // namespace

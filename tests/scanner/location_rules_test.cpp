@@ -1,7 +1,10 @@
 #include "scanner/location_rules.hpp"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "support/fixture.hpp"
 
@@ -85,6 +88,20 @@ TEST(WindowsLocationRules, NonAsciiTextTakesTheExactPath) {
     EXPECT_TRUE(rules.is_excluded(std::string_view("D:\\$RECYCLE.BIN")));
 }
 
+#ifdef _WIN32
+TEST(WindowsLocationRules, FollowTheRealEnvironment) {
+    testing::ScopedEnv system_root("SystemRoot", "C:\\WINDOWS");
+    testing::ScopedEnv x86("ProgramFiles(x86)", std::nullopt);
+    testing::ScopedEnv program_files("ProgramFiles", "C:\\Program Files");
+    EXPECT_TRUE(is_excluded_location(L"\\\\?\\C:\\Windows\\Temp"));
+    EXPECT_TRUE(is_excluded_location(L"c:/windows/System32"));
+    EXPECT_FALSE(is_excluded_location(L"C:\\WindowsApps"));
+    EXPECT_TRUE(is_protected_location(L"\\\\?\\C:\\Program Files\\App\\big.iso"));
+    EXPECT_FALSE(is_protected_location(L"C:\\Program Files (x86)\\old.exe"));
+    testing::ScopedEnv set_x86("ProgramFiles(x86)", "C:\\Program Files (x86)");
+    EXPECT_TRUE(is_protected_location(L"C:\\Program Files (x86)\\old.exe"));
+}
+#else
 TEST(PosixLocationRules, SystemFoldersAndTrash) {
     testing::ScopedEnv home("HOME", "/home/ann");
     testing::ScopedEnv data("XDG_DATA_HOME", std::nullopt);
@@ -127,6 +144,7 @@ TEST(PosixLocationRules, EnvironmentIsReadOnEveryCall) {
     EXPECT_FALSE(is_excluded_location("/srv/data/Trash/files/x"));
     EXPECT_TRUE(is_excluded_location("/srv/other/Trash"));
 }
+#endif
 
 }  // namespace
 }  // namespace tidewell

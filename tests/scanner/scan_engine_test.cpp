@@ -1,16 +1,23 @@
 #include "scanner/scan_engine.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <map>
 
 #include "core/text.hpp"
 #include "platform/directory_walker.hpp"
+#include "platform/file_system.hpp"
+#include "platform/os_error.hpp"
 #include "support/fixture.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace tidewell {
 namespace {
@@ -18,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::make_older;
 using testing::ScopedEnv;
+using testing::ScopedTemporaryFolder;
 using testing::TempTree;
 using namespace std::chrono_literals;
 
@@ -36,8 +44,10 @@ protected:
     TempTree tree;
     // Outside the fixture unless a test says otherwise, so nothing here is
     // an old temporary file by accident.
-    ScopedEnv tmpdir{"TMPDIR", tree.folder("elsewhere/tmp").string()};
+    ScopedTemporaryFolder tmpdir{tree.folder("elsewhere/tmp")};
     fs::path root = tree.folder("root");
+
+    fs::path canonical(const fs::path& p) const { return *platform::canonical_path(p); }
 };
 
 TEST_F(ScanEngine, CountsFilesFoldersAndSkipsWhatItMustNotEnter) {
@@ -47,21 +57,25 @@ TEST_F(ScanEngine, CountsFilesFoldersAndSkipsWhatItMustNotEnter) {
     tree.file("root/sub2/z.bin", 7);
     tree.folder("root/empty");
     tree.file("root/.git/objects/p.pack", 30);
+    std::uint64_t odd_entries = 0;
+#ifndef _WIN32
     fs::create_directory_symlink(root / "sub1", root / "link-to-sub1");
     fs::create_symlink(root / "a.txt", root / "link-to-a");
     tree.fifo("root/pipe");
     tree.socket("root/sock");
+    odd_entries = 4;  // two links, a FIFO and a socket
+#endif
     tree.file("root/sub2/System Volume Information/hidden.bin", 1000);
     tree.file("root/$Recycle.Bin/S-1/old.bin", 1000);
 
     const auto report = scan(root);
     ASSERT_TRUE(report) << report.error();
-    EXPECT_EQ(report->root, fs::canonical(root));
+    EXPECT_EQ(report->root, canonical(root));
     EXPECT_FALSE(report->cancelled);
     EXPECT_EQ(report->totals.files_scanned, 5u);
     EXPECT_EQ(report->totals.logical_bytes, 197u);
-    // Two links, a FIFO, a socket and two excluded folders.
-    EXPECT_EQ(report->totals.skipped_entries, 6u);
+    // The odd entries and two excluded folders.
+    EXPECT_EQ(report->totals.skipped_entries, odd_entries + 2);
 
     std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> folders;
     for (const auto& f : report->folders) folders[f.path.filename().string()] = {f.bytes, f.files};
@@ -74,15 +88,13 @@ TEST_F(ScanEngine, CountsFilesFoldersAndSkipsWhatItMustNotEnter) {
     EXPECT_EQ(sizes, (std::vector<std::uint64_t>{100, 50, 30, 10, 7}));
     EXPECT_TRUE(report->temporary_files.empty());
 
-    const FileEntry* x = find(report->largest_files, report->root / "sub1/x.bin");
+    const FileEntry* x = find(report->largest_files, report->root / "sub1" / "x.bin");
     ASSERT_NE(x, nullptr);
-    struct stat st {};
-    ASSERT_EQ(::stat((root / "sub1/x.bin").c_str(), &st), 0);
     ASSERT_TRUE(x->identity);
-    EXPECT_EQ(x->identity->file_index, st.st_ino);
+    EXPECT_EQ(x->identity, platform::read_file_identity(root / "sub1" / "x.bin")->identity);
     EXPECT_TRUE(x->can_recycle);
     EXPECT_TRUE(x->modified);
-    const FileEntry* pack = find(report->largest_files, report->root / ".git/objects/p.pack");
+    const FileEntry* pack = find(report->largest_files, report->root / ".git" / "objects" / "p.pack");
     ASSERT_NE(pack, nullptr);
     EXPECT_TRUE(pack->identity);
     EXPECT_FALSE(pack->can_recycle);
@@ -90,17 +102,24 @@ TEST_F(ScanEngine, CountsFilesFoldersAndSkipsWhatItMustNotEnter) {
 
 TEST_F(ScanEngine, StartChecksRefuseWhatIsNotAnOrdinaryFolder) {
     tree.file("root/plain.txt", 1);
-    fs::create_directory_symlink(root, tree / "link");
     const std::string link_message = "Choose an ordinary folder or drive, not a link or junction.";
+    const std::string excluded_message = "This Windows system location is excluded from scanning.";
 
     const auto missing = scan(tree / "missing");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), "Cannot open " + (tree / "missing").string() + ": No such file or directory (os error 2)");
+    EXPECT_EQ(missing.error(), "Cannot open " + path_text(tree / "missing") + ": " + platform::os_error_text(2));
     EXPECT_EQ(scan(root / "plain.txt").error(), link_message);
+#ifdef _WIN32
+    const fs::path system_root = _wgetenv(L"SystemRoot");
+    EXPECT_EQ(scan(system_root).error(), excluded_message);
+    EXPECT_EQ(scan(system_root / "system32").error(), excluded_message);
+#else
+    fs::create_directory_symlink(root, tree / "link");
     EXPECT_EQ(scan(tree / "link").error(), link_message);
     EXPECT_EQ(scan((tree / "link").string() + "/").error(), link_message);
-    EXPECT_EQ(scan("/proc").error(), "This Windows system location is excluded from scanning.");
+    EXPECT_EQ(scan("/proc").error(), excluded_message);
     EXPECT_EQ(scan("/proc/self").error(), link_message);
+#endif
 }
 
 TEST_F(ScanEngine, EmptyFolderAndFilesOnlyAtTheRoot) {
@@ -121,8 +140,12 @@ TEST_F(ScanEngine, EmptyFolderAndFilesOnlyAtTheRoot) {
 
 TEST_F(ScanEngine, OldFilesInTheTemporaryFolderAreTemporaryFiles) {
     const fs::path tmp = tree.folder("root/tmp");
-    ScopedEnv here("TMPDIR", (tree / "tmp-link").string());
+#ifdef _WIN32
+    ScopedTemporaryFolder here(tmp);
+#else
+    ScopedTemporaryFolder here(tree / "tmp-link");
     fs::create_directory_symlink(tmp, tree / "tmp-link");  // canonicalised before use
+#endif
     make_older(tree.file("root/tmp/old.log", 40), 48h);
     make_older(tree.file("root/tmp/cache/old2.bin", 80), 25h);
     tree.file("root/tmp/new.log", 60);
@@ -138,9 +161,9 @@ TEST_F(ScanEngine, OldFilesInTheTemporaryFolderAreTemporaryFiles) {
         temporary.push_back(f.path.filename().string());
     }
     EXPECT_EQ(temporary, (std::vector<std::string>{"old2.bin", "old.log"}));
-    EXPECT_TRUE(find(whole->largest_files, whole->root / "tmp/old.log")->temporary);
-    EXPECT_FALSE(find(whole->largest_files, whole->root / "tmp/new.log")->temporary);
-    EXPECT_FALSE(find(whole->largest_files, whole->root / "tmpfoo/old.txt")->temporary);
+    EXPECT_TRUE(find(whole->largest_files, whole->root / "tmp" / "old.log")->temporary);
+    EXPECT_FALSE(find(whole->largest_files, whole->root / "tmp" / "new.log")->temporary);
+    EXPECT_FALSE(find(whole->largest_files, whole->root / "tmpfoo" / "old.txt")->temporary);
 
     const auto inside = scan(tmp);
     ASSERT_TRUE(inside);
@@ -152,9 +175,9 @@ TEST_F(ScanEngine, OldFilesInTheTemporaryFolderAreTemporaryFiles) {
 
 TEST_F(ScanEngine, FullListKeepsTheFirstFilesMetAmongEqualSizes) {
     for (int i = 0; i < 3001; ++i) tree.file("root/f" + std::to_string(i), 8);
-    std::string last_walked;
-    platform::DirectoryWalker walker(fs::canonical(root));
-    while (const auto* item = walker.next()) last_walked = std::string(item->path);
+    fs::path last_walked;
+    platform::DirectoryWalker walker(canonical(root));
+    while (const auto* item = walker.next()) last_walked = NativeString(item->path);
 
     const auto report = scan(root);
     ASSERT_TRUE(report);
@@ -169,6 +192,7 @@ TEST_F(ScanEngine, FullListKeepsTheFirstFilesMetAmongEqualSizes) {
     EXPECT_EQ(again->largest_files.front().path.filename(), "big");
 }
 
+#ifndef _WIN32
 TEST_F(ScanEngine, NamesThatAreNotUnicodeAreListedButNeverRecyclable) {
     tree.file("root/bad\xFFname.bin", 12);
     tree.file("root/good.bin", 11);
@@ -182,6 +206,8 @@ TEST_F(ScanEngine, NamesThatAreNotUnicodeAreListedButNeverRecyclable) {
     EXPECT_TRUE(report->largest_files[1].can_recycle);
 }
 
+#endif
+
 TEST_F(ScanEngine, CancelBeforeTheWalkGivesAnEmptyCancelledReport) {
     tree.file("root/a/b.bin", 5);
     CancelFlag cancel;
@@ -194,6 +220,7 @@ TEST_F(ScanEngine, CancelBeforeTheWalkGivesAnEmptyCancelledReport) {
     EXPECT_TRUE(report->largest_files.empty() && report->folders.empty());
 }
 
+#ifndef _WIN32
 TEST_F(ScanEngine, WalksTreesDeeperThanTheDescriptorLimitAndPathMax) {
     constexpr int depth = 5000;
     int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
@@ -232,6 +259,8 @@ TEST_F(ScanEngine, WalksTreesDeeperThanTheDescriptorLimitAndPathMax) {
     ::close(dir);
 }
 
+#endif
+
 TEST_F(ScanEngine, SpawnedScanEndsWithExactlyOneFinalMessage) {
     tree.file("root/a.bin", 3);
     ScanHandle ok = spawn_scan(root);
@@ -247,6 +276,108 @@ TEST_F(ScanEngine, SpawnedScanEndsWithExactlyOneFinalMessage) {
     EXPECT_TRUE(std::holds_alternative<ScanMessage::Failed>(first->value));
     EXPECT_FALSE(failed.receiver.receive());
 }
+
+
+#ifdef _WIN32
+
+void write_file(const std::wstring& path, std::string_view content) {
+    const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+    CloseHandle(h);
+}
+
+TEST_F(ScanEngine, RootsAndPathsAreVerbatimWhateverTheSpelling) {
+    tree.file("root/sub/a.bin", 3);
+    std::wstring forward = root.wstring();
+    std::replace(forward.begin(), forward.end(), L'\\', L'/');
+    const auto report = scan(forward);
+    ASSERT_TRUE(report) << report.error();
+    EXPECT_TRUE(report->root.wstring().starts_with(L"\\\\?\\")) << path_text(report->root);
+    ASSERT_EQ(report->largest_files.size(), 1u);
+    EXPECT_EQ(report->largest_files[0].path.wstring(), report->root.wstring() + L"\\sub\\a.bin");
+    ASSERT_EQ(report->folders.size(), 1u);
+    EXPECT_EQ(report->folders[0].path.wstring(), report->root.wstring() + L"\\sub");
+    EXPECT_TRUE(report->largest_files[0].can_recycle);
+}
+
+TEST_F(ScanEngine, AnUnpairedSurrogateNameIsListedButNeverRecyclable) {
+    const std::wstring name = testing::name_with_invalid_unicode("bad", ".bin").wstring();
+    const HANDLE h = CreateFileW((root.wstring() + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE && testing::running_under_wine()) {
+        GTEST_SKIP() << "Wine stores names as UTF-8 on the host and cannot create an unpaired surrogate";
+    }
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(h, "12345", 5, &written, nullptr);
+    CloseHandle(h);
+    const auto report = scan(root);
+    ASSERT_TRUE(report) << report.error();
+    ASSERT_EQ(report->largest_files.size(), 1u);
+    const FileEntry& entry = report->largest_files[0];
+    EXPECT_EQ(path_text(entry.path.filename()), "bad\xEF\xBF\xBD.bin");
+    EXPECT_TRUE(entry.identity);
+    EXPECT_FALSE(entry.can_recycle);
+}
+
+TEST_F(ScanEngine, PathsLongerThanMaxPathWorkEndToEnd) {
+    std::wstring path = canonical(root).wstring();
+    ASSERT_TRUE(path.starts_with(L"\\\\?\\"));
+    std::vector<std::wstring> folders;
+    for (int i = 0; i < 16; ++i) {
+        path += L"\\" + std::wstring(24, static_cast<wchar_t>(L'a' + i));
+        ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr)) << GetLastError();
+        folders.push_back(path);
+    }
+    const std::wstring file = path + L"\\deep.bin";
+    write_file(file, "0123456789");
+    ASSERT_GT(file.size(), 400u);
+
+    const auto report = scan(root);
+    ASSERT_TRUE(report) << report.error();
+    EXPECT_EQ(report->totals.files_scanned, 1u);
+    ASSERT_EQ(report->largest_files.size(), 1u);
+    EXPECT_EQ(report->largest_files[0].path.wstring(), file);
+    EXPECT_TRUE(report->largest_files[0].identity);
+    EXPECT_TRUE(report->largest_files[0].can_recycle);
+
+    DeleteFileW(file.c_str());
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) RemoveDirectoryW(it->c_str());
+}
+
+TEST_F(ScanEngine, ADriveRootScansAndTheSystemFolderBelowItIsSkipped) {
+    const auto report = scan(L"C:\\");
+    ASSERT_TRUE(report) << report.error();
+    EXPECT_EQ(report->root.wstring(), L"\\\\?\\C:\\");
+    for (const FileEntry& e : report->largest_files) {
+        EXPECT_FALSE(e.path.wstring().starts_with(L"\\\\?\\C:\\windows\\")) << path_text(e.path);
+    }
+    EXPECT_GE(report->totals.skipped_entries, 1u);
+}
+
+TEST(FileIdentity, ReadsFilesAndFoldersWithoutFollowingLinks) {
+    TempTree tree;
+    const fs::path file = tree.file("f.bin", 42);
+    const auto snapshot = platform::read_file_identity(file);
+    ASSERT_TRUE(snapshot) << snapshot.error();
+    EXPECT_EQ(snapshot->bytes, 42u);
+    EXPECT_EQ(snapshot->attributes & attribute::NOT_A_PLAIN_FILE, 0u);
+    const auto again = platform::read_file_identity(file);
+    EXPECT_EQ(again->identity, snapshot->identity);
+    const auto other = platform::read_file_identity(tree.file("g.bin", 42));
+    EXPECT_NE(other->identity.file_index, snapshot->identity.file_index);
+
+    const auto folder = platform::read_file_identity(tree.root());
+    ASSERT_TRUE(folder) << folder.error();
+    EXPECT_NE(folder->attributes & attribute::DIRECTORY, 0u);
+
+    const auto missing = platform::read_file_identity(tree / "missing");
+    ASSERT_FALSE(missing);
+    EXPECT_TRUE(missing.error().ends_with(" (os error 2)")) << missing.error();
+}
+
+#endif
 
 }  // namespace
 }  // namespace tidewell

@@ -1,21 +1,29 @@
 // Fixture trees built by the tests in a fresh temporary folder, removed
-// afterwards. Helpers for the odd entries the scanner must survive.
+// afterwards, and helpers for the environment they run in. Works on both
+// targets; the POSIX-only oddities (FIFOs, sockets) are marked.
 #pragma once
 
-#include <fcntl.h>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "core/text.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <optional>
-#include <sstream>
-#include <stdexcept>
-#include <string>
+#endif
 
 namespace tidewell::testing {
 
@@ -24,24 +32,25 @@ namespace fs = std::filesystem;
 class TempTree {
 public:
     TempTree() {
-        std::string pattern = (fs::temp_directory_path() / "tidewell-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        root_ = pattern;
-        // Readable by the unprivileged user that some tests run the program as.
-        fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                   fs::perms::others_read | fs::perms::others_exec);
+        std::random_device entropy;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            root_ = fs::temp_directory_path() / ("tidewell-test-" + std::to_string(entropy()));
+            if (fs::create_directory(root_)) return;
+        }
+        throw std::runtime_error("cannot create a fixture folder");
     }
     ~TempTree() {
         std::error_code ignored;
-        // Unreadable folders made by a test must become removable again.
+#ifndef _WIN32
+        // Folders a test made unreadable must become removable again.
         for (auto it = fs::recursive_directory_iterator(root_, fs::directory_options::skip_permission_denied, ignored);
              it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-            if (it->is_directory(ignored) && !it->is_symlink(ignored)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+            if (it->is_directory(ignored) && !it->is_symlink(ignored)) ::chmod(it->path().c_str(), 0755);
         }
-        ::chmod(root_.c_str(), 0755);
         for (const auto& entry : fs::directory_iterator(root_, ignored)) {
-            ::chmod(entry.path().c_str(), 0755);
+            if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) ::chmod(entry.path().c_str(), 0755);
         }
+#endif
         fs::remove_all(root_, ignored);
     }
     TempTree(const TempTree&) = delete;
@@ -70,6 +79,7 @@ public:
         return path;
     }
 
+#ifndef _WIN32
     fs::path fifo(const fs::path& relative) const {
         const fs::path path = root_ / relative;
         if (::mkfifo(path.c_str(), 0644) != 0) throw std::runtime_error("mkfifo failed");
@@ -87,10 +97,27 @@ public:
         if (bound != 0) throw std::runtime_error("bind failed");
         return path;
     }
+#endif
 
 private:
     fs::path root_;
 };
+
+// A name that is not valid Unicode: a stray byte on Linux, an unpaired
+// surrogate on Windows. Its lossy text has U+FFFD in that place.
+inline fs::path name_with_invalid_unicode(const std::string& before, const std::string& after) {
+#ifdef _WIN32
+    return fs::path(native_from_utf8(before) + wchar_t(0xD800) + native_from_utf8(after));
+#else
+    return fs::path(before + "\xFF" + after);
+#endif
+}
+
+#ifdef _WIN32
+inline bool running_under_wine() {
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+#endif
 
 inline std::string read_all(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -101,38 +128,65 @@ inline std::string read_all(const fs::path& path) {
 
 // Sets a file's last-write time to `age` before now.
 inline void make_older(const fs::path& path, std::chrono::seconds age) {
-    const auto when = std::chrono::system_clock::now() - age;
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
-    timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-    times[0].tv_nsec = times[1].tv_nsec = static_cast<long>(ns % 1'000'000'000);
-    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    fs::last_write_time(path, fs::file_time_type::clock::now() - age);
 }
 
-// Sets an environment variable for the life of the object.
+// Sets (or with nullopt removes) an environment variable for the life of
+// the object.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) {
-            ::setenv(name, value->c_str(), 1);
-        } else {
-            ::unsetenv(name);
-        }
+    ScopedEnv(const std::string& name, const std::optional<std::string>& value) : name_(name) {
+        old_ = get(name);
+        set(name, value);
     }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
+    ~ScopedEnv() { set(name_, old_); }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
 private:
-    const char* name_;
+#ifdef _WIN32
+    static std::wstring wide(const std::string& s) { return native_from_utf8(s); }
+    static std::optional<std::string> get(const std::string& name) {
+        wchar_t buffer[32768];
+        const DWORD n = GetEnvironmentVariableW(wide(name).c_str(), buffer, 32768);
+        if (n == 0 || n >= 32768) return std::nullopt;
+        return native_text(std::wstring_view(buffer, n));
+    }
+    static void set(const std::string& name, const std::optional<std::string>& value) {
+        SetEnvironmentVariableW(wide(name).c_str(), value ? wide(*value).c_str() : nullptr);
+    }
+#else
+    static std::optional<std::string> get(const std::string& name) {
+        const char* v = std::getenv(name.c_str());
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    }
+    static void set(const std::string& name, const std::optional<std::string>& value) {
+        if (value) {
+            ::setenv(name.c_str(), value->c_str(), 1);
+        } else {
+            ::unsetenv(name.c_str());
+        }
+    }
+#endif
+    std::string name_;
     std::optional<std::string> old_;
+};
+
+// Points the system temporary folder at `folder` for the life of the object.
+class ScopedTemporaryFolder {
+public:
+    explicit ScopedTemporaryFolder(const fs::path& folder)
+#ifdef _WIN32
+        : tmp_("TMP", folder.string()), temp_("TEMP", folder.string()) {}
+
+private:
+    ScopedEnv tmp_, temp_;
+#else
+        : tmpdir_("TMPDIR", folder.string()) {}
+
+private:
+    ScopedEnv tmpdir_;
+#endif
 };
 
 }  // namespace tidewell::testing

@@ -1,18 +1,23 @@
 // Runs the real tidewell binary and captures what it wrote and its exit code.
 #pragma once
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/text.hpp"
+#include "support/fixture.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <string>
-#include <vector>
-
-#include "support/fixture.hpp"
-
 extern char** environ;
+#endif
 
 namespace tidewell::testing {
 
@@ -22,12 +27,72 @@ struct ProcessResult {
     std::string err;
 };
 
+#ifdef _WIN32
+
+// The program sits beside the test binary's build folder: build-windows/.
+inline std::wstring tidewell_binary() {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    return (fs::path(self).parent_path().parent_path() / L"tidewell.exe").wstring();
+}
+
+// The usual command-line quoting: backslashes double only before a quote.
+inline std::wstring quote_argument(const std::wstring& arg) {
+    std::wstring out = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, L'\\');
+    return out + L"\"";
+}
+
+inline ProcessResult run_tidewell(const std::vector<std::string>& arguments) {
+    TempTree scratch;
+    const fs::path out_path = scratch / "out", err_path = scratch / "err";
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const auto open = [&](const fs::path& p) {
+        return CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    HANDLE out = open(out_path), err = open(err_path);
+    std::wstring command = quote_argument(tidewell_binary());
+    for (const std::string& a : arguments) command += L" " + quote_argument(native_from_utf8(a));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nullptr;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    ProcessResult result;
+    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        result.exit_code = static_cast<int>(code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+    CloseHandle(out);
+    CloseHandle(err);
+    result.out = read_all(out_path);
+    result.err = read_all(err_path);
+    return result;
+}
+
+#else
+
 // `prefix` runs before the binary (for example setpriv to drop root).
 inline ProcessResult run_tidewell(const std::vector<std::string>& arguments,
                                   const std::vector<std::string>& prefix = {}) {
-    const std::filesystem::path scratch = std::filesystem::temp_directory_path() /
-                                          ("tidewell-run-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(scratch);
+    TempTree scratch;
     const std::string out_path = (scratch / "out").string();
     const std::string err_path = (scratch / "err").string();
 
@@ -53,7 +118,6 @@ inline ProcessResult run_tidewell(const std::vector<std::string>& arguments,
     posix_spawn_file_actions_destroy(&actions);
     result.out = read_all(out_path);
     result.err = read_all(err_path);
-    std::filesystem::remove_all(scratch);
     return result;
 }
 
@@ -62,5 +126,7 @@ inline std::vector<std::string> unprivileged_prefix() {
     if (::geteuid() != 0) return {};
     return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
 }
+
+#endif
 
 }  // namespace tidewell::testing

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fixture.hpp"
+
 namespace tidewell {
 namespace {
 
@@ -38,7 +40,7 @@ TEST(DisplayPath, DropsTheVerbatimPrefix) {
     EXPECT_EQ(display_path_text("\\\\?\\UNC\\server\\share\\f"), "\\\\server\\share\\f");
     EXPECT_EQ(display_path_text("/home/a/x.txt"), "/home/a/x.txt");
     EXPECT_EQ(display_path_text(""), "");
-    EXPECT_EQ(display_path(std::filesystem::path("/home/\xFF")), "/home/\xEF\xBF\xBD");
+    EXPECT_EQ(display_path(testing::name_with_invalid_unicode("x", "y")), "x\xEF\xBF\xBDy");
 }
 
 }  // namespace

@@ -356,6 +356,25 @@ TEST_F(ScanEngine, ADriveRootScansAndTheSystemFolderBelowItIsSkipped) {
     EXPECT_GE(report->totals.skipped_entries, 1u);
 }
 
+TEST_F(ScanEngine, LinksInsideAreSkippedAndALinkAsRootIsRefused) {
+    const fs::path target = tree.folder("target");
+    tree.file("target/inside.bin", 9);
+    tree.file("root/own.bin", 1);
+    const std::wstring link = (root / "link").wstring();
+    if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY)) {
+        GTEST_SKIP() << "this system cannot create folder links here (error " << GetLastError() << ")";
+    }
+    const auto made = platform::read_entry_metadata(root / "link");
+    if ((!made || !made->is_reparse_point()) && testing::running_under_wine()) {
+        GTEST_SKIP() << "Wine reports success but the folder link it makes is not visible as a reparse point";
+    }
+    const auto report = scan(root);
+    ASSERT_TRUE(report) << report.error();
+    EXPECT_EQ(report->totals.files_scanned, 1u);
+    EXPECT_EQ(report->totals.skipped_entries, 1u);
+    EXPECT_EQ(scan(root / "link").error(), "Choose an ordinary folder or drive, not a link or junction.");
+}
+
 TEST(FileIdentity, ReadsFilesAndFoldersWithoutFollowingLinks) {
     TempTree tree;
     const fs::path file = tree.file("f.bin", 42);

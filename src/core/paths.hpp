@@ -7,6 +7,7 @@
 
 #include <compare>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -146,6 +147,29 @@ bool is_same_or_under(std::basic_string_view<CharT> path, std::basic_string_view
         if (compare_component(cp[i], cr[i]) != 0) return false;
     }
     return true;
+}
+
+// The folder that holds `path`: the text up to its last name, without a
+// trailing separator unless that is the root. None for a root ("/", "C:\\",
+// "\\?\\C:\\") or a path without names.
+template <typename CharT>
+std::optional<std::basic_string_view<CharT>> parent_folder(std::basic_string_view<CharT> s, PathSyntax syntax) {
+    const auto components = split_components(s, syntax);
+    if (components.empty() || components.back().kind != ComponentKind::name) return std::nullopt;
+    const std::size_t name_start = static_cast<std::size_t>(components.back().text.data() - s.data());
+    std::basic_string_view<CharT> parent = s.substr(0, name_start);
+    const bool parent_is_root = components.size() >= 2 && components[components.size() - 2].kind != ComponentKind::name;
+    if (!parent_is_root) {
+        while (!parent.empty() && paths_detail::is_separator(parent.back(), syntax)) parent.remove_suffix(1);
+    }
+    if (parent.empty()) return std::nullopt;
+    return parent;
+}
+
+inline std::optional<std::filesystem::path> parent_folder(const std::filesystem::path& path) {
+    const auto parent = parent_folder<std::filesystem::path::value_type>(path.native(), NATIVE_SYNTAX);
+    if (!parent) return std::nullopt;
+    return std::filesystem::path(std::filesystem::path::string_type(*parent));
 }
 
 inline std::strong_ordering compare_paths(const std::filesystem::path& a, const std::filesystem::path& b) {

@@ -1,0 +1,27 @@
+// Starting helper programs without a shell.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tidewell::platform::posix {
+
+// The program's full path when it is on PATH.
+std::optional<std::string> find_program(const std::string& name);
+
+// Starts the program detached (it is reparented at once, so it never
+// becomes a zombie) and returns without waiting for it. Fails when it cannot
+// be started.
+std::expected<void, std::string> spawn_detached(const std::vector<std::string>& argv);
+
+struct Captured {
+    int exit_code = -1;
+    std::string out;
+};
+
+// Runs the program to its end and returns what it wrote to standard output.
+std::expected<Captured, std::string> run_and_capture(const std::vector<std::string>& argv);
+
+}  // namespace tidewell::platform::posix

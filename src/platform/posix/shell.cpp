@@ -1,0 +1,160 @@
+#include "platform/shell.hpp"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "core/text.hpp"
+#include "platform/posix/process.hpp"
+
+namespace tidewell::platform {
+namespace {
+
+// A file URI; everything but unreserved characters and "/" is escaped, so
+// the text is also safe inside the D-Bus argument syntax.
+std::string file_uri(const std::string& path) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (const char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~' || c == '/') {
+            uri += ch;
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri;
+}
+
+bool has_session_bus() { return std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr; }
+
+// "\040" and friends in /proc/self/mountinfo; "\x20" in /dev/disk/by-label.
+std::string unescape(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
+            out += static_cast<char>(std::strtol(text.substr(i + 2, 2).c_str(), nullptr, 16));
+            i += 3;
+        } else if (text[i] == '\\' && i + 3 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1]))) {
+            out += static_cast<char>(std::strtol(text.substr(i + 1, 3).c_str(), nullptr, 8));
+            i += 3;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string real_path(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return path;
+    std::string out(resolved);
+    std::free(resolved);
+    return out;
+}
+
+std::map<std::string, std::string> labels_by_device() {
+    std::map<std::string, std::string> labels;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/disk/by-label", ignored)) {
+        labels[real_path(entry.path().string())] = unescape(entry.path().filename().string());
+    }
+    return labels;
+}
+
+}  // namespace
+
+std::expected<void, std::string> reveal_in_file_manager(const std::filesystem::path& path) {
+    if (has_session_bus()) {
+        if (const auto gdbus = posix::find_program("gdbus")) {
+            return posix::spawn_detached({*gdbus, "call", "--session", "--dest", "org.freedesktop.FileManager1",
+                                          "--object-path", "/org/freedesktop/FileManager1", "--method",
+                                          "org.freedesktop.FileManager1.ShowItems",
+                                          "['" + file_uri(path.native()) + "']", ""});
+        }
+        if (const auto dbus_send = posix::find_program("dbus-send")) {
+            return posix::spawn_detached({*dbus_send, "--session", "--dest=org.freedesktop.FileManager1",
+                                          "--type=method_call", "/org/freedesktop/FileManager1",
+                                          "org.freedesktop.FileManager1.ShowItems",
+                                          "array:string:" + file_uri(path.native()), "string:"});
+        }
+    }
+    if (const auto xdg_open = posix::find_program("xdg-open")) {
+        return posix::spawn_detached({*xdg_open, path.parent_path().native()});
+    }
+    return std::unexpected("No file manager could be started: xdg-open was not found.");
+}
+
+std::expected<void, std::string> open_recycle_bin_folder() {
+    const auto xdg_open = posix::find_program("xdg-open");
+    if (!xdg_open) return std::unexpected("No file manager could be started: xdg-open was not found.");
+    // Desktops understand the trash: location; elsewhere open the folder itself.
+    if (std::getenv("XDG_CURRENT_DESKTOP") != nullptr) return posix::spawn_detached({*xdg_open, "trash:///"});
+    std::string data_home;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') {
+        data_home = xdg;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr) {
+        data_home = std::string(home) + "/.local/share";
+    }
+    const std::string files = data_home + "/Trash/files";
+    if (!path_exists(files)) return std::unexpected("The Trash folder " + files + " does not exist yet.");
+    return posix::spawn_detached({*xdg_open, files});
+}
+
+bool path_exists(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::vector<Disk> list_disks() {
+    std::vector<Disk> disks;
+    std::ifstream mountinfo("/proc/self/mountinfo");
+    const auto labels = labels_by_device();
+    std::set<std::string> seen;
+    for (std::string line; std::getline(mountinfo, line);) {
+        std::istringstream fields(line);
+        std::string id, parent, device_numbers, root, mount_point;
+        fields >> id >> parent >> device_numbers >> root >> mount_point;
+        std::string field;
+        while (fields >> field && field != "-") {
+        }
+        std::string type, source;
+        fields >> type >> source;
+        // Block devices only, no loop devices, and each volume's own root
+        // (a bind mount of a subfolder is the same volume again).
+        if (root != "/" || !source.starts_with("/dev/") || device_numbers.starts_with("7:")) continue;
+        struct stat st {};
+        if (::stat(source.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) continue;
+        mount_point = unescape(mount_point);
+        if (!seen.insert(mount_point).second) continue;
+        struct statvfs vfs {};
+        Disk disk;
+        disk.mount_point = mount_point;
+        if (::statvfs(mount_point.c_str(), &vfs) == 0) {
+            disk.total_bytes = static_cast<std::uint64_t>(vfs.f_blocks) * vfs.f_frsize;
+            disk.free_bytes = static_cast<std::uint64_t>(vfs.f_bfree) * vfs.f_frsize;
+        }
+        if (const auto label = labels.find(real_path(source)); label != labels.end()) disk.name = lossy_utf8(label->second);
+        disks.push_back(std::move(disk));
+    }
+    return disks;
+}
+
+std::filesystem::path default_scan_location() {
+    struct stat st {};
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/' && ::stat(home, &st) == 0 && S_ISDIR(st.st_mode)) return home;
+    return "/";
+}
+
+}  // namespace tidewell::platform

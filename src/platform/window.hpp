@@ -1,0 +1,53 @@
+// The native window shell: one window with an OpenGL renderer driving the
+// immediate-mode GUI. The shell owns the event loop; the application draws
+// one frame per call and says when it wants the next one.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tidewell::platform {
+
+struct WindowOptions {
+    std::string title;
+    int width = 0;
+    int height = 0;
+    int min_width = 0;
+    int min_height = 0;
+    int icon_size = 0;
+    std::vector<std::uint8_t> icon_rgba;  // icon_size × icon_size, rows top to bottom
+};
+
+// What the shell saw since the last frame.
+struct FrameInput {
+    bool close_requested = false;
+    bool ctrl_o = false;  // consumed: no widget sees it
+    bool escape = false;
+    bool f5 = false;
+};
+
+struct FrameOutput {
+    bool cancel_close = false;
+    // Run the next frame after this delay even without input; none: wait for input.
+    std::optional<std::chrono::milliseconds> next_frame_after;
+};
+
+class WindowApp {
+public:
+    virtual ~WindowApp() = default;
+    virtual FrameOutput frame(const FrameInput& input) = 0;
+};
+
+// Called once the GUI context exists, so the application can install fonts and style.
+using WindowAppFactory = std::function<std::unique_ptr<WindowApp>()>;
+
+// Runs until the window closes; an error when it could not be created.
+std::expected<void, std::string> run_window(const WindowOptions& options, const WindowAppFactory& factory);
+
+}  // namespace tidewell::platform

@@ -1,0 +1,147 @@
+// The window's state between frames and the one place that changes it.
+// Panels read the App and queue UiAction values; update() carries them out
+// after everything has been drawn.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "cleanup/recycle_outcome.hpp"
+#include "core/channel.hpp"
+#include "core/paths.hpp"
+#include "platform/window.hpp"
+#include "scanner/records.hpp"
+#include "shell/shell_actions.hpp"
+#include "ui/app_services.hpp"
+#include "ui/style.hpp"
+
+namespace tidewell {
+
+enum class Tab { Overview = 0, LargestFiles = 1, TemporaryFiles = 2, Folders = 3 };
+
+struct ScanJob {
+    Receiver<ScanMessage> receiver;
+    ScanProgress progress;
+    std::filesystem::path root;
+    AppServices::Clock::time_point started;
+    CancelFlag cancel;
+    bool quick = false;
+    bool stopping = false;
+};
+
+struct CleanupJob {
+    Receiver<RecycleOutcome> receiver;
+};
+
+namespace ui_action {
+struct ScanFolder {
+    std::filesystem::path path;
+};
+struct QuickScanTemp {};
+struct ChooseFolder {};
+struct StopScan {};
+struct RevealPath {
+    std::filesystem::path path;
+};
+struct CopyPath {
+    std::string text;
+};
+struct SetSelected {
+    std::filesystem::path path;
+    bool selected = false;
+};
+struct SetTab {
+    Tab tab = Tab::Overview;
+};
+struct SortBy {
+    unsigned column = 0;
+};
+struct SelectAllShown {};
+struct ClearSelection {};
+struct OpenReview {};
+struct RefreshDrives {};
+struct ExportJson {};
+struct OpenRecycleBin {};
+struct DismissMessage {};
+struct DismissCleanupResult {};
+}  // namespace ui_action
+
+using UiAction = std::variant<ui_action::ScanFolder, ui_action::QuickScanTemp, ui_action::ChooseFolder,
+                              ui_action::StopScan, ui_action::RevealPath, ui_action::CopyPath, ui_action::SetSelected,
+                              ui_action::SetTab, ui_action::SortBy, ui_action::SelectAllShown,
+                              ui_action::ClearSelection, ui_action::OpenReview, ui_action::RefreshDrives,
+                              ui_action::ExportJson, ui_action::OpenRecycleBin, ui_action::DismissMessage,
+                              ui_action::DismissCleanupResult>;
+
+// Selected paths compare component by component.
+struct PathOrder {
+    bool operator()(const std::filesystem::path& a, const std::filesystem::path& b) const {
+        return compare_paths(a, b) < 0;
+    }
+};
+
+struct Notice {
+    std::string text;
+    AppServices::Clock::time_point since;
+};
+
+inline constexpr std::chrono::milliseconds JOB_FRAME_INTERVAL{100};
+inline constexpr std::chrono::milliseconds NOTICE_FRAME_INTERVAL{500};
+inline constexpr std::chrono::seconds NOTICE_LIFETIME{4};
+
+class App final : public platform::WindowApp {
+public:
+    // `fonts` is empty in tests that draw with the built-in font.
+    App(std::unique_ptr<AppServices> services, FontSet fonts);
+    ~App() override;
+
+    platform::FrameOutput frame(const platform::FrameInput& input) override { return update(input); }
+    platform::FrameOutput update(const platform::FrameInput& input);
+
+    void start_scan(const std::filesystem::path& path, bool quick);
+    void choose_folder();
+    void apply(const UiAction& action);
+
+    bool busy() const { return scan_job.has_value() || cleanup_job.has_value(); }
+    bool notice_visible() const;
+    AppServices& services() const { return *services_; }
+    const FontSet& fonts() const { return fonts_; }
+
+    std::optional<ScanJob> scan_job;
+    std::optional<CleanupJob> cleanup_job;
+    std::vector<DriveInfo> drives;
+    std::filesystem::path path;
+    std::string filter_text;
+    std::vector<std::size_t> visible_rows;
+    std::optional<ScanReport> report;
+    std::optional<std::pair<Tab, std::uint64_t>> view_key;
+    std::optional<std::vector<FileEntry>> review;
+    std::optional<RecycleOutcome> cleanup_result;
+    std::optional<std::string> status_message;
+    std::optional<Notice> notice;
+    std::set<std::filesystem::path, PathOrder> selection;
+    std::uint64_t report_generation = 0;
+    bool sort_descending = true;
+    unsigned sort_column = 0;
+    Tab tab = Tab::Overview;
+
+private:
+    void drain_scan_channel();
+    void handle_shortcuts(const platform::FrameInput& input);
+    void draw(std::vector<UiAction>& actions);
+    void export_report();
+    platform::FrameOutput schedule() const;
+
+    std::unique_ptr<AppServices> services_;
+    FontSet fonts_;
+};
+
+}  // namespace tidewell

@@ -1,0 +1,257 @@
+// The central area: the view's title and introduction, the toolbar, the
+// banners, and the Overview with drives, the last scan and its largest
+// folders and files.
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+
+#include "core/text.hpp"
+#include "scanner/format_size.hpp"
+#include "ui/format.hpp"
+#include "ui/palette.hpp"
+#include "ui/views.hpp"
+#include "ui/widgets.hpp"
+
+namespace tidewell {
+namespace {
+
+using widgets::text;
+
+constexpr std::size_t OVERVIEW_ROWS = 8;
+
+struct TabText {
+    const char* title;
+    const char* introduction;
+};
+
+constexpr TabText TAB_TEXTS[] = {
+    {"Overview",
+     "See where your disk space goes. Pick a drive or folder and Tidewell maps it — nothing changes until you "
+     "decide."},
+    {"Largest files",
+     "The biggest individual files found in the last scan. Select files you no longer need and review them before "
+     "recycling."},
+    {"Temporary files",
+     "Review temporary files last modified over 24 hours ago. Older files may still be needed by your apps."},
+    {"Folders", "Folders ranked by total size. Open a folder to scan it on its own and drill down further."},
+};
+
+std::string final_name_text(const std::filesystem::path& path) {
+    const std::string text = path_text(path);
+    const auto name = final_name<char>(text, NATIVE_SYNTAX);
+    return name.empty() ? text : std::string(name);
+}
+
+void badge(const FontSet& fonts, const char* label, ImU32 color, ImU32 fill) {
+    widgets::Card frame(widgets::CardStyle{fill, 0, 0, 10, {9, 2}, {9, 2}},
+                        widgets::text_size(fonts, label, 12, FontFamily::proportional).x + 18);
+    text(fonts, label, 12, FontFamily::proportional, color);
+}
+
+// A heading with a small "View all" button at the right end of the row.
+void card_header(const App& app, const char* heading, const widgets::Card& card, Tab target, const char* id,
+                 std::vector<UiAction>& actions) {
+    const FontSet& fonts = app.fonts();
+    const float top = ImGui::GetCursorPosY();
+    text(fonts, heading, 16.5f, FontFamily::semibold, palette::ink);
+    const float bottom = ImGui::GetCursorPosY();
+    const std::string label = std::string("View all##") + id;
+    const float width = widgets::button_width(fonts, label.c_str(), widgets::ButtonStyle::small);
+    ImGui::SetCursorPos(ImVec2(card.content_right() - width - ImGui::GetWindowPos().x + ImGui::GetScrollX(), top));
+    if (widgets::button(fonts, label.c_str(), true, widgets::ButtonStyle::small)) {
+        actions.push_back(ui_action::SetTab{target});
+    }
+    ImGui::SetCursorPosY(std::max(bottom, ImGui::GetCursorPosY()));
+}
+
+void draw_summary_card(const App& app) {
+    const FontSet& fonts = app.fonts();
+    const ScanReport& report = *app.report;
+    widgets::Card card(widgets::surface_card(18));
+    text(fonts, "Last scan", 17, FontFamily::semibold, palette::ink);
+    ImGui::SameLine();
+    if (report.cancelled) {
+        badge(fonts, "Partial — stopped early", palette::warning_text, palette::warning_fill);
+    } else {
+        badge(fonts, "Complete", palette::teal_dark, palette::teal_soft);
+    }
+    text(fonts, display_path(report.root), 14, FontFamily::proportional, palette::muted, true);
+    widgets::vertical_space(8);
+
+    const std::uint64_t temporary_bytes =
+        std::accumulate(report.temporary_files.begin(), report.temporary_files.end(), std::uint64_t{0},
+                        [](std::uint64_t sum, const FileEntry& e) { return saturating_add(sum, e.bytes); });
+    char duration[64];
+    std::snprintf(duration, sizeof duration, "%.1f s", report.seconds);
+    const std::pair<const char*, std::string> tiles[] = {
+        {"Files scanned", format_count(report.totals.files_scanned)},
+        {"Total size", format_size(report.totals.logical_bytes)},
+        {"Old temporary files",
+         format_count(report.temporary_files.size()) + " · " + format_size(temporary_bytes)},
+        {"Skipped", format_count(report.totals.skipped_entries)},
+        {"Duration", duration},
+    };
+    widgets::FlowRow row(30, 8);
+    for (const auto& [caption, value] : tiles) {
+        const float width = std::max(widgets::text_size(fonts, caption, 12, FontFamily::proportional).x,
+                                     widgets::text_size(fonts, value, 19, FontFamily::semibold).x);
+        row.next(width);
+        widgets::stat_tile(fonts, caption, value);
+    }
+    if (report.totals.skipped_entries > 0) {
+        text(fonts,
+             "Protected, inaccessible, linked and cloud entries are skipped and excluded from these logical file "
+             "totals.",
+             12.5f, FontFamily::proportional, palette::muted, true);
+    }
+}
+
+void share_bar(float fraction, float width) {
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(width, 5));
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->AddRectFilled(pos, ImVec2(pos.x + width, pos.y + 5), palette::bar_track, 2);
+    const float fill = std::min(1.0f, fraction) * width;
+    if (fill >= 1) draw->AddRectFilled(pos, ImVec2(pos.x + fill, pos.y + 5), palette::teal, 2);
+}
+
+void draw_top_folders(const App& app, float width, std::vector<UiAction>& actions) {
+    const FontSet& fonts = app.fonts();
+    const ScanReport& report = *app.report;
+    widgets::Card card(widgets::surface_card(18), width);
+    card_header(app, "Top folders", card, Tab::Folders, "folders", actions);
+    if (report.folders.empty()) {
+        text(fonts, "No folders recorded.", 14, FontFamily::proportional, palette::muted);
+        return;
+    }
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 4));
+    for (std::size_t i = 0; i < report.folders.size() && i < OVERVIEW_ROWS; ++i) {
+        const FolderEntry& folder = report.folders[i];
+        ImGui::PushID(static_cast<int>(i));
+        const std::string size = format_size(folder.bytes);
+        const float size_width = widgets::text_size(fonts, size, 13.5f, FontFamily::semibold).x;
+        const float name_width = card.content_width() - size_width - 12;
+        const float top = ImGui::GetCursorPosY();
+        const bool hovered = widgets::text_ellipsis(fonts, final_name_text(folder.path), name_width, 14,
+                                                    FontFamily::proportional, palette::teal_dark);
+        if (hovered) {
+            widgets::hover_text(path_text(folder.path) + "\nClick to scan this folder");
+            if (!app.busy()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+        }
+        if (ImGui::IsItemClicked(ImGuiMouseButton_Left) && !app.busy()) {
+            actions.push_back(ui_action::ScanFolder{folder.path});
+        }
+        ImGui::SetCursorPos(ImVec2(card.content_right() - size_width - ImGui::GetWindowPos().x + ImGui::GetScrollX(), top));
+        text(fonts, size, 13.5f, FontFamily::semibold, palette::ink);
+        const double total = static_cast<double>(report.totals.logical_bytes);
+        share_bar(total > 0 ? static_cast<float>(static_cast<double>(folder.bytes) / total) : 0.0f,
+                  card.content_width());
+        widgets::vertical_space(4);
+        ImGui::PopID();
+    }
+    ImGui::PopStyleVar();
+}
+
+void draw_biggest_files(const App& app, float width, std::vector<UiAction>& actions) {
+    const FontSet& fonts = app.fonts();
+    const ScanReport& report = *app.report;
+    widgets::Card card(widgets::surface_card(18), width);
+    card_header(app, "Biggest files", card, Tab::LargestFiles, "files", actions);
+    if (report.largest_files.empty()) {
+        text(fonts, "No files recorded.", 14, FontFamily::proportional, palette::muted);
+        return;
+    }
+    std::vector<const FileEntry*> files;
+    files.reserve(report.largest_files.size());
+    for (const FileEntry& entry : report.largest_files) files.push_back(&entry);
+    std::stable_sort(files.begin(), files.end(), [](const FileEntry* a, const FileEntry* b) { return a->bytes > b->bytes; });
+    for (std::size_t i = 0; i < files.size() && i < OVERVIEW_ROWS; ++i) {
+        const FileEntry& file = *files[i];
+        ImGui::PushID(static_cast<int>(i));
+        const float reveal_width = widgets::button_width(fonts, "Reveal", widgets::ButtonStyle::small);
+        const std::string size = format_size(file.bytes);
+        const float size_width = widgets::text_size(fonts, size, 13.5f, FontFamily::semibold).x;
+        const float name_width = card.content_width() - reveal_width - size_width - 24;
+        const float top = ImGui::GetCursorPosY();
+        const float window_x = ImGui::GetWindowPos().x - ImGui::GetScrollX();
+        const float text_offset = 3;  // centres the text on the small button
+        ImGui::SetCursorPosY(top + text_offset);
+        if (widgets::text_ellipsis(fonts, final_name_text(file.path), name_width, 14, FontFamily::proportional,
+                                   palette::ink)) {
+            widgets::hover_text(display_path(file.path));
+        }
+        ImGui::SetCursorPos(ImVec2(card.content_right() - reveal_width - 12 - size_width - window_x, top + text_offset));
+        text(fonts, size, 13.5f, FontFamily::semibold, palette::ink);
+        ImGui::SetCursorPos(ImVec2(card.content_right() - reveal_width - window_x, top));
+        if (widgets::button(fonts, "Reveal", true, widgets::ButtonStyle::small)) {
+            actions.push_back(ui_action::RevealPath{file.path});
+        }
+        ImGui::PopID();
+    }
+}
+
+void draw_overview(const App& app, std::vector<UiAction>& actions) {
+    const FontSet& fonts = app.fonts();
+    text(fonts, "Drives", 16.5f, FontFamily::semibold, palette::ink);
+    if (app.drives.empty()) {
+        text(fonts, "No drives detected. Try Refresh drives.", 14, FontFamily::proportional, palette::muted);
+    } else {
+        draw_drive_cards(app, actions);
+    }
+    widgets::vertical_space(20);
+    if (!app.report) {
+        draw_empty_state(app, actions);
+        return;
+    }
+    draw_summary_card(app);
+    widgets::vertical_space(16);
+
+    const float gap = ImGui::GetStyle().ItemSpacing.x * 2;
+    const float column = (ImGui::GetContentRegionAvail().x - gap) * 0.5f;
+    const ImVec2 top = ImGui::GetCursorPos();
+    draw_top_folders(app, column, actions);
+    const float left_bottom = ImGui::GetCursorPosY();
+    ImGui::SetCursorPos(ImVec2(top.x + column + gap, top.y));
+    draw_biggest_files(app, column, actions);
+    const float right_bottom = ImGui::GetCursorPosY();
+    ImGui::SetCursorPos(ImVec2(top.x, std::max(left_bottom, right_bottom)));
+    ImGui::Dummy(ImVec2(0, 0));
+}
+
+}  // namespace
+
+void draw_result_page(const App& app, std::vector<UiAction>& actions) {
+    const FontSet& fonts = app.fonts();
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(ImVec2(viewport->WorkPos.x + SIDE_PANEL_WIDTH, viewport->WorkPos.y));
+    ImGui::SetNextWindowSize(ImVec2(viewport->WorkSize.x - SIDE_PANEL_WIDTH, viewport->WorkSize.y));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, palette::canvas);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(34, 28));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+    ImGui::Begin("##result_page", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse);
+    ImGui::PopStyleVar(3);
+    ImGui::PopStyleColor();
+
+    const TabText& texts = TAB_TEXTS[static_cast<int>(app.tab)];
+    text(fonts, texts.title, 30, FontFamily::semibold, palette::ink);
+    text(fonts, texts.introduction, 14.5f, FontFamily::proportional, palette::muted, true);
+    widgets::vertical_space(14);
+    draw_toolbar(app, actions);
+    widgets::vertical_space(14);
+    draw_banners(app, actions);
+
+    if (app.tab == Tab::Overview) {
+        ImGui::BeginChild("##overview", ImVec2(0, 0), false);
+        draw_overview(app, actions);
+        ImGui::EndChild();
+    } else if (!app.report) {
+        draw_empty_state(app, actions);
+    }
+    // The file lists and the folder ranking take the other tabs' place.
+    ImGui::End();
+}
+
+}  // namespace tidewell

@@ -1,0 +1,148 @@
+// The navy column on the left: mark, navigation, scan location, privacy
+// card, Recycle Bin button.
+#include <string>
+
+#include "core/text.hpp"
+#include "scanner/format_size.hpp"
+#include "ui/format.hpp"
+#include "ui/palette.hpp"
+#include "ui/views.hpp"
+#include "ui/widgets.hpp"
+
+namespace tidewell {
+namespace {
+
+using widgets::text;
+using widgets::vertical_space;
+
+constexpr const char* PRIVACY_TEXT =
+    "Everything stays on this PC. Scans are read-only. Files only move to the Recycle Bin after you review and "
+    "confirm them, and folders are never removed.";
+constexpr const char* OWNERSHIP_NOTICE = "© 2026 The Tidewell developers";
+
+void draw_mark() {
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(32, 32));
+    const ImVec2 c(pos.x + 16, pos.y + 16);
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->AddCircleFilled(c, 16, palette::teal, 48);
+    draw->AddCircle(c, 7.5f, palette::white, 32, 2.5f);
+    draw->AddCircleFilled(ImVec2(c.x + 7, c.y - 7), 3, palette::white, 16);
+}
+
+}  // namespace
+
+std::string location_summary(const App& app) {
+    if (app.scan_job) return "Scanning…";
+    if (app.report && compare_paths(app.report->root, app.path) == 0) {
+        std::string summary = format_count(app.report->totals.files_scanned) + " files · " +
+                              format_size(app.report->totals.logical_bytes);
+        if (app.report->cancelled) summary += " · partial";
+        return summary;
+    }
+    return "Not scanned yet";
+}
+
+void draw_navigation(const App& app, std::vector<UiAction>& actions) {
+    static constexpr const char* LABELS[] = {"Overview", "Largest files", "Temporary files", "Folders"};
+    const FontSet& fonts = app.fonts();
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 2));
+    for (int code = 0; code < 4; ++code) {
+        const Tab tab = static_cast<Tab>(code);
+        const bool current = app.tab == tab;
+        const ImVec2 min = ImGui::GetCursorScreenPos();
+        const float width = ImGui::GetContentRegionAvail().x;
+        ImGui::PushID(code);
+        const bool clicked = ImGui::InvisibleButton("##nav", ImVec2(width, 40));
+        ImGui::PopID();
+        const bool hovered = ImGui::IsItemHovered();
+        const ImVec2 max(min.x + width, min.y + 40);
+        ImDrawList* draw = ImGui::GetWindowDrawList();
+        if (current) {
+            draw->AddRectFilled(min, max, palette::side_current, 10);
+            draw->AddRectFilled(ImVec2(min.x, min.y + 10), ImVec2(min.x + 3, min.y + 30), palette::teal, 2);
+        } else if (hovered) {
+            draw->AddRectFilled(min, max, palette::side_hover, 10);
+        }
+        ImFont* label_font = fonts.get(current ? FontFamily::semibold : FontFamily::proportional, 14.5f);
+        const ImVec2 label_size = label_font->CalcTextSizeA(14.5f, FLT_MAX, 0, LABELS[code]);
+        draw->AddText(label_font, 14.5f, ImVec2(min.x + 16, min.y + (40 - label_size.y) * 0.5f),
+                      current ? palette::white : palette::side_text, LABELS[code]);
+        if (app.report && code > 0) {
+            const std::size_t count = code == 1   ? app.report->largest_files.size()
+                                      : code == 2 ? app.report->temporary_files.size()
+                                                  : app.report->folders.size();
+            const std::string counted = format_count(count);
+            ImFont* count_font = fonts.get(FontFamily::proportional, 12.0f);
+            const ImVec2 count_size = count_font->CalcTextSizeA(12.0f, FLT_MAX, 0, counted.c_str());
+            draw->AddText(count_font, 12.0f, ImVec2(max.x - 12 - count_size.x, min.y + (40 - count_size.y) * 0.5f),
+                          palette::side_caption, counted.c_str());
+        }
+        if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+        if (clicked) actions.push_back(ui_action::SetTab{tab});
+    }
+    ImGui::PopStyleVar();
+}
+
+void draw_side_panel(const App& app, std::vector<UiAction>& actions) {
+    const FontSet& fonts = app.fonts();
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(viewport->WorkPos);
+    ImGui::SetNextWindowSize(ImVec2(SIDE_PANEL_WIDTH, viewport->WorkSize.y));
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, palette::navy);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(16, 24));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+    ImGui::Begin("##side_panel", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse);
+    ImGui::PopStyleVar(3);
+    ImGui::PopStyleColor();
+
+    // The separator between the panel and the page.
+    const ImVec2 window_pos = ImGui::GetWindowPos();
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(window_pos.x + SIDE_PANEL_WIDTH - 1, window_pos.y),
+                                        ImVec2(window_pos.x + SIDE_PANEL_WIDTH - 1, window_pos.y + viewport->WorkSize.y),
+                                        palette::side_current);
+
+    const float brand_top = ImGui::GetCursorPosY();
+    draw_mark();
+    ImGui::SameLine();
+    const float name_height = widgets::text_size(fonts, "Tidewell", 21, FontFamily::semibold).y;
+    ImGui::SetCursorPosY(brand_top + (32 - name_height) * 0.5f);
+    text(fonts, "Tidewell", 21, FontFamily::semibold, palette::white);
+    ImGui::SetCursorPosY(brand_top + 32 + ImGui::GetStyle().ItemSpacing.y);
+    text(fonts, "Disk space, made clear", 12.5f, FontFamily::proportional, palette::side_caption);
+    vertical_space(28);
+    draw_navigation(app, actions);
+    vertical_space(28);
+
+    text(fonts, "CURRENT SCAN ROOT", 11, FontFamily::proportional, palette::side_caption);
+    vertical_space(2);
+    text(fonts, display_path(app.path), 13.5f, FontFamily::proportional, palette::white, true);
+    text(fonts, location_summary(app), 12, FontFamily::proportional, palette::side_text);
+    vertical_space(24);
+
+    {
+        widgets::Card card(widgets::CardStyle{palette::side_hover, 0, 0, 12, {14, 14}, {14, 14}});
+        text(fonts, "Private & careful", 13.5f, FontFamily::semibold, palette::white);
+        vertical_space(2);
+        text(fonts, PRIVACY_TEXT, 12, FontFamily::proportional, palette::side_text, true);
+    }
+    vertical_space(12);
+
+    ImGui::PushStyleColor(ImGuiCol_Button, palette::side_current);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, palette::side_hover);
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, palette::side_hover);
+    ImGui::PushStyleColor(ImGuiCol_Text, palette::white);
+    if (widgets::button(fonts, "Open Recycle Bin", true, widgets::ButtonStyle::normal,
+                        ImVec2(ImGui::GetContentRegionAvail().x, 32))) {
+        actions.push_back(ui_action::OpenRecycleBin{});
+    }
+    ImGui::PopStyleColor(4);
+    vertical_space(10);
+    text(fonts, OWNERSHIP_NOTICE, 11.5f, FontFamily::proportional, palette::side_caption);
+    ImGui::End();
+}
+
+}  // namespace tidewell

@@ -1,0 +1,32 @@
+// Fonts and the light style, installed once when the window opens.
+#pragma once
+
+#include <map>
+#include <utility>
+
+#include "imgui.h"
+#include "platform/fonts.hpp"
+
+namespace tidewell {
+
+enum class FontFamily { proportional, semibold };
+
+// Every size the views use, in both families.
+class FontSet {
+public:
+    ImFont* get(FontFamily family, float size) const;
+    void add(FontFamily family, float size, ImFont* font) { fonts_[{family, key(size)}] = font; }
+
+private:
+    static int key(float size) { return static_cast<int>(size * 2.0f + 0.5f); }
+    std::map<std::pair<FontFamily, int>, ImFont*> fonts_;
+};
+
+// Loads the faces into the toolkit's atlas at every size the views use and
+// builds the atlas. Missing files fall back silently to the built-in font.
+FontSet install_fonts(const platform::FontFiles& files);
+
+// The light theme with the product's colours, spacing and rounding.
+void apply_style();
+
+}  // namespace tidewell

@@ -1,0 +1,94 @@
+// Small drawing helpers shared by the panels: text in a given style, the
+// product's buttons, cards with a frame drawn behind their content, and
+// rows that wrap.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "imgui.h"
+#include "ui/style.hpp"
+
+namespace tidewell::widgets {
+
+// Draws text at `size` in `family` and `color`; `wrap` wraps at the right
+// edge of the available region.
+void text(const FontSet& fonts, std::string_view text, float size, FontFamily family, ImU32 color,
+          bool wrap = false);
+
+// One line of text cut with "…" to fit `max_width`; true while hovered.
+bool text_ellipsis(const FontSet& fonts, std::string_view text, float max_width, float size, FontFamily family,
+                   ImU32 color);
+
+ImVec2 text_size(const FontSet& fonts, std::string_view text, float size, FontFamily family);
+
+enum class ButtonStyle { normal, primary, small };
+
+// A button drawn greyed and inert when disabled; shows the hover border and
+// the pointing hand. True when clicked.
+bool button(const FontSet& fonts, const char* label, bool enabled, ButtonStyle style = ButtonStyle::normal,
+            ImVec2 size = ImVec2(0, 0));
+float button_width(const FontSet& fonts, const char* label, ButtonStyle style = ButtonStyle::normal);
+
+// Hover text for the last item (shown also when it is disabled).
+void hover_text(std::string_view text);
+
+// A card: a frame drawn behind content laid out with an inner margin, as
+// wide as the available region (or `width` when given).
+struct CardStyle {
+    ImU32 fill = 0;
+    ImU32 border = 0;
+    float border_width = 0;
+    float rounding = 0;
+    ImVec2 padding_min{0, 0};  // left, top
+    ImVec2 padding_max{0, 0};  // right, bottom
+};
+
+class Card {
+public:
+    explicit Card(const CardStyle& style, float width = 0);
+    ~Card();
+    Card(const Card&) = delete;
+    Card& operator=(const Card&) = delete;
+
+    // Right edge of the content area, in screen coordinates.
+    float content_right() const { return origin_.x + width_ - style_.padding_max.x; }
+    float content_width() const { return width_ - style_.padding_min.x - style_.padding_max.x; }
+
+private:
+    CardStyle style_;
+    ImVec2 origin_;
+    float width_;
+    // Its own channels, so cards can hold cards.
+    ImDrawListSplitter splitter_;
+};
+
+inline CardStyle surface_card(float padding, float rounding = 14) {
+    return CardStyle{0xFFFFFFFF, IM_COL32(232, 227, 218, 255), 1, rounding, {padding, padding}, {padding, padding}};
+}
+
+// Lays out items left to right and starts a new line when the next one
+// would not fit.
+class FlowRow {
+public:
+    explicit FlowRow(float spacing_x, float spacing_y);
+    // Places the cursor for an item of the given width.
+    void next(float width);
+
+private:
+    float spacing_x_;
+    float spacing_y_;
+    float left_;
+    float right_;
+    bool first_ = true;
+};
+
+void vertical_space(float height);
+
+// A caption over a large value.
+void stat_tile(const FontSet& fonts, std::string_view caption, std::string_view value);
+
+// A busy spinner `diameter` across, turning with time.
+void spinner(float diameter, ImU32 color);
+
+}  // namespace tidewell::widgets

@@ -5,7 +5,9 @@
 // everything else compares exactly.
 #pragma once
 
+#include <algorithm>
 #include <compare>
+#include <string>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -170,6 +172,45 @@ inline std::optional<std::filesystem::path> parent_folder(const std::filesystem:
     const auto parent = parent_folder<std::filesystem::path::value_type>(path.native(), NATIVE_SYNTAX);
     if (!parent) return std::nullopt;
     return std::filesystem::path(std::filesystem::path::string_type(*parent));
+}
+
+// The path as people and other programs know it: "\\\\?\\UNC\\" becomes "\\\\",
+// and a leading "\\\\?\\" is dropped.
+template <typename CharT>
+std::basic_string<CharT> plain_path(std::basic_string_view<CharT> s) {
+    const auto starts = [&](std::string_view prefix) {
+        if (s.size() < prefix.size()) return false;
+        for (std::size_t i = 0; i < prefix.size(); ++i) {
+            if (s[i] != static_cast<CharT>(prefix[i])) return false;
+        }
+        return true;
+    };
+    if (starts("\\\\?\\UNC\\")) return std::basic_string<CharT>(2, CharT('\\')).append(s.substr(8));
+    if (starts("\\\\?\\")) return std::basic_string<CharT>(s.substr(4));
+    return std::basic_string<CharT>(s);
+}
+
+// One argument quoted by the usual Windows convention (the one that
+// CommandLineToArgvW reverses): quoted only when it holds a blank, a tab,
+// a quote or nothing; backslashes double before a quote and the closing quote.
+template <typename CharT>
+std::basic_string<CharT> quote_windows_argument(std::basic_string_view<CharT> arg) {
+    const auto needs = [](CharT c) { return c == CharT(' ') || c == CharT('\t') || c == CharT('"'); };
+    if (!arg.empty() && std::none_of(arg.begin(), arg.end(), needs)) return std::basic_string<CharT>(arg);
+    std::basic_string<CharT> out(1, CharT('"'));
+    std::size_t backslashes = 0;
+    for (const CharT c : arg) {
+        if (c == CharT('\\')) {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == CharT('"') ? backslashes * 2 + 1 : backslashes, CharT('\\'));
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, CharT('\\'));
+    out += CharT('"');
+    return out;
 }
 
 inline std::strong_ordering compare_paths(const std::filesystem::path& a, const std::filesystem::path& b) {

@@ -1,0 +1,91 @@
+// The common item dialogs (folder picker, save dialog) and the error box.
+#include "platform/dialogs.hpp"
+
+#include <windows.h>
+#include <shobjidl.h>
+
+#include "platform/os_error.hpp"
+#include "platform/win32/windows_text.hpp"
+
+namespace tidewell::platform {
+namespace {
+
+template <typename T>
+struct ComPtr {
+    T* p = nullptr;
+    ~ComPtr() {
+        if (p) p->Release();
+    }
+    T** out() { return &p; }
+    T* operator->() const { return p; }
+};
+
+struct ComApartment {
+    HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    ~ComApartment() {
+        if (SUCCEEDED(hr)) CoUninitialize();
+    }
+};
+
+std::string hresult_text(HRESULT hr) {
+    char code[16];
+    wsprintfA(code, "0x%08lX", static_cast<unsigned long>(hr));
+    const std::string system = os_error_text(static_cast<int>(hr));
+    return system.substr(0, system.rfind(" (os error")) + " (" + code + ")";
+}
+
+DialogResult show(IFileDialog* dialog) {
+    const HRESULT shown = dialog->Show(GetActiveWindow());
+    if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return std::optional<std::filesystem::path>();
+    if (FAILED(shown)) return std::unexpected(hresult_text(shown));
+    ComPtr<IShellItem> item;
+    if (FAILED(dialog->GetResult(item.out()))) return std::optional<std::filesystem::path>();
+    wchar_t* chosen = nullptr;
+    const HRESULT named = item->GetDisplayName(SIGDN_FILESYSPATH, &chosen);
+    if (FAILED(named)) return std::unexpected(hresult_text(named));
+    std::filesystem::path path(chosen);
+    CoTaskMemFree(chosen);
+    return std::optional<std::filesystem::path>(std::move(path));
+}
+
+}  // namespace
+
+DialogResult pick_folder(std::string_view title, const std::filesystem::path& start) {
+    ComApartment apartment;
+    ComPtr<IFileOpenDialog> dialog;
+    const HRESULT made = CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(dialog.out()));
+    if (FAILED(made)) return std::unexpected(hresult_text(made));
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM);
+    dialog->SetTitle(win32::to_wide(title).c_str());
+    if (!start.empty()) {
+        ComPtr<IShellItem> folder;
+        if (SUCCEEDED(SHCreateItemFromParsingName(start.c_str(), nullptr, IID_PPV_ARGS(folder.out())))) {
+            dialog->SetFolder(folder.p);
+        }
+    }
+    return show(dialog.p);
+}
+
+DialogResult pick_save_file(std::string_view title, std::string_view file_name, std::string_view filter_name,
+                            std::string_view extension) {
+    ComApartment apartment;
+    ComPtr<IFileSaveDialog> dialog;
+    const HRESULT made = CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(dialog.out()));
+    if (FAILED(made)) return std::unexpected(hresult_text(made));
+    dialog->SetTitle(win32::to_wide(title).c_str());
+    dialog->SetFileName(win32::to_wide(file_name).c_str());
+    const std::wstring name = win32::to_wide(filter_name);
+    const std::wstring pattern = L"*." + win32::to_wide(extension);
+    const COMDLG_FILTERSPEC filter{name.c_str(), pattern.c_str()};
+    dialog->SetFileTypes(1, &filter);
+    dialog->SetDefaultExtension(win32::to_wide(extension).c_str());
+    return show(dialog.p);
+}
+
+void show_error_box(std::string_view title, std::string_view text) {
+    MessageBoxW(nullptr, win32::to_wide(text).c_str(), win32::to_wide(title).c_str(), MB_OK | MB_ICONERROR);
+}
+
+}  // namespace tidewell::platform

@@ -9,6 +9,10 @@ packages=(
   libgtest-dev                       # tests
   util-linux                         # setpriv, for tests that drop root
   time                               # /usr/bin/time -v in the benchmark
+  libglfw3-dev libgl-dev             # the window (GLFW, OpenGL through Mesa)
+  libfontconfig-dev fonts-open-sans fonts-dejavu-core  # its fonts
+  zenity                             # folder picker, save dialog, error box
+  xvfb xauth imagemagick             # window tests: a virtual display and screenshots
   g++-mingw-w64-x86-64-posix         # the Windows x64 cross-build
   wine wine64                        # runs the Windows tests
   xz-utils                           # unpacks Debian source tarballs

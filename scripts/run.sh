@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Builds Tidewell and runs it with the given arguments; with none, scans the
-# home folder.
+# Builds Tidewell and runs it with the given arguments. With none it opens
+# the window when a display is present, and otherwise scans the home folder
+# and prints the summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh >&2
-[ $# -gt 0 ] || set -- --scan "${HOME:-/root}"
+if [ $# -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display: scanning ${HOME:-/root} on the command line instead of opening the window." >&2
+  set -- --scan "${HOME:-/root}"
+fi
 exec ./build/tidewell "$@"

@@ -52,9 +52,8 @@ void draw_navigation(const App& app, std::vector<UiAction>& actions) {
         const bool current = app.tab == tab;
         const ImVec2 min = ImGui::GetCursorScreenPos();
         const float width = ImGui::GetContentRegionAvail().x;
-        ImGui::PushID(code);
-        const bool clicked = ImGui::InvisibleButton("##nav", ImVec2(width, 40));
-        ImGui::PopID();
+        const std::string id = std::string("##nav_") + LABELS[code];
+        const bool clicked = ImGui::InvisibleButton(id.c_str(), ImVec2(width, 40));
         const bool hovered = ImGui::IsItemHovered();
         const ImVec2 max(min.x + width, min.y + 40);
         ImDrawList* draw = ImGui::GetWindowDrawList();

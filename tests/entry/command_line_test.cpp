@@ -174,6 +174,14 @@ TEST_F(CommandLine, ExportNeverTouchesAnExistingFile) {
     EXPECT_TRUE(nowhere.err.ends_with("Couldn't write report: No such file or directory (os error 2)\n"));
 }
 
+TEST_F(CommandLine, AWindowThatCannotStartSaysSoAndExitsOne) {
+    testing::ScopedEnv no_x("DISPLAY", std::nullopt);
+    testing::ScopedEnv no_wayland("WAYLAND_DISPLAY", std::nullopt);
+    const auto result = run_tidewell({});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_TRUE(result.err.starts_with("Tidewell failed to start: ")) << result.err;
+}
+
 TEST_F(CommandLine, UnreadableFoldersAsRootAndInsideTheTree) {
     if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is needed to drop root";
     tree.file("root/open/a.bin", 4);

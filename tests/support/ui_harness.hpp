@@ -1,0 +1,146 @@
+// Drives the App without a window: a toolkit context with no renderer, a
+// fixed display size, a fake desktop and a clock the test moves by hand.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "imgui.h"
+#include "ui/app.hpp"
+#include "ui/item_probe.hpp"
+
+namespace tidewell::testing {
+
+struct FakeDesktop {
+    std::vector<DriveInfo> drives;
+    int drive_reads = 0;
+    std::vector<std::filesystem::path> revealed;
+    std::expected<void, std::string> reveal_result;
+    int recycle_bin_opened = 0;
+    std::expected<void, std::string> recycle_bin_result;
+    platform::DialogResult folder_choice = std::optional<std::filesystem::path>();
+    int folder_dialogs = 0;
+    std::filesystem::path folder_dialog_start;
+    platform::DialogResult save_choice = std::optional<std::filesystem::path>();
+    int save_dialogs = 0;
+    std::optional<std::filesystem::path> temporary;
+    std::filesystem::path default_location = "/";
+    AppServices::Clock::time_point now{};
+};
+
+class FakeServices final : public AppServices {
+public:
+    explicit FakeServices(FakeDesktop& desktop) : d_(desktop) {}
+    std::vector<DriveInfo> read_drives() override {
+        ++d_.drive_reads;
+        return d_.drives;
+    }
+    std::expected<void, std::string> reveal(const std::filesystem::path& path) override {
+        d_.revealed.push_back(path);
+        return d_.reveal_result;
+    }
+    std::expected<void, std::string> open_recycle_bin() override {
+        ++d_.recycle_bin_opened;
+        return d_.recycle_bin_result;
+    }
+    platform::DialogResult pick_folder(std::string_view, const std::filesystem::path& start) override {
+        ++d_.folder_dialogs;
+        d_.folder_dialog_start = start;
+        return d_.folder_choice;
+    }
+    platform::DialogResult pick_save_file(std::string_view, std::string_view, std::string_view,
+                                          std::string_view) override {
+        ++d_.save_dialogs;
+        return d_.save_choice;
+    }
+    std::optional<std::filesystem::path> temporary_folder() override { return d_.temporary; }
+    std::filesystem::path default_scan_location() override { return d_.default_location; }
+    Clock::time_point now() override { return d_.now; }
+
+private:
+    FakeDesktop& d_;
+};
+
+class UiTest : public ::testing::Test {
+protected:
+    UiTest() {
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(1200, 820);
+        io.DeltaTime = 1.0f / 60.0f;
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        ItemProbe::start();
+    }
+    ~UiTest() override {
+        ItemProbe::stop();
+        ImGui::DestroyContext();
+    }
+
+    App& app() {
+        if (!app_) app_ = std::make_unique<App>(std::make_unique<FakeServices>(desktop), FontSet{});
+        return *app_;
+    }
+
+    platform::FrameOutput frame(const platform::FrameInput& input = {}) {
+        ItemProbe::clear();
+        ImGui::NewFrame();
+        const platform::FrameOutput output = app().update(input);
+        ImGui::Render();
+        return output;
+    }
+
+    // Finds the button by its label in a fresh frame and clicks it.
+    void click(const std::string& label) {
+        frame();
+        click_item(ItemProbe::find(label), label);
+    }
+
+    // Clicks an unlabelled item (an invisible button) of a window.
+    void click_in_window(const char* window, const char* str_id) {
+        frame();
+        click_item(ItemProbe::find_in_window(window, str_id), str_id);
+    }
+
+    void click_item(const ProbedItem* item, const std::string& label) {
+        if (item == nullptr) {
+            std::string seen;
+            for (const auto& i : ItemProbe::items()) if (!i.label.empty()) seen += "[" + i.label + "] ";
+            FAIL() << "no item labelled " << label << "; seen: " << seen;
+        }
+        const ImVec2 centre((item->min.x + item->max.x) * 0.5f, (item->min.y + item->max.y) * 0.5f);
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = centre;
+        frame();
+        io.MouseDown[0] = true;
+        frame();
+        io.MouseDown[0] = false;
+        frame();
+        io.MousePos = ImVec2(-1, -1);
+    }
+
+    bool enabled(const std::string& label) {
+        frame();
+        const ProbedItem* item = ItemProbe::find(label);
+        EXPECT_NE(item, nullptr) << "no item labelled " << label;
+        return item != nullptr && !item->disabled;
+    }
+
+    // Runs frames until the scan ends (the real scan engine works meanwhile).
+    void finish_scan() {
+        for (int i = 0; i < 2000 && app().scan_job; ++i) {
+            frame();
+            if (app().scan_job) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_FALSE(app().scan_job) << "the scan did not end";
+    }
+
+    FakeDesktop desktop;
+    std::unique_ptr<App> app_;
+};
+
+}  // namespace tidewell::testing

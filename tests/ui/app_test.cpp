@@ -315,7 +315,7 @@ TEST_F(AppTest, ToolbarFollowsTheJobAndTheReport) {
 
     click("↑ Parent");
     ASSERT_TRUE(app().scan_job);
-    EXPECT_EQ(app().scan_job->root, canonical(tree / "data").parent_path());
+    EXPECT_EQ(app().scan_job->root, tree.root());
     finish_scan();
     app().path = fs::path(tree.root().root_path());
     EXPECT_FALSE(enabled("↑ Parent"));

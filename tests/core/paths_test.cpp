@@ -57,5 +57,42 @@ TEST(IsSameOrUnder, ComparesWholeComponents) {
     EXPECT_FALSE(is_same_or_under<char>("\\\\?\\C:\\temp\\x", "\\\\?\\C:\\Temp", PathSyntax::windows));
 }
 
+TEST(ParentFolder, StopsAtRoots) {
+    const auto parent = [](std::string_view p, PathSyntax syntax) {
+        const auto found = parent_folder<char>(p, syntax);
+        return found ? std::optional<std::string>(*found) : std::nullopt;
+    };
+    const auto p = PathSyntax::posix, w = PathSyntax::windows;
+    EXPECT_EQ(parent("/home/a", p), "/home");
+    EXPECT_EQ(parent("/home/a/", p), "/home");
+    EXPECT_EQ(parent("/home", p), "/");
+    EXPECT_EQ(parent("/", p), std::nullopt);
+    EXPECT_EQ(parent("C:\\Users\\a", w), "C:\\Users");
+    EXPECT_EQ(parent("C:\\Users", w), "C:\\");
+    EXPECT_EQ(parent("C:\\", w), std::nullopt);
+    EXPECT_EQ(parent("\\\\?\\C:\\Data", w), "\\\\?\\C:\\");
+    EXPECT_EQ(parent("\\\\?\\C:\\", w), std::nullopt);
+    EXPECT_EQ(parent("\\\\?\\UNC\\srv\\share", w), std::nullopt);
+}
+
+TEST(PlainPath, DropsTheVerbatimPrefix) {
+    EXPECT_EQ(plain_path<char>("\\\\?\\C:\\My Files\\a b.txt"), "C:\\My Files\\a b.txt");
+    EXPECT_EQ(plain_path<char>("\\\\?\\UNC\\srv\\share\\f"), "\\\\srv\\share\\f");
+    EXPECT_EQ(plain_path<char>("C:\\x"), "C:\\x");
+    EXPECT_EQ(plain_path<char>("\\\\?"), "\\\\?");
+}
+
+TEST(QuoteWindowsArgument, FollowsTheCommandLineConvention) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/select,C:\\My Files\\a b.txt", "\"/select,C:\\My Files\\a b.txt\""},
+        {"/select,C:\\", "/select,C:\\"},
+        {"", "\"\""},
+        {"a\\b c\\", "\"a\\b c\\\\\""},
+        {"say \"hi\"", "\"say \\\"hi\\\"\""},
+        {"tab\there", "\"tab\there\""},
+    };
+    for (const auto& [arg, quoted] : cases) EXPECT_EQ(quote_windows_argument<char>(arg), quoted) << arg;
+}
+
 }  // namespace
 }  // namespace tidewell

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/paths.hpp"
 #include "core/text.hpp"
 #include "support/fixture.hpp"
 
@@ -36,23 +37,6 @@ inline std::wstring tidewell_binary() {
     return (fs::path(self).parent_path().parent_path() / L"tidewell.exe").wstring();
 }
 
-// The usual command-line quoting: backslashes double only before a quote.
-inline std::wstring quote_argument(const std::wstring& arg) {
-    std::wstring out = L"\"";
-    std::size_t backslashes = 0;
-    for (wchar_t c : arg) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, L'\\');
-    return out + L"\"";
-}
-
 inline ProcessResult run_tidewell(const std::vector<std::string>& arguments) {
     TempTree scratch;
     const fs::path out_path = scratch / "out", err_path = scratch / "err";
@@ -62,8 +46,8 @@ inline ProcessResult run_tidewell(const std::vector<std::string>& arguments) {
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     };
     HANDLE out = open(out_path), err = open(err_path);
-    std::wstring command = quote_argument(tidewell_binary());
-    for (const std::string& a : arguments) command += L" " + quote_argument(native_from_utf8(a));
+    std::wstring command = quote_windows_argument<wchar_t>(tidewell_binary());
+    for (const std::string& a : arguments) command += L" " + quote_windows_argument<wchar_t>(native_from_utf8(a));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;

@@ -223,17 +223,9 @@ void draw_overview(const App& app, std::vector<UiAction>& actions) {
 void draw_result_page(const App& app, std::vector<UiAction>& actions) {
     const FontSet& fonts = app.fonts();
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(ImVec2(viewport->WorkPos.x + SIDE_PANEL_WIDTH, viewport->WorkPos.y));
-    ImGui::SetNextWindowSize(ImVec2(viewport->WorkSize.x - SIDE_PANEL_WIDTH, viewport->WorkSize.y));
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, palette::canvas);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(34, 28));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
-    ImGui::Begin("##result_page", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse);
-    ImGui::PopStyleVar(3);
-    ImGui::PopStyleColor();
+    widgets::begin_panel("##result_page", ImVec2(viewport->WorkPos.x + SIDE_PANEL_WIDTH, viewport->WorkPos.y),
+                         ImVec2(viewport->WorkSize.x - SIDE_PANEL_WIDTH, viewport->WorkSize.y), palette::canvas,
+                         ImVec2(34, 28));
 
     const TabText& texts = TAB_TEXTS[static_cast<int>(app.tab)];
     text(fonts, texts.title, 30, FontFamily::semibold, palette::ink);

@@ -86,17 +86,8 @@ void draw_navigation(const App& app, std::vector<UiAction>& actions) {
 void draw_side_panel(const App& app, std::vector<UiAction>& actions) {
     const FontSet& fonts = app.fonts();
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(viewport->WorkPos);
-    ImGui::SetNextWindowSize(ImVec2(SIDE_PANEL_WIDTH, viewport->WorkSize.y));
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, palette::navy);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(16, 24));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
-    ImGui::Begin("##side_panel", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse);
-    ImGui::PopStyleVar(3);
-    ImGui::PopStyleColor();
+    widgets::begin_panel("##side_panel", viewport->WorkPos, ImVec2(SIDE_PANEL_WIDTH, viewport->WorkSize.y),
+                         palette::navy, ImVec2(16, 24));
 
     // The separator between the panel and the page.
     const ImVec2 window_pos = ImGui::GetWindowPos();

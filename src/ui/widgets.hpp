@@ -85,6 +85,10 @@ private:
 
 void vertical_space(float height);
 
+// A fixed panel of the window: no title, no moving, no rounding, no
+// border. Pair with ImGui::End().
+void begin_panel(const char* id, ImVec2 pos, ImVec2 size, ImU32 fill, ImVec2 padding);
+
 // A caption over a large value.
 void stat_tile(const FontSet& fonts, std::string_view caption, std::string_view value);
 

@@ -3,13 +3,12 @@
 // the application asks for its next frame.
 #include <GLFW/glfw3.h>
 
-#include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "imgui.h"
 #include "imgui_impl_glfw.h"
 #include "imgui_impl_opengl3.h"
+#include "platform/gui_frame_input.hpp"
 #include "platform/window.hpp"
 
 namespace tidewell::platform {
@@ -70,19 +69,9 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplGlfw_NewFrame();
             ImGui::NewFrame();
-            ImGuiIO& io = ImGui::GetIO();
-            if (io.MouseDelta.x != 0 || io.MouseDelta.y != 0 || io.InputQueueCharacters.Size > 0 ||
-                io.MouseWheel != 0 || std::any_of(std::begin(io.KeysDown), std::end(io.KeysDown), [](bool d) { return d; }) ||
-                std::any_of(std::begin(io.MouseDown), std::end(io.MouseDown), [](bool d) { return d; })) {
-                burst = 3;
-            }
-
-            FrameInput input;
-            input.close_requested = glfwWindowShouldClose(window) == GLFW_TRUE;
-            input.escape = ImGui::IsKeyPressed(GLFW_KEY_ESCAPE, false);
-            input.f5 = ImGui::IsKeyPressed(GLFW_KEY_F5, false);
-            input.ctrl_o = io.KeyCtrl && ImGui::IsKeyPressed(GLFW_KEY_O, false);
-            if (input.ctrl_o) io.KeysDown[GLFW_KEY_O] = false;
+            if (had_input(ImGui::GetIO())) burst = 3;
+            const FrameInput input = read_frame_input(glfwWindowShouldClose(window) == GLFW_TRUE, GLFW_KEY_ESCAPE,
+                                                      GLFW_KEY_F5, GLFW_KEY_O);
 
             const FrameOutput output = app->frame(input);
             if (input.close_requested) {

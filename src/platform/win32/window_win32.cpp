@@ -5,13 +5,12 @@
 
 #include <GL/gl.h>
 
-#include <algorithm>
-
 #include "imgui.h"
 #include "imgui_impl_opengl3.h"
 #include "imgui_impl_win32.h"
 #include "platform/os_error.hpp"
 #include "platform/win32/windows_text.hpp"
+#include "platform/gui_frame_input.hpp"
 #include "platform/window.hpp"
 
 extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
@@ -96,12 +95,6 @@ HICON make_icon(const WindowOptions& options) {
     return icon;
 }
 
-bool any_input(const ImGuiIO& io) {
-    return io.MouseDelta.x != 0 || io.MouseDelta.y != 0 || io.InputQueueCharacters.Size > 0 || io.MouseWheel != 0 ||
-           std::any_of(std::begin(io.KeysDown), std::end(io.KeysDown), [](bool d) { return d; }) ||
-           std::any_of(std::begin(io.MouseDown), std::end(io.MouseDown), [](bool d) { return d; });
-}
-
 }  // namespace
 
 std::expected<void, std::string> run_window(const WindowOptions& options, const WindowAppFactory& factory) {
@@ -172,16 +165,9 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplWin32_NewFrame();
             ImGui::NewFrame();
-            ImGuiIO& io = ImGui::GetIO();
-            if (any_input(io)) burst = 3;
-
-            FrameInput input;
-            input.close_requested = state.close_requested;
+            if (had_input(ImGui::GetIO())) burst = 3;
+            const FrameInput input = read_frame_input(state.close_requested, VK_ESCAPE, VK_F5, 'O');
             state.close_requested = false;
-            input.escape = ImGui::IsKeyPressed(VK_ESCAPE, false);
-            input.f5 = ImGui::IsKeyPressed(VK_F5, false);
-            input.ctrl_o = io.KeyCtrl && ImGui::IsKeyPressed('O', false);
-            if (input.ctrl_o) io.KeysDown['O'] = false;
 
             const FrameOutput output = app->frame(input);
             if (input.close_requested && !output.cancel_close) running = false;

@@ -11,7 +11,7 @@ packages=(
   time                               # /usr/bin/time -v in the benchmark
   libglfw3-dev libgl-dev             # the window (GLFW, OpenGL through Mesa)
   libfontconfig-dev fonts-open-sans fonts-dejavu-core  # its fonts
-  zenity                             # folder picker, save dialog, error box
+  zenity xdg-utils                   # folder picker, save dialog, error box; file manager
   xvfb xauth imagemagick             # window tests: a virtual display and screenshots
   g++-mingw-w64-x86-64-posix         # the Windows x64 cross-build
   wine wine64                        # runs the Windows tests

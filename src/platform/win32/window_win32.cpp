@@ -5,6 +5,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+
 #include "imgui.h"
 #include "imgui_impl_opengl3.h"
 #include "imgui_impl_win32.h"
@@ -114,8 +116,13 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
     WindowState state;
     state.min_outer = outer_size(options.min_width, options.min_height);
     const SIZE initial = outer_size(options.width, options.height);
-    HWND hwnd = CreateWindowExW(0, WINDOW_CLASS, win32::to_wide(options.title).c_str(), WINDOW_STYLE, CW_USEDEFAULT,
-                                CW_USEDEFAULT, initial.cx, initial.cy, nullptr, nullptr, instance, &state);
+    // Centred on the work area, so the requested size is kept exactly.
+    RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const int x = work.left + std::max(0L, (work.right - work.left - initial.cx) / 2);
+    const int y = work.top + std::max(0L, (work.bottom - work.top - initial.cy) / 2);
+    HWND hwnd = CreateWindowExW(0, WINDOW_CLASS, win32::to_wide(options.title).c_str(), WINDOW_STYLE, x, y, initial.cx,
+                                initial.cy, nullptr, nullptr, instance, &state);
     if (hwnd == nullptr) return std::unexpected(last_os_error_text());
 
     HDC dc = GetDC(hwnd);

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config   # toolchain
   libutf8proc-dev                    # Unicode lower-casing
-  libgtest-dev                       # tests
+  libgtest-dev googletest            # tests (and GoogleTest sources for the Windows build)
   util-linux                         # setpriv, for tests that drop root
   time                               # /usr/bin/time -v in the benchmark
   libglfw3-dev libgl-dev             # the window (GLFW, OpenGL through Mesa)

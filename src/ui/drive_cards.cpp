@@ -40,6 +40,7 @@ void draw_drive_card(const App& app, const DriveInfo& drive, std::vector<UiActio
                                           current ? 1.5f : 1.0f, 14, {18, 18}, {18, 18}},
                        CARD_CONTENT_WIDTH + 36);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 6));
+    ImGui::PushID(path_text(drive.mount_point).c_str());  // drives often share a label
     draw_drive_icon();
     ImGui::SameLine();
     ImGui::BeginGroup();
@@ -69,7 +70,6 @@ void draw_drive_card(const App& app, const DriveInfo& drive, std::vector<UiActio
     const float gap = std::max(8.0f, std::round((CARD_CONTENT_WIDTH - percent_width - 106) * 32.0f) / 32.0f);
     ImGui::SameLine(0, gap);
     ImGui::SetCursorPosY(row_top);
-    ImGui::PushID(path_text(drive.mount_point).c_str());
     if (widgets::button(fonts, "Scan drive", !app.busy())) actions.push_back(ui_action::ScanFolder{drive.mount_point});
     ImGui::PopID();
     ImGui::PopStyleVar();

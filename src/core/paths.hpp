@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <compare>
 #include <string>
+#include <type_traits>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -137,6 +138,25 @@ std::strong_ordering compare_paths(std::basic_string_view<CharT> a, std::basic_s
         if (order != 0) return order;
     }
     return ca.size() <=> cb.size();
+}
+
+// A hash that agrees with compare_paths: equal paths hash equal whatever
+// their separators and drive-letter case.
+template <typename CharT>
+std::size_t hash_path(std::basic_string_view<CharT> s, PathSyntax syntax) {
+    std::size_t h = 14695981039346656037ULL;
+    const auto mix = [&](std::size_t v) { h = (h ^ v) * 1099511628211ULL; };
+    for (const auto& c : split_components(s, syntax)) {
+        mix(static_cast<std::size_t>(c.kind) + 0x9E37);
+        if (c.kind == ComponentKind::root) continue;
+        for (std::size_t i = 0; i < c.text.size(); ++i) {
+            CharT ch = c.text[i];
+            const bool drive = c.kind == ComponentKind::prefix && i + 1 < c.text.size() && c.text[i + 1] == CharT(':');
+            if (drive && ch >= CharT('a') && ch <= CharT('z')) ch = CharT(ch - CharT('a') + CharT('A'));
+            mix(static_cast<std::size_t>(static_cast<std::make_unsigned_t<CharT>>(ch)));
+        }
+    }
+    return h;
 }
 
 // True when `path` is `root` or lies below it, component by component.

@@ -46,6 +46,21 @@ TEST(ComparePaths, DriveLettersIgnoreCaseAndNamesDoNot) {
     EXPECT_EQ(compare_paths<char>("/x/a/b", "/x/a-b", PathSyntax::posix), std::strong_ordering::less);
 }
 
+TEST(HashPath, AgreesWithComparison) {
+    const auto w = PathSyntax::windows;
+    const std::pair<std::string, std::string> equal[] = {
+        {"\\\\?\\c:\\Data\\x", "\\\\?\\C:\\Data\\x"},
+        {"C:/a//b", "C:\\a\\b"},
+        {"\\\\srv\\share\\f", "\\\\srv\\share/f"},
+    };
+    for (const auto& [a, b] : equal) {
+        ASSERT_EQ(compare_paths<char>(a, b, w), std::strong_ordering::equal) << a;
+        EXPECT_EQ(hash_path<char>(a, w), hash_path<char>(b, w)) << a;
+    }
+    EXPECT_NE(hash_path<char>("C:\\data", w), hash_path<char>("C:\\Data", w));
+    EXPECT_NE(hash_path<char>("/a/b", PathSyntax::posix), hash_path<char>("/ab", PathSyntax::posix));
+}
+
 TEST(IsSameOrUnder, ComparesWholeComponents) {
     const auto p = PathSyntax::posix;
     EXPECT_TRUE(is_same_or_under<char>("/tmp", "/tmp", p));

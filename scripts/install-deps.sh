@@ -15,7 +15,7 @@ packages=(
   xvfb xauth imagemagick             # window tests: a virtual display and screenshots
   g++-mingw-w64-x86-64-posix         # the Windows x64 cross-build
   wine wine64                        # runs the Windows tests
-  xz-utils                           # unpacks Debian source tarballs
+  xz-utils dpkg-dev                  # fetches and unpacks Debian source packages
 )
 
 missing=()

@@ -41,21 +41,17 @@ platform::FrameOutput App::update(const platform::FrameInput& input) {
     drain_scan_channel();
     if (cleanup_job) {
         std::optional<RecycleOutcome> outcome;
-        switch (cleanup_job->receiver.try_receive(outcome)) {
-            case TryReceive::value:
-                cleanup_job.reset();
-                review.reset();
+        const TryReceive got = cleanup_job->receiver.try_receive(outcome);
+        if (got != TryReceive::empty) {
+            // The cleanup is over either way: the dialog closes and the drives are read again.
+            cleanup_job.reset();
+            review.reset();
+            if (got == TryReceive::value) {
                 cleanup_result = std::move(outcome);
-                drives = services_->read_drives();
-                break;
-            case TryReceive::disconnected:
-                cleanup_job.reset();
-                review.reset();
+            } else {
                 status_message = std::string(CLEANUP_VANISHED);
-                drives = services_->read_drives();
-                break;
-            case TryReceive::empty:
-                break;
+            }
+            drives = services_->read_drives();
         }
     }
 

@@ -17,8 +17,6 @@ constexpr float CARD_CONTENT_WIDTH = 250;
 constexpr float HIGH_USAGE = 0.9f;
 constexpr ImU32 HIGH_USAGE_FILL = IM_COL32(214, 128, 24, 255);
 
-std::string lower(std::string text) { return to_lower(text); }
-
 bool blank(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
@@ -84,7 +82,7 @@ float drive_used_fraction(const DriveInfo& drive) {
 }
 
 bool drive_holds(const DriveInfo& drive, const std::filesystem::path& location) {
-    return lower(display_path(location)).starts_with(lower(display_path(drive.mount_point)));
+    return to_lower(display_path(location)).starts_with(to_lower(display_path(drive.mount_point)));
 }
 
 void draw_drive_cards(const App& app, std::vector<UiAction>& actions) {

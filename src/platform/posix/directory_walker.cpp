@@ -79,9 +79,8 @@ struct DirectoryWalker::State {
         return &item;
     }
 
-    const WalkItem* start(const std::filesystem::path& root) {
+    const WalkItem* start() {
         started = true;
-        path = root.native();
         while (path.size() > 1 && path.back() == '/') path.pop_back();
         struct stat st {};
         if (::fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -223,7 +222,7 @@ DirectoryWalker::~DirectoryWalker() = default;
 
 const WalkItem* DirectoryWalker::next() {
     if (state_->finished) return nullptr;
-    if (!state_->started) return state_->start(std::filesystem::path(state_->path));
+    if (!state_->started) return state_->start();
     return state_->next();
 }
 

@@ -6,11 +6,13 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "imgui.h"
 #include "imgui_impl_opengl3.h"
 #include "imgui_impl_win32.h"
 #include "platform/os_error.hpp"
+#include "platform/win32/opengl_version.hpp"
 #include "platform/win32/windows_text.hpp"
 #include "platform/gui_frame_input.hpp"
 #include "platform/window.hpp"
@@ -97,11 +99,27 @@ HICON make_icon(const WindowOptions& options) {
     return icon;
 }
 
+// Undoes one start-up step on every path out of run_window, in reverse order.
+template <typename Undo>
+class Cleanup {
+public:
+    explicit Cleanup(Undo undo) : undo_(std::move(undo)) {}
+    ~Cleanup() { undo_(); }
+    Cleanup(const Cleanup&) = delete;
+    Cleanup& operator=(const Cleanup&) = delete;
+
+private:
+    Undo undo_;
+};
+
 }  // namespace
 
 std::expected<void, std::string> run_window(const WindowOptions& options, const WindowAppFactory& factory) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     HICON icon = make_icon(options);
+    const Cleanup icon_cleanup([&] {
+        if (icon) DestroyIcon(icon);
+    });
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof window_class;
     window_class.style = CS_OWNDC;
@@ -112,6 +130,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
     window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     window_class.lpszClassName = WINDOW_CLASS;
     if (!RegisterClassExW(&window_class)) return std::unexpected(last_os_error_text());
+    const Cleanup class_cleanup([&] { UnregisterClassW(WINDOW_CLASS, instance); });
 
     WindowState state;
     state.min_outer = outer_size(options.min_width, options.min_height);
@@ -124,8 +143,10 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
     HWND hwnd = CreateWindowExW(0, WINDOW_CLASS, win32::to_wide(options.title).c_str(), WINDOW_STYLE, x, y, initial.cx,
                                 initial.cy, nullptr, nullptr, instance, &state);
     if (hwnd == nullptr) return std::unexpected(last_os_error_text());
+    const Cleanup window_cleanup([&] { DestroyWindow(hwnd); });
 
     HDC dc = GetDC(hwnd);
+    const Cleanup dc_cleanup([&] { ReleaseDC(hwnd, dc); });
     PIXELFORMATDESCRIPTOR format{};
     format.nSize = sizeof format;
     format.nVersion = 1;
@@ -138,70 +159,71 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
         !wglMakeCurrent(dc, context)) {
         const std::string error = "cannot create the OpenGL context: " + last_os_error_text();
         if (context) wglDeleteContext(context);
-        ReleaseDC(hwnd, dc);
-        DestroyWindow(hwnd);
         return std::unexpected(error);
     }
-    ShowWindow(hwnd, SW_SHOWDEFAULT);
-    UpdateWindow(hwnd);
+    const Cleanup context_cleanup([&] {
+        wglMakeCurrent(nullptr, nullptr);
+        wglDeleteContext(context);
+    });
+    // Below OpenGL 3 the renderer's functions do not exist; drawing a frame
+    // would call through null pointers.
+    if (auto usable = win32::check_opengl_version(reinterpret_cast<const char*>(glGetString(GL_VERSION))); !usable) {
+        return std::unexpected(usable.error());
+    }
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
+    const Cleanup gui_cleanup([] { ImGui::DestroyContext(); });
     ImGui::GetIO().IniFilename = nullptr;  // nothing is kept between runs
-    ImGui_ImplWin32_Init(hwnd);
-    ImGui_ImplOpenGL3_Init("#version 130");
+    if (!ImGui_ImplWin32_Init(hwnd)) return std::unexpected("cannot set up the window's input");
+    const Cleanup input_cleanup([] { ImGui_ImplWin32_Shutdown(); });
+    if (!ImGui_ImplOpenGL3_Init("#version 130")) return std::unexpected("cannot load the OpenGL 3 functions");
+    const Cleanup renderer_cleanup([] { ImGui_ImplOpenGL3_Shutdown(); });
 
-    {
-        std::unique_ptr<WindowApp> app = factory();
-        int burst = 3;  // frames after each input, while hover and click states settle
-        std::optional<std::chrono::milliseconds> wait;
-        bool running = true;
-        while (running) {
-            if (burst == 0) {
-                const DWORD timeout = wait ? static_cast<DWORD>(wait->count()) : INFINITE;
-                MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-            }
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                if (msg.message == WM_QUIT) running = false;
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
-            if (!running) break;
+    ShowWindow(hwnd, SW_SHOWDEFAULT);
+    UpdateWindow(hwnd);
 
-            ImGui_ImplOpenGL3_NewFrame();
-            ImGui_ImplWin32_NewFrame();
-            ImGui::NewFrame();
-            if (had_input(ImGui::GetIO())) burst = 3;
-            const FrameInput input = read_frame_input(state.close_requested, VK_ESCAPE, VK_F5, 'O');
-            state.close_requested = false;
-
-            const FrameOutput output = app->frame(input);
-            if (input.close_requested && !output.cancel_close) running = false;
-
-            ImGui::Render();
-            RECT client{};
-            GetClientRect(hwnd, &client);
-            glViewport(0, 0, client.right - client.left, client.bottom - client.top);
-            glClearColor(0.976f, 0.969f, 0.953f, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
-            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-            SwapBuffers(dc);
-
-            wait = output.next_frame_after;
-            if (burst > 0) --burst;
+    std::unique_ptr<WindowApp> app = factory();
+    int burst = 3;  // frames after each input, while hover and click states settle
+    std::optional<std::chrono::milliseconds> wait;
+    bool running = true;
+    while (running) {
+        if (burst == 0) {
+            const DWORD timeout = wait ? static_cast<DWORD>(wait->count()) : INFINITE;
+            MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         }
-    }
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) running = false;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (!running) break;
 
-    ImGui_ImplOpenGL3_Shutdown();
-    ImGui_ImplWin32_Shutdown();
-    ImGui::DestroyContext();
-    wglMakeCurrent(nullptr, nullptr);
-    wglDeleteContext(context);
-    ReleaseDC(hwnd, dc);
-    DestroyWindow(hwnd);
-    UnregisterClassW(WINDOW_CLASS, instance);
-    if (icon) DestroyIcon(icon);
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplWin32_NewFrame();
+        ImGui::NewFrame();
+        if (had_input(ImGui::GetIO())) burst = 3;
+        const FrameInput input = read_frame_input(state.close_requested, VK_ESCAPE, VK_F5, 'O');
+        state.close_requested = false;
+
+        const FrameOutput output = app->frame(input);
+        if (input.close_requested && !output.cancel_close) running = false;
+
+        ImGui::Render();
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        glViewport(0, 0, client.right - client.left, client.bottom - client.top);
+        glClearColor(0.976f, 0.969f, 0.953f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        SwapBuffers(dc);
+
+        wait = output.next_frame_after;
+        if (burst > 0) --burst;
+    }
+    // The application goes before the GUI context it draws into.
+    app.reset();
     return {};
 }
 

@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "core/paths.hpp"
+#include "core/text.hpp"
+#include "platform/dialogs.hpp"
 #include "platform/win32/opengl_version.hpp"
 #include "support/fixture.hpp"
 #include "support/run_process.hpp"
+#include "platform/win32_windows.hpp"
 
 namespace tidewell {
 namespace {
@@ -92,20 +96,47 @@ private:
     bool started_ = false;
 };
 
-TEST(StartFailure, OpenGlBelowThreeEndsWithTheMessageAndExitCodeOne) {
+TEST(StartFailure, OpenGlBelowThreeShowsTheBoxThenEndsWithExitCodeOne) {
     // Set by the test command; a Windows process cannot pass it on to Mesa itself.
     wchar_t forced[8] = {};
     if (GetEnvironmentVariableW(L"MESA_GL_VERSION_OVERRIDE", forced, 8) == 0 || std::wstring(forced) != L"2.1") {
         GTEST_SKIP() << "needs Mesa's driver with MESA_GL_VERSION_OVERRIDE=2.1 (the win32_start_failure test under Wine)";
     }
-    const std::string message = "the graphics driver offers only OpenGL 2.1";
     WindowModeProcess program;
     ASSERT_TRUE(program.started()) << GetLastError();
 
+    HWND box = testing::wait_for_window(program.id(), L"Tidewell could not start", [&] { return !program.running(); });
+    ASSERT_NE(box, nullptr) << "no error box; the program ended with " << program.wait(0ms).value_or(STILL_ACTIVE);
+    const std::vector<std::wstring> texts = testing::static_texts(box);
+    EXPECT_FALSE(program.wait(500ms)) << "the program ended while its box was open";
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+
     const auto code = program.wait(60s);
-    ASSERT_TRUE(code) << "the program neither failed nor ended";
+    ASSERT_TRUE(code) << "the program did not end after its box was closed";
     EXPECT_EQ(*code, 1u);
-    EXPECT_TRUE(program.error_stream().starts_with("Tidewell failed to start: " + message)) << program.error_stream();
+    const std::string message = "the graphics driver offers only OpenGL 2.1";
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(native_text(texts[0]).starts_with(message)) << native_text(texts[0]);
+    EXPECT_EQ(program.error_stream(), "Tidewell failed to start: " + native_text(texts[0]) + "\n");
+}
+
+// The box is modal: it waits for the user even when the thread's queue
+// holds a quit message (as it did after the failed window was destroyed).
+TEST(ErrorBox, StaysUntilClosedEvenWithAQuitMessageQueued) {
+    std::atomic<bool> returned = false;
+    std::wstring seen_text;
+    std::thread closer([&] {
+        HWND box = testing::wait_for_window(GetCurrentProcessId(), L"Tidewell box test", [&] { return returned.load(); });
+        if (box == nullptr) return;
+        const auto texts = testing::static_texts(box);
+        if (!texts.empty()) seen_text = texts[0];
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    PostQuitMessage(0);
+    platform::show_error_box("Tidewell box test", "the message \xE2\x80\x94 with a dash");
+    returned = true;
+    closer.join();
+    EXPECT_EQ(seen_text, L"the message \u2014 with a dash");
 }
 
 }  // namespace

@@ -85,6 +85,11 @@ DialogResult pick_save_file(std::string_view title, std::string_view file_name, 
 }
 
 void show_error_box(std::string_view title, std::string_view text) {
+    // A quit message waiting in this thread's queue would end the box's
+    // modal loop at once, before anyone saw it; the caller is ending anyway.
+    MSG quit;
+    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
     MessageBoxW(nullptr, win32::to_wide(text).c_str(), win32::to_wide(title).c_str(), MB_OK | MB_ICONERROR);
 }
 

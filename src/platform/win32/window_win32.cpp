@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "imgui.h"
@@ -51,13 +52,20 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpa
             // The application decides in its next frame.
             if (WindowState* state = state_of(hwnd)) state->close_requested = true;
             return 0;
-        case WM_DESTROY:
-            PostQuitMessage(0);
-            return 0;
         default:
             break;
     }
     return DefWindowProcW(hwnd, msg, wparam, lparam);
+}
+
+// The step that failed, with the system's reason when the call left one.
+// Callers clear the thread's last error before the call, so a call that
+// fails without setting it is not blamed on an older error.
+std::string failed(std::string_view step) {
+    const DWORD code = GetLastError();
+    std::string text(step);
+    if (code != ERROR_SUCCESS) text += ": " + os_error_text(static_cast<int>(code));
+    return text;
 }
 
 SIZE outer_size(int client_width, int client_height) {
@@ -129,7 +137,8 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
     window_class.hIconSm = icon;
     window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     window_class.lpszClassName = WINDOW_CLASS;
-    if (!RegisterClassExW(&window_class)) return std::unexpected(last_os_error_text());
+    SetLastError(ERROR_SUCCESS);
+    if (!RegisterClassExW(&window_class)) return std::unexpected(failed("cannot register the window class"));
     const Cleanup class_cleanup([&] { UnregisterClassW(WINDOW_CLASS, instance); });
 
     WindowState state;
@@ -140,12 +149,14 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     const int x = work.left + std::max(0L, (work.right - work.left - initial.cx) / 2);
     const int y = work.top + std::max(0L, (work.bottom - work.top - initial.cy) / 2);
+    SetLastError(ERROR_SUCCESS);
     HWND hwnd = CreateWindowExW(0, WINDOW_CLASS, win32::to_wide(options.title).c_str(), WINDOW_STYLE, x, y, initial.cx,
                                 initial.cy, nullptr, nullptr, instance, &state);
-    if (hwnd == nullptr) return std::unexpected(last_os_error_text());
+    if (hwnd == nullptr) return std::unexpected(failed("cannot create the window"));
     const Cleanup window_cleanup([&] { DestroyWindow(hwnd); });
 
     HDC dc = GetDC(hwnd);
+    if (dc == nullptr) return std::unexpected("cannot get the window's drawing context");
     const Cleanup dc_cleanup([&] { ReleaseDC(hwnd, dc); });
     PIXELFORMATDESCRIPTOR format{};
     format.nSize = sizeof format;
@@ -153,12 +164,18 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
     format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
     format.iPixelType = PFD_TYPE_RGBA;
     format.cColorBits = 32;
+    SetLastError(ERROR_SUCCESS);
     const int chosen = ChoosePixelFormat(dc, &format);
-    HGLRC context = nullptr;
-    if (chosen == 0 || !SetPixelFormat(dc, chosen, &format) || (context = wglCreateContext(dc)) == nullptr ||
-        !wglMakeCurrent(dc, context)) {
-        const std::string error = "cannot create the OpenGL context: " + last_os_error_text();
-        if (context) wglDeleteContext(context);
+    if (chosen == 0) return std::unexpected(failed("cannot find an OpenGL pixel format"));
+    SetLastError(ERROR_SUCCESS);
+    if (!SetPixelFormat(dc, chosen, &format)) return std::unexpected(failed("cannot set the OpenGL pixel format"));
+    SetLastError(ERROR_SUCCESS);
+    HGLRC context = wglCreateContext(dc);
+    if (context == nullptr) return std::unexpected(failed("cannot create the OpenGL context"));
+    SetLastError(ERROR_SUCCESS);
+    if (!wglMakeCurrent(dc, context)) {
+        const std::string error = failed("cannot activate the OpenGL context");
+        wglDeleteContext(context);
         return std::unexpected(error);
     }
     const Cleanup context_cleanup([&] {

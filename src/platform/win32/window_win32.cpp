@@ -13,6 +13,7 @@
 #include "imgui_impl_opengl3.h"
 #include "imgui_impl_win32.h"
 #include "platform/os_error.hpp"
+#include "platform/win32/mouse_buttons.hpp"
 #include "platform/win32/opengl_version.hpp"
 #include "platform/win32/windows_text.hpp"
 #include "platform/gui_frame_input.hpp"
@@ -29,11 +30,23 @@ constexpr DWORD WINDOW_STYLE = WS_OVERLAPPEDWINDOW;
 struct WindowState {
     SIZE min_outer{};
     bool close_requested = false;
+    win32::MouseButtonQueue buttons;
 };
 
 WindowState* state_of(HWND hwnd) { return reinterpret_cast<WindowState*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
 
 LRESULT CALLBACK window_procedure(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+    // Buttons go through the queue, not straight into the toolkit's state.
+    if (const auto change = win32::button_change(msg, wparam)) {
+        if (WindowState* state = state_of(hwnd)) {
+            // Captured while a button is down, so a drag that leaves the window still ends.
+            const bool was_held = state->buttons.any_held();
+            state->buttons.push(*change);
+            if (change->down && !was_held && GetCapture() == nullptr) SetCapture(hwnd);
+            if (!change->down && !state->buttons.any_held() && GetCapture() == hwnd) ReleaseCapture();
+        }
+        return 0;
+    }
     if (ImGui::GetCurrentContext() != nullptr && ImGui_ImplWin32_WndProcHandler(hwnd, msg, wparam, lparam)) return 1;
     switch (msg) {
         case WM_NCCREATE: {
@@ -219,8 +232,9 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
 
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplWin32_NewFrame();
+        state.buttons.apply(ImGui::GetIO());
         ImGui::NewFrame();
-        if (had_input(ImGui::GetIO())) burst = 3;
+        if (had_input(ImGui::GetIO()) || state.buttons.pending()) burst = 3;
         const FrameInput input = read_frame_input(state.close_requested, VK_ESCAPE, VK_F5, 'O');
         state.close_requested = false;
 

@@ -15,6 +15,7 @@
 #include "platform/os_error.hpp"
 #include "platform/win32/mouse_buttons.hpp"
 #include "platform/win32/opengl_version.hpp"
+#include "platform/win32/system_library.hpp"
 #include "platform/win32/windows_text.hpp"
 #include "platform/gui_frame_input.hpp"
 #include "platform/window.hpp"
@@ -120,6 +121,36 @@ HICON make_icon(const WindowOptions& options) {
     return icon;
 }
 
+// The OpenGL entry points the shell calls itself, from System32's
+// opengl32.dll (the renderer loads the rest through the same module).
+struct OpenGl {
+    decltype(&wglCreateContext) create_context = nullptr;
+    decltype(&wglMakeCurrent) make_current = nullptr;
+    decltype(&wglDeleteContext) delete_context = nullptr;
+    decltype(&glGetString) get_string = nullptr;
+    decltype(&glClearColor) clear_color = nullptr;
+    decltype(&glClear) clear = nullptr;
+};
+
+std::expected<OpenGl, std::string> load_opengl() {
+    SetLastError(ERROR_SUCCESS);
+    if (win32::system_library(L"opengl32.dll") == nullptr) return std::unexpected(failed("cannot load OpenGL"));
+    OpenGl gl;
+    bool complete = true;
+    const auto find = [&]<typename Function>(Function*& slot, const char* name) {
+        slot = win32::system_function<Function>(L"opengl32.dll", name);
+        complete = complete && slot != nullptr;
+    };
+    find(gl.create_context, "wglCreateContext");
+    find(gl.make_current, "wglMakeCurrent");
+    find(gl.delete_context, "wglDeleteContext");
+    find(gl.get_string, "glGetString");
+    find(gl.clear_color, "glClearColor");
+    find(gl.clear, "glClear");
+    if (!complete) return std::unexpected("the system's OpenGL library lacks basic functions");
+    return gl;
+}
+
 // Undoes one start-up step on every path out of run_window, in reverse order.
 template <typename Undo>
 class Cleanup {
@@ -168,6 +199,8 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
     if (hwnd == nullptr) return std::unexpected(failed("cannot create the window"));
     const Cleanup window_cleanup([&] { DestroyWindow(hwnd); });
 
+    const auto gl = load_opengl();
+    if (!gl) return std::unexpected(gl.error());
     HDC dc = GetDC(hwnd);
     if (dc == nullptr) return std::unexpected("cannot get the window's drawing context");
     const Cleanup dc_cleanup([&] { ReleaseDC(hwnd, dc); });
@@ -183,21 +216,21 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
     SetLastError(ERROR_SUCCESS);
     if (!SetPixelFormat(dc, chosen, &format)) return std::unexpected(failed("cannot set the OpenGL pixel format"));
     SetLastError(ERROR_SUCCESS);
-    HGLRC context = wglCreateContext(dc);
+    HGLRC context = gl->create_context(dc);
     if (context == nullptr) return std::unexpected(failed("cannot create the OpenGL context"));
     SetLastError(ERROR_SUCCESS);
-    if (!wglMakeCurrent(dc, context)) {
+    if (!gl->make_current(dc, context)) {
         const std::string error = failed("cannot activate the OpenGL context");
-        wglDeleteContext(context);
+        gl->delete_context(context);
         return std::unexpected(error);
     }
     const Cleanup context_cleanup([&] {
-        wglMakeCurrent(nullptr, nullptr);
-        wglDeleteContext(context);
+        gl->make_current(nullptr, nullptr);
+        gl->delete_context(context);
     });
     // Below OpenGL 3 the renderer's functions do not exist; drawing a frame
     // would call through null pointers.
-    if (auto usable = win32::check_opengl_version(reinterpret_cast<const char*>(glGetString(GL_VERSION))); !usable) {
+    if (auto usable = win32::check_opengl_version(reinterpret_cast<const char*>(gl->get_string(GL_VERSION))); !usable) {
         return std::unexpected(usable.error());
     }
 
@@ -242,11 +275,9 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
         if (input.close_requested && !output.cancel_close) running = false;
 
         ImGui::Render();
-        RECT client{};
-        GetClientRect(hwnd, &client);
-        glViewport(0, 0, client.right - client.left, client.bottom - client.top);
-        glClearColor(0.976f, 0.969f, 0.953f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
+        // The renderer sets its own viewport; the clear covers the whole window.
+        gl->clear_color(0.976f, 0.969f, 0.953f, 1.0f);
+        gl->clear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         SwapBuffers(dc);
 

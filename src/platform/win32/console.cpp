@@ -42,6 +42,10 @@ HANDLE console_or(DWORD which) {
 void harden_process() {
     // Libraries loaded from now on come from the system folder only.
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // Errors such as an empty card reader or optical drive come back to the
+    // caller instead of raising "There is no disk in the drive" boxes while
+    // drives are listed or probed.
+    SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS);
 }
 
 std::vector<Argument> command_line_arguments(int, char**) {

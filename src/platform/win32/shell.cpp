@@ -33,8 +33,9 @@ std::expected<void, std::string> start_explorer(const std::wstring& argument) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(explorer->c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
+    // File Explorer keeps the system's error mode, not the one set at start-up.
+    if (!CreateProcessW(explorer->c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_DEFAULT_ERROR_MODE, nullptr,
+                        nullptr, &startup, &process)) {
         return std::unexpected(last_os_error_text());
     }
     CloseHandle(process.hThread);

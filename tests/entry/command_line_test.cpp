@@ -10,6 +10,9 @@
 #include "platform/os_error.hpp"
 #include "support/fixture.hpp"
 #include "support/run_process.hpp"
+#ifdef _WIN32
+#include "support/junction.hpp"
+#endif
 
 namespace tidewell {
 namespace {
@@ -218,6 +221,20 @@ TEST_F(CommandLine, SummaryShowsVerbatimPathsAndNonAsciiNames) {
     EXPECT_NE(scan.out.find("      1.5 KiB  " + canonical_root() + "\\caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC\\\xF0\x9F\x98\x80.bin\n"),
               std::string::npos)
         << scan.out;
+}
+
+TEST_F(CommandLine, AJunctionIsAnAccessibleFolderThatTheScanRefuses) {
+    if (!testing::make_junction(tree / "link", root)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_NOT_SUPPORTED && testing::running_under_wine()) {
+            GTEST_SKIP() << "this Wine cannot set reparse points, so it has no junctions";
+        }
+        FAIL() << "cannot make a junction: error " << error;
+    }
+    const auto result = run_tidewell({"--scan", path_text(tree / "link")});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "\nScan failed: Choose an ordinary folder or drive, not a link or junction.\n");
+    EXPECT_EQ(result.out, "");
 }
 
 TEST_F(CommandLine, ExportWritesVerbatimRootsAndNeverReplacesAFile) {

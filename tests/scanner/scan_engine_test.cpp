@@ -10,6 +10,9 @@
 #include "platform/file_system.hpp"
 #include "platform/os_error.hpp"
 #include "support/fixture.hpp"
+#ifdef _WIN32
+#include "support/junction.hpp"
+#endif
 
 #ifdef _WIN32
 #include <windows.h>
@@ -356,23 +359,28 @@ TEST_F(ScanEngine, ADriveRootScansAndTheSystemFolderBelowItIsSkipped) {
     EXPECT_GE(report->totals.skipped_entries, 1u);
 }
 
-TEST_F(ScanEngine, LinksInsideAreSkippedAndALinkAsRootIsRefused) {
+TEST_F(ScanEngine, JunctionsInsideAreSkippedAndAJunctionAsRootIsRefused) {
     const fs::path target = tree.folder("target");
     tree.file("target/inside.bin", 9);
     tree.file("root/own.bin", 1);
-    const std::wstring link = (root / "link").wstring();
-    if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY)) {
-        GTEST_SKIP() << "this system cannot create folder links here (error " << GetLastError() << ")";
+    if (!testing::make_junction(root / "link", target)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_NOT_SUPPORTED && testing::running_under_wine()) {
+            GTEST_SKIP() << "this Wine cannot set reparse points, so it has no junctions";
+        }
+        FAIL() << "cannot make a junction: error " << error;
     }
     const auto made = platform::read_entry_metadata(root / "link");
-    if ((!made || !made->is_reparse_point()) && testing::running_under_wine()) {
-        GTEST_SKIP() << "Wine reports success but the folder link it makes is not visible as a reparse point";
-    }
+    ASSERT_TRUE(made) << made.error();
+    EXPECT_TRUE(made->is_reparse_point());
+    EXPECT_EQ(canonical(root / "link"), canonical(target));
+
     const auto report = scan(root);
     ASSERT_TRUE(report) << report.error();
     EXPECT_EQ(report->totals.files_scanned, 1u);
     EXPECT_EQ(report->totals.skipped_entries, 1u);
     EXPECT_EQ(scan(root / "link").error(), "Choose an ordinary folder or drive, not a link or junction.");
+    EXPECT_EQ(scan((root / "link").wstring() + L"\\").error(), "Choose an ordinary folder or drive, not a link or junction.");
 }
 
 TEST(FileIdentity, ReadsFilesAndFoldersWithoutFollowingLinks) {

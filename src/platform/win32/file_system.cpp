@@ -12,7 +12,7 @@ namespace win32 {
 
 HANDLE open_for_attributes(const std::wstring& path, DWORD flags) {
     return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, OPEN_EXISTING, flags | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                       nullptr, OPEN_EXISTING, flags | FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_NO_RECALL, nullptr);
 }
 
 std::expected<FileSnapshot, std::string> snapshot_of(HANDLE handle) {
@@ -37,7 +37,7 @@ std::expected<FileSnapshot, std::string> snapshot_of(HANDLE handle) {
 }  // namespace win32
 
 std::expected<EntryMetadata, std::string> read_entry_metadata(const std::filesystem::path& path) {
-    const HANDLE handle = win32::open_for_attributes(path.native(), FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_OPEN_NO_RECALL);
+    const HANDLE handle = win32::open_for_attributes(path.native(), FILE_FLAG_OPEN_REPARSE_POINT);
     if (handle == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error_text());
     const win32::HandleCloser closer{handle};
     const auto snapshot = win32::snapshot_of(handle);
@@ -46,7 +46,7 @@ std::expected<EntryMetadata, std::string> read_entry_metadata(const std::filesys
 }
 
 std::expected<FileSnapshot, std::string> read_file_identity(const std::filesystem::path& path) {
-    const HANDLE handle = win32::open_for_attributes(path.native(), FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_OPEN_NO_RECALL);
+    const HANDLE handle = win32::open_for_attributes(path.native(), FILE_FLAG_OPEN_REPARSE_POINT);
     if (handle == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error_text());
     const win32::HandleCloser closer{handle};
     return win32::snapshot_of(handle);

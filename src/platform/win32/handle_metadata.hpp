@@ -23,8 +23,9 @@ struct HandleCloser {
     }
 };
 
-// Opens for attributes only, sharing everything; `flags` decide whether a
-// link is followed.
+// Opens for attributes only, sharing everything, and never asks a cloud
+// provider to fetch the file or folder (FILE_FLAG_OPEN_NO_RECALL); `flags`
+// decide whether a link is followed.
 HANDLE open_for_attributes(const std::wstring& path, DWORD flags);
 
 std::expected<FileSnapshot, std::string> snapshot_of(HANDLE handle);

@@ -349,14 +349,27 @@ TEST_F(ScanEngine, PathsLongerThanMaxPathWorkEndToEnd) {
     for (auto it = folders.rbegin(); it != folders.rend(); ++it) RemoveDirectoryW(it->c_str());
 }
 
-TEST_F(ScanEngine, ADriveRootScansAndTheSystemFolderBelowItIsSkipped) {
-    const auto report = scan(L"C:\\");
+TEST_F(ScanEngine, TheSystemFolderBelowTheRootIsSkippedWhole) {
+    tree.file("root/Windows/System32/kernel.bin", 500);
+    tree.file("root/Windows/Temp/old.log", 400);
+    tree.file("root/Users/a/photo.jpg", 30);
+    tree.file("root/Windows.old/kept.bin", 20);  // a sibling, not inside
+    ScopedEnv system_root("SystemRoot", (root / "Windows").string());
+    const auto report = scan(root);
+    ASSERT_TRUE(report) << report.error();
+    EXPECT_EQ(report->totals.files_scanned, 2u);
+    EXPECT_EQ(report->totals.logical_bytes, 50u);
+    EXPECT_EQ(report->totals.skipped_entries, 1u);
+}
+
+TEST_F(ScanEngine, ADriveRootIsCanonicalWithItsVerbatimPrefix) {
+    // Cancelled before the walk: the root is checked and resolved, nothing is read.
+    CancelFlag cancel;
+    cancel.set();
+    const auto report = scan(L"C:\\", cancel);
     ASSERT_TRUE(report) << report.error();
     EXPECT_EQ(report->root.wstring(), L"\\\\?\\C:\\");
-    for (const FileEntry& e : report->largest_files) {
-        EXPECT_FALSE(e.path.wstring().starts_with(L"\\\\?\\C:\\windows\\")) << path_text(e.path);
-    }
-    EXPECT_GE(report->totals.skipped_entries, 1u);
+    EXPECT_TRUE(report->cancelled);
 }
 
 TEST_F(ScanEngine, JunctionsInsideAreSkippedAndAJunctionAsRootIsRefused) {

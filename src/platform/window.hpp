@@ -44,8 +44,12 @@ public:
     virtual FrameOutput frame(const FrameInput& input) = 0;
 };
 
-// Called once the GUI context exists, so the application can install fonts and style.
-using WindowAppFactory = std::function<std::unique_ptr<WindowApp>()>;
+// Called once the GUI context exists, so the application can install fonts
+// and style. The application lays out in points (sizes at 96 DPI); it loads
+// its fonts at `content_scale` pixels per point (1 where the shell does not
+// scale) and the shell shows them at their size in points, rasterising them
+// again itself when the window moves to a monitor with another scaling.
+using WindowAppFactory = std::function<std::unique_ptr<WindowApp>(float content_scale)>;
 
 // Runs until the window closes; an error when it could not be created.
 std::expected<void, std::string> run_window(const WindowOptions& options, const WindowAppFactory& factory);

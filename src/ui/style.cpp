@@ -45,7 +45,7 @@ ImFont* FontSet::get(FontFamily family, float size) const {
     return best != nullptr ? best : ImGui::GetFont();
 }
 
-FontSet install_fonts(const platform::FontFiles& files) {
+FontSet install_fonts(const platform::FontFiles& files, float scale) {
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     atlas.Clear();
     const bool has_regular = readable(files.regular);
@@ -61,23 +61,23 @@ FontSet install_fonts(const platform::FontFiles& files) {
             ImFont* font = nullptr;
             bool merged = false;
             if (family == FontFamily::semibold && has_semibold) {
-                font = add_face(atlas, *files.semibold, size, false);
+                font = add_face(atlas, *files.semibold, size * scale, false);
                 merged = true;
             }
             if (has_regular) {
-                ImFont* regular = add_face(atlas, *files.regular, size, merged);
+                ImFont* regular = add_face(atlas, *files.regular, size * scale, merged);
                 if (!merged) font = regular;
                 merged = true;
             }
             if (!merged) {
                 ImFontConfig config;
-                config.SizePixels = size;
+                config.SizePixels = size * scale;
                 set.add(family, size, atlas.AddFontDefault(&config));
                 continue;
             }
             for (const auto& fallback : files.fallbacks) {
                 std::error_code ignored;
-                if (std::filesystem::is_regular_file(fallback, ignored)) add_face(atlas, fallback, size, true);
+                if (std::filesystem::is_regular_file(fallback, ignored)) add_face(atlas, fallback, size * scale, true);
             }
             set.add(family, size, font);
         }

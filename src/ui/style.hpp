@@ -24,7 +24,8 @@ private:
 
 // Loads the faces into the toolkit's atlas at every size the views use and
 // builds the atlas. Missing files fall back silently to the built-in font.
-FontSet install_fonts(const platform::FontFiles& files);
+// Sizes are in points; the glyphs are rasterised at `scale` pixels per point.
+FontSet install_fonts(const platform::FontFiles& files, float scale = 1.0f);
 
 // The light theme with the product's colours, spacing and rounding.
 void apply_style();

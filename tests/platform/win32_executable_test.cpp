@@ -5,11 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <regex>
+#include <string_view>
 
 #include "core/paths.hpp"
 #include "platform/win32_windows.hpp"
 #include "support/fixture.hpp"
 #include "support/run_process.hpp"
+#include "ui/app_icon.hpp"
 
 namespace tidewell {
 namespace {
@@ -23,9 +29,10 @@ fs::path beside_this_test(const wchar_t* name) {
     return fs::path(self).parent_path() / name;
 }
 
-// Starts `program` with `arguments`; in window mode closes the window once it
-// is up. Returns the exit code.
-std::optional<DWORD> run_to_the_end(const fs::path& program, const std::wstring& arguments, bool window) {
+// Starts `program` with `arguments`. In window mode (`on_window` set) hands
+// the window to `on_window` once it is up, then closes it. Returns the exit code.
+std::optional<DWORD> run_to_the_end(const fs::path& program, const std::wstring& arguments,
+                                    const std::function<void(HWND)>& on_window = {}) {
     std::wstring command = quote_windows_argument<wchar_t>(program.wstring());
     if (!arguments.empty()) command += L" " + arguments;
     STARTUPINFOW startup{};
@@ -34,9 +41,10 @@ std::optional<DWORD> run_to_the_end(const fs::path& program, const std::wstring&
     if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
         return std::nullopt;
     }
-    if (window) {
+    if (on_window) {
         const auto ended = [&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; };
         if (HWND hwnd = testing::wait_for_window(process.dwProcessId, L"Tidewell", ended)) {
+            on_window(hwnd);
             PostMessageW(hwnd, WM_CLOSE, 0, 0);
         }
     }
@@ -68,20 +76,115 @@ TEST(Executable, DllsPlantedBesideTheProgramAreNeverLoaded) {
     struct Mode {
         const char* name;
         std::wstring arguments;
-        bool window;
-        DWORD exit_code;
+        std::function<void(HWND)> on_window;
     };
     const Mode modes[] = {
-        {"command line", L"--scan " + quote_windows_argument<wchar_t>(scanned.wstring()), false, 0},
-        {"window", L"", true, 0},
+        {"command line", L"--scan " + quote_windows_argument<wchar_t>(scanned.wstring()), {}},
+        {"window", L"", [](HWND) {}},
     };
     for (const Mode& mode : modes) {
-        EXPECT_EQ(run_to_the_end(program, mode.arguments, mode.window), mode.exit_code) << mode.name;
+        EXPECT_EQ(run_to_the_end(program, mode.arguments, mode.on_window), 0u) << mode.name;
         for (const wchar_t* name : planted) {
             const fs::path marker = tree / (std::wstring(name) + L".loaded");
             EXPECT_FALSE(fs::exists(marker)) << mode.name << ": the planted " << fs::path(name).string() << " was loaded";
         }
     }
+}
+
+// The program's file opened for its resources only.
+class Resources {
+public:
+    Resources()
+        : module_(LoadLibraryExW(testing::tidewell_binary().c_str(), nullptr,
+                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
+    ~Resources() {
+        if (module_) FreeLibrary(module_);
+    }
+    Resources(const Resources&) = delete;
+    Resources& operator=(const Resources&) = delete;
+
+    bool loaded() const { return module_ != nullptr; }
+    std::string_view get(const wchar_t* type, const wchar_t* name) const {
+        const HRSRC found = FindResourceW(module_, name, type);
+        if (found == nullptr) return {};
+        const HGLOBAL data = LoadResource(module_, found);
+        return {static_cast<const char*>(LockResource(data)), SizeofResource(module_, found)};
+    }
+    HMODULE module() const { return module_; }
+
+private:
+    HMODULE module_;
+};
+
+TEST(Executable, ManifestAsksForPerMonitorScalingLongPathsAndCurrentControls) {
+    const Resources resources;
+    ASSERT_TRUE(resources.loaded()) << GetLastError();
+    const std::string manifest(resources.get(RT_MANIFEST, CREATEPROCESS_MANIFEST_RESOURCE_ID));
+    ASSERT_FALSE(manifest.empty()) << "no manifest in the program";
+    const auto has = [&](const char* pattern) { return std::regex_search(manifest, std::regex(pattern)); };
+    EXPECT_TRUE(has(R"(<dpiAwareness [^>]*>\s*PerMonitorV2\b)"));
+    EXPECT_TRUE(has(R"(<dpiAware [^>]*>\s*true/pm\s*<)"));
+    EXPECT_TRUE(has(R"(<longPathAware [^>]*>\s*true\s*<)"));
+    EXPECT_TRUE(has(R"(name="Microsoft\.Windows\.Common-Controls"\s+version="6\.0\.0\.0")"));
+    EXPECT_TRUE(has(R"(<supportedOS Id="\{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a\}"/>)"));
+}
+
+// The manifest in effect. (Wine 8 reports every window as per-monitor
+// aware, so only Windows itself tells a program without the manifest apart.)
+TEST(Executable, TheRunningWindowIsPerMonitorAware) {
+    using AwarenessOf = DPI_AWARENESS_CONTEXT(WINAPI*)(HWND);
+    using AwarenessIn = DPI_AWARENESS(WINAPI*)(DPI_AWARENESS_CONTEXT);
+    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    const auto context_of = reinterpret_cast<AwarenessOf>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
+    const auto awareness_in = reinterpret_cast<AwarenessIn>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
+    if (context_of == nullptr || awareness_in == nullptr) GTEST_SKIP() << "this system has no per-monitor scaling";
+    std::optional<DPI_AWARENESS> awareness;
+    EXPECT_EQ(run_to_the_end(testing::tidewell_binary(), L"", [&](HWND hwnd) { awareness = awareness_in(context_of(hwnd)); }),
+              0u);
+    ASSERT_TRUE(awareness) << "the window did not appear";
+    EXPECT_EQ(*awareness, DPI_AWARENESS_PER_MONITOR_AWARE);
+}
+
+// The icon File Explorer shows for the file is the window's icon, pixel for pixel.
+TEST(Executable, TheFileIconIsTheAppIcon) {
+    const Resources resources;
+    ASSERT_TRUE(resources.loaded()) << GetLastError();
+    const std::string_view group = resources.get(RT_GROUP_ICON, MAKEINTRESOURCEW(1));
+    ASSERT_FALSE(group.empty()) << "no icon in the program";
+    const int id = LookupIconIdFromDirectoryEx(reinterpret_cast<BYTE*>(const_cast<char*>(group.data())), TRUE,
+                                               tidewell::APP_ICON_SIZE, tidewell::APP_ICON_SIZE, LR_DEFAULTCOLOR);
+    ASSERT_NE(id, 0);
+    const std::string_view image = resources.get(RT_ICON, MAKEINTRESOURCEW(id));
+    ASSERT_GE(image.size(), sizeof(BITMAPINFOHEADER));
+
+    const HICON icon = CreateIconFromResourceEx(reinterpret_cast<BYTE*>(const_cast<char*>(image.data())),
+                                                static_cast<DWORD>(image.size()), TRUE, 0x00030000, 0, 0,
+                                                LR_DEFAULTCOLOR);
+    EXPECT_NE(icon, nullptr) << "Windows cannot read the icon: " << GetLastError();
+    if (icon) DestroyIcon(icon);
+
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, image.data(), sizeof header);
+    constexpr int size = tidewell::APP_ICON_SIZE;
+    ASSERT_EQ(header.biWidth, size);
+    ASSERT_EQ(header.biHeight, 2 * size);  // colour and mask
+    ASSERT_EQ(header.biBitCount, 32);
+    ASSERT_GE(image.size(), header.biSize + size * size * 4u);
+    const auto* bgra = reinterpret_cast<const std::uint8_t*>(image.data() + header.biSize);
+    const std::vector<std::uint8_t> expected = tidewell::make_app_icon();
+    int differing = 0;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const std::uint8_t* stored = bgra + (static_cast<std::size_t>(size - 1 - y) * size + x) * 4;
+            const std::uint8_t* wanted = &expected[(static_cast<std::size_t>(y) * size + x) * 4];
+            if (stored[2] != wanted[0] || stored[1] != wanted[1] || stored[0] != wanted[2] || stored[3] != wanted[3]) {
+                ++differing;
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

@@ -43,13 +43,17 @@ private:
     bool closing_ = false;
 };
 
+constexpr int MIN_WIDTH = 300, MIN_HEIGHT = 200;
+
 void run_script(std::function<bool(int, HWND)> script) {
     platform::WindowOptions options;
     options.title = "Tidewell shell test";
     options.width = 400;
     options.height = 300;
+    options.min_width = MIN_WIDTH;
+    options.min_height = MIN_HEIGHT;
     const auto result =
-        platform::run_window(options, [&] { return std::make_unique<ScriptedApp>(std::move(script)); });
+        platform::run_window(options, [&](float) { return std::make_unique<ScriptedApp>(std::move(script)); });
     ASSERT_TRUE(result) << result.error();
 }
 
@@ -89,6 +93,73 @@ TEST(WindowInput, PressAndReleaseInOneBatchIsStillAClick) {
     EXPECT_EQ(left_clicks, 7);
     EXPECT_EQ(right_clicks, 1);
     EXPECT_FALSE(held_at_end);
+}
+
+// What the window and the toolkit look like at one scaling.
+struct Scaled {
+    RECT window{};
+    SIZE client{};
+    POINT min_track{};
+    ImVec2 display_size, framebuffer_scale;
+    float font_pixels = 0, font_points = 0;
+};
+
+Scaled observe(HWND hwnd) {
+    Scaled seen;
+    GetWindowRect(hwnd, &seen.window);
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    seen.client = SIZE{client.right, client.bottom};
+    MINMAXINFO limits{};
+    SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    seen.min_track = limits.ptMinTrackSize;
+    const ImGuiIO& io = ImGui::GetIO();
+    seen.display_size = io.DisplaySize;
+    seen.framebuffer_scale = io.DisplayFramebufferScale;
+    seen.font_pixels = ImGui::GetFont()->FontSize;
+    seen.font_points = ImGui::GetFontSize();
+    return seen;
+}
+
+TEST(WindowScaling, AMonitorWithAnotherScalingResizesAndRedrawsInPoints) {
+    RECT suggested{40, 30, 40 + 900, 30 + 700};
+    Scaled before, at_150, back;
+    run_script([&](int frame, HWND hwnd) {
+        if (frame == 0) {
+            before = observe(hwnd);
+            SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+        } else if (frame == 1) {
+            at_150 = observe(hwnd);
+            RECT original = before.window;
+            SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&original));
+        } else {
+            back = observe(hwnd);
+        }
+        return frame < 2;
+    });
+    // At 96 DPI points and pixels are the same.
+    EXPECT_EQ(before.framebuffer_scale.x, 1.0f);
+    EXPECT_EQ(before.display_size.x, static_cast<float>(before.client.cx));
+    EXPECT_EQ(before.font_pixels, before.font_points);
+
+    // The window takes the suggested rectangle; the toolkit sees the client
+    // area in points, and the fonts are rasterised for 150 % at the same size in points.
+    EXPECT_EQ(at_150.window.left, suggested.left);
+    EXPECT_EQ(at_150.window.right - at_150.window.left, 900);
+    EXPECT_EQ(at_150.window.bottom - at_150.window.top, 700);
+    EXPECT_EQ(at_150.framebuffer_scale.x, 1.5f);
+    EXPECT_FLOAT_EQ(at_150.display_size.x, static_cast<float>(at_150.client.cx) / 1.5f);
+    EXPECT_FLOAT_EQ(at_150.display_size.y, static_cast<float>(at_150.client.cy) / 1.5f);
+    EXPECT_FLOAT_EQ(at_150.font_pixels, before.font_pixels * 1.5f);
+    EXPECT_FLOAT_EQ(at_150.font_points, before.font_points);
+    // The minimum size stays the same in points.
+    EXPECT_GE(at_150.min_track.x, MIN_WIDTH * 3 / 2);
+    EXPECT_LT(at_150.min_track.x, before.min_track.x + MIN_WIDTH);
+    EXPECT_GE(at_150.min_track.y, MIN_HEIGHT * 3 / 2);
+
+    EXPECT_EQ(back.framebuffer_scale.x, 1.0f);
+    EXPECT_FLOAT_EQ(back.font_pixels, before.font_pixels);
+    EXPECT_EQ(back.min_track.x, before.min_track.x);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
     ImGui_ImplOpenGL3_Init("#version 130");
 
     {
-        std::unique_ptr<WindowApp> app = factory();
+        std::unique_ptr<WindowApp> app = factory(1.0f);
         // The toolkit settles hover and click states over a few frames after
         // each input, so a short burst follows every event.
         int burst = 3;

@@ -29,10 +29,68 @@ constexpr wchar_t WINDOW_CLASS[] = L"TidewellWindow";
 constexpr DWORD WINDOW_STYLE = WS_OVERLAPPEDWINDOW;
 
 struct WindowState {
-    SIZE min_outer{};
+    SIZE min_client{};  // in points
+    UINT dpi = USER_DEFAULT_SCREEN_DPI;
+    bool dpi_changed = false;
     bool close_requested = false;
     win32::MouseButtonQueue buttons;
 };
+
+float scale_of(UINT dpi) { return static_cast<float>(dpi) / USER_DEFAULT_SCREEN_DPI; }
+
+// The DPI-scaling functions of Windows 10 1607 and later, found at run time.
+UINT dpi_of(HWND hwnd) {
+    using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+    static const auto get_dpi_for_window = reinterpret_cast<GetDpiForWindowFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    const UINT dpi = get_dpi_for_window != nullptr ? get_dpi_for_window(hwnd) : 0;
+    return dpi != 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
+}
+
+// The window size for a client area given in points (sizes at 96 DPI).
+SIZE outer_size(SIZE client_points, UINT dpi) {
+    using AdjustForDpiFunction = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+    static const auto adjust_for_dpi = reinterpret_cast<AdjustForDpiFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+    RECT rect{0, 0, MulDiv(client_points.cx, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI),
+              MulDiv(client_points.cy, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI)};
+    if (adjust_for_dpi == nullptr || !adjust_for_dpi(&rect, WINDOW_STYLE, FALSE, 0, dpi)) {
+        AdjustWindowRectEx(&rect, WINDOW_STYLE, FALSE, 0);
+    }
+    return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+// Places the window centred on its monitor's work area at `size`, so the
+// requested size is kept exactly.
+void centre(HWND hwnd, SIZE size) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY), &monitor)) return;
+    const RECT& work = monitor.rcWork;
+    const int x = work.left + std::max(0L, (work.right - work.left - size.cx) / 2);
+    const int y = work.top + std::max(0L, (work.bottom - work.top - size.cy) / 2);
+    SetWindowPos(hwnd, nullptr, x, y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The toolkit works in points: the backend's pixel sizes and mouse position
+// are divided by the scale, and the renderer multiplies back, so every size
+// the views use is a size at 96 DPI.
+void to_points(ImGuiIO& io, float scale) {
+    io.DisplaySize = ImVec2(io.DisplaySize.x / scale, io.DisplaySize.y / scale);
+    io.DisplayFramebufferScale = ImVec2(scale, scale);
+    if (ImGui::IsMousePosValid(&io.MousePos)) io.MousePos = ImVec2(io.MousePos.x / scale, io.MousePos.y / scale);
+}
+
+// Re-rasterises the installed fonts for a new scale; they keep their sizes
+// in points and the application's font handles stay valid.
+void rescale_fonts(ImGuiIO& io, float from, float to) {
+    for (ImFontConfig& config : io.Fonts->ConfigData) config.SizePixels *= to / from;
+    io.Fonts->ClearTexData();
+    io.Fonts->Build();
+    io.FontGlobalScale = 1.0f / to;
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+}
 
 WindowState* state_of(HWND hwnd) { return reinterpret_cast<WindowState*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
 
@@ -58,10 +116,23 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpa
         case WM_GETMINMAXINFO:
             if (WindowState* state = state_of(hwnd)) {
                 auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
-                info->ptMinTrackSize.x = state->min_outer.cx;
-                info->ptMinTrackSize.y = state->min_outer.cy;
+                const SIZE min_outer = outer_size(state->min_client, state->dpi);
+                info->ptMinTrackSize.x = min_outer.cx;
+                info->ptMinTrackSize.y = min_outer.cy;
             }
             return 0;
+        case WM_DPICHANGED: {
+            // Moved to a monitor with another scaling: take the size Windows
+            // suggests and draw at the new scale from the next frame.
+            if (WindowState* state = state_of(hwnd)) {
+                state->dpi = HIWORD(wparam);
+                state->dpi_changed = true;
+            }
+            const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+            SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                         suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        }
         case WM_CLOSE:
             // The application decides in its next frame.
             if (WindowState* state = state_of(hwnd)) state->close_requested = true;
@@ -80,12 +151,6 @@ std::string failed(std::string_view step) {
     std::string text(step);
     if (code != ERROR_SUCCESS) text += ": " + os_error_text(static_cast<int>(code));
     return text;
-}
-
-SIZE outer_size(int client_width, int client_height) {
-    RECT rect{0, 0, client_width, client_height};
-    AdjustWindowRectEx(&rect, WINDOW_STYLE, FALSE, 0);
-    return SIZE{rect.right - rect.left, rect.bottom - rect.top};
 }
 
 HICON make_icon(const WindowOptions& options) {
@@ -186,18 +251,17 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
     const Cleanup class_cleanup([&] { UnregisterClassW(WINDOW_CLASS, instance); });
 
     WindowState state;
-    state.min_outer = outer_size(options.min_width, options.min_height);
-    const SIZE initial = outer_size(options.width, options.height);
-    // Centred on the work area, so the requested size is kept exactly.
-    RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    const int x = work.left + std::max(0L, (work.right - work.left - initial.cx) / 2);
-    const int y = work.top + std::max(0L, (work.bottom - work.top - initial.cy) / 2);
+    state.min_client = SIZE{options.min_width, options.min_height};
+    const SIZE client{options.width, options.height};
     SetLastError(ERROR_SUCCESS);
-    HWND hwnd = CreateWindowExW(0, WINDOW_CLASS, win32::to_wide(options.title).c_str(), WINDOW_STYLE, x, y, initial.cx,
-                                initial.cy, nullptr, nullptr, instance, &state);
+    HWND hwnd = CreateWindowExW(0, WINDOW_CLASS, win32::to_wide(options.title).c_str(), WINDOW_STYLE, CW_USEDEFAULT,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, &state);
     if (hwnd == nullptr) return std::unexpected(failed("cannot create the window"));
     const Cleanup window_cleanup([&] { DestroyWindow(hwnd); });
+    // Sized once its monitor, and so its scale, is known; shown later.
+    state.dpi = dpi_of(hwnd);
+    centre(hwnd, outer_size(client, state.dpi));
+    float scale = scale_of(state.dpi);
 
     const auto gl = load_opengl();
     if (!gl) return std::unexpected(gl.error());
@@ -246,7 +310,8 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
     ShowWindow(hwnd, SW_SHOWDEFAULT);
     UpdateWindow(hwnd);
 
-    std::unique_ptr<WindowApp> app = factory();
+    ImGui::GetIO().FontGlobalScale = 1.0f / scale;  // the fonts are rasterised at the scale
+    std::unique_ptr<WindowApp> app = factory(scale);
     int burst = 3;  // frames after each input, while hover and click states settle
     std::optional<std::chrono::milliseconds> wait;
     bool running = true;
@@ -263,8 +328,15 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
         }
         if (!running) break;
 
+        if (state.dpi_changed) {
+            state.dpi_changed = false;
+            const float new_scale = scale_of(state.dpi);
+            if (new_scale != scale) rescale_fonts(ImGui::GetIO(), scale, new_scale);
+            scale = new_scale;
+        }
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplWin32_NewFrame();
+        to_points(ImGui::GetIO(), scale);
         state.buttons.apply(ImGui::GetIO());
         ImGui::NewFrame();
         if (had_input(ImGui::GetIO()) || state.buttons.pending()) burst = 3;

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "imgui.h"
+#include "platform/dialogs.hpp"
 #include "platform/window.hpp"
 #include "platform/win32_windows.hpp"
 
@@ -160,6 +163,34 @@ TEST(WindowScaling, AMonitorWithAnotherScalingResizesAndRedrawsInPoints) {
     EXPECT_EQ(back.framebuffer_scale.x, 1.0f);
     EXPECT_FLOAT_EQ(back.font_pixels, before.font_pixels);
     EXPECT_EQ(back.min_track.x, before.min_track.x);
+}
+
+// The folder picker belongs to the window: owned by it, which stays
+// disabled while the picker is open.
+TEST(WindowDialogs, TheFolderPickerIsModalToTheWindow) {
+    HWND main = nullptr, owner = nullptr;
+    bool window_enabled = true;
+    std::optional<platform::DialogResult> picked;
+    run_script([&](int, HWND hwnd) {
+        main = hwnd;
+        std::thread closer([&] {
+            HWND picker = testing::wait_for_window(GetCurrentProcessId(), L"Tidewell picker test", [] { return false; },
+                                                   30s);
+            if (picker == nullptr) return;
+            owner = GetWindow(picker, GW_OWNER);
+            window_enabled = IsWindowEnabled(hwnd) != 0;
+            PostMessageW(picker, WM_COMMAND, IDCANCEL, 0);
+        });
+        picked = platform::pick_folder("Tidewell picker test", {});
+        closer.join();
+        return false;
+    });
+    ASSERT_TRUE(picked);
+    ASSERT_TRUE(*picked) << picked->error();
+    EXPECT_FALSE(**picked) << "cancelled, so nothing was chosen";
+    ASSERT_NE(owner, nullptr) << "the picker never appeared or has no owner";
+    EXPECT_EQ(owner, main);
+    EXPECT_FALSE(window_enabled);
 }
 
 }  // namespace

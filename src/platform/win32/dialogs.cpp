@@ -1,10 +1,13 @@
 // The common item dialogs (folder picker, save dialog) and the error box.
+// The dialogs run on the window's thread, in the COM apartment the window
+// shell opened for it.
 #include "platform/dialogs.hpp"
 
 #include <windows.h>
 #include <shobjidl.h>
 
 #include "platform/os_error.hpp"
+#include "platform/win32/main_window.hpp"
 #include "platform/win32/windows_text.hpp"
 
 namespace tidewell::platform {
@@ -20,13 +23,6 @@ struct ComPtr {
     T* operator->() const { return p; }
 };
 
-struct ComApartment {
-    HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    ~ComApartment() {
-        if (SUCCEEDED(hr)) CoUninitialize();
-    }
-};
-
 std::string hresult_text(HRESULT hr) {
     char code[16];
     wsprintfA(code, "0x%08lX", static_cast<unsigned long>(hr));
@@ -35,7 +31,8 @@ std::string hresult_text(HRESULT hr) {
 }
 
 DialogResult show(IFileDialog* dialog) {
-    const HRESULT shown = dialog->Show(GetActiveWindow());
+    // Owned by the Tidewell window, so the dialog is modal to it.
+    const HRESULT shown = dialog->Show(win32::main_window());
     if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return std::optional<std::filesystem::path>();
     if (FAILED(shown)) return std::unexpected(hresult_text(shown));
     ComPtr<IShellItem> item;
@@ -51,7 +48,6 @@ DialogResult show(IFileDialog* dialog) {
 }  // namespace
 
 DialogResult pick_folder(std::string_view title, const std::filesystem::path& start) {
-    ComApartment apartment;
     ComPtr<IFileOpenDialog> dialog;
     const HRESULT made = CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(dialog.out()));
     if (FAILED(made)) return std::unexpected(hresult_text(made));
@@ -70,7 +66,6 @@ DialogResult pick_folder(std::string_view title, const std::filesystem::path& st
 
 DialogResult pick_save_file(std::string_view title, std::string_view file_name, std::string_view filter_name,
                             std::string_view extension) {
-    ComApartment apartment;
     ComPtr<IFileSaveDialog> dialog;
     const HRESULT made = CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(dialog.out()));
     if (FAILED(made)) return std::unexpected(hresult_text(made));

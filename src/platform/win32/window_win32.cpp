@@ -2,6 +2,7 @@
 // GUI toolkit's Win32 and OpenGL 3 backends, and a loop that sleeps in
 // MsgWaitForMultipleObjectsEx until input or until the next frame is due.
 #include <windows.h>
+#include <objbase.h>
 
 #include <GL/gl.h>
 
@@ -13,6 +14,7 @@
 #include "imgui_impl_opengl3.h"
 #include "imgui_impl_win32.h"
 #include "platform/os_error.hpp"
+#include "platform/win32/main_window.hpp"
 #include "platform/win32/mouse_buttons.hpp"
 #include "platform/win32/opengl_version.hpp"
 #include "platform/win32/system_library.hpp"
@@ -23,6 +25,19 @@
 extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 
 namespace tidewell::platform {
+namespace win32 {
+namespace {
+
+HWND the_main_window = nullptr;
+
+}  // namespace
+
+HWND main_window() { return the_main_window; }
+
+void set_main_window(HWND window) { the_main_window = window; }
+
+}  // namespace win32
+
 namespace {
 
 constexpr wchar_t WINDOW_CLASS[] = L"TidewellWindow";
@@ -232,6 +247,12 @@ private:
 }  // namespace
 
 std::expected<void, std::string> run_window(const WindowOptions& options, const WindowAppFactory& factory) {
+    // Once for the window's thread: the common item dialogs run in this
+    // apartment. Should it fail, the dialogs report it when asked for.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    const Cleanup com_cleanup([&] {
+        if (SUCCEEDED(com)) CoUninitialize();
+    });
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     HICON icon = make_icon(options);
     const Cleanup icon_cleanup([&] {
@@ -257,7 +278,11 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
     HWND hwnd = CreateWindowExW(0, WINDOW_CLASS, win32::to_wide(options.title).c_str(), WINDOW_STYLE, CW_USEDEFAULT,
                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, &state);
     if (hwnd == nullptr) return std::unexpected(failed("cannot create the window"));
-    const Cleanup window_cleanup([&] { DestroyWindow(hwnd); });
+    const Cleanup window_cleanup([&] {
+        win32::set_main_window(nullptr);
+        DestroyWindow(hwnd);
+    });
+    win32::set_main_window(hwnd);
     // Sized once its monitor, and so its scale, is known; shown later.
     state.dpi = dpi_of(hwnd);
     centre(hwnd, outer_size(client, state.dpi));

@@ -1,7 +1,11 @@
 #include "ui/style.hpp"
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <system_error>
+#include <vector>
 
 #include "ui/palette.hpp"
 
@@ -15,18 +19,30 @@ constexpr float FONT_SIZES[] = {11.0f, 11.5f, 12.0f, 12.5f, 13.0f, 13.5f, 14.0f,
 // arrows (↑ ↓) and the replacement character of invalid names.
 constexpr ImWchar GLYPH_RANGES[] = {0x0020, 0x024F, 0x2000, 0x206F, 0x2190, 0x21FF, 0xFFFD, 0xFFFD, 0};
 
-bool readable(const std::optional<std::filesystem::path>& path) {
+// The whole file, or nothing when it cannot be read.
+std::shared_ptr<std::vector<char>> read_font_file(const std::filesystem::path& path) {
     std::error_code ignored;
-    return path && std::filesystem::is_regular_file(*path, ignored);
+    if (!std::filesystem::is_regular_file(path, ignored)) return nullptr;
+    std::ifstream in(path, std::ios::binary);
+    auto bytes = std::make_shared<std::vector<char>>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad() || bytes->empty()) return nullptr;
+    return bytes;
 }
 
-ImFont* add_face(ImFontAtlas& atlas, const std::filesystem::path& file, float size, bool merge) {
+// Every size of a face shares the one copy of its file, which the atlas
+// reads again when it rasterises for another scale. The atlas copies data it
+// is not to own, so it is handed over as owned (no copy) and the ownership
+// taken back at once: the FontSet keeps the file, and the atlas never frees it.
+ImFont* add_face(ImFontAtlas& atlas, std::vector<char>& file, float pixels, bool merge) {
     ImFontConfig config;
+    config.FontDataOwnedByAtlas = true;
     config.MergeMode = merge;
     config.OversampleH = 2;
     config.OversampleV = 1;
     config.PixelSnapH = true;
-    return atlas.AddFontFromFileTTF(file.string().c_str(), size, &config, GLYPH_RANGES);
+    ImFont* font = atlas.AddFontFromMemoryTTF(file.data(), static_cast<int>(file.size()), pixels, &config, GLYPH_RANGES);
+    atlas.ConfigData.back().FontDataOwnedByAtlas = false;
+    return font;
 }
 
 }  // namespace
@@ -48,9 +64,19 @@ ImFont* FontSet::get(FontFamily family, float size) const {
 FontSet install_fonts(const platform::FontFiles& files, float scale) {
     ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
     atlas.Clear();
-    const bool has_regular = readable(files.regular);
-    const bool has_semibold = readable(files.semibold);
     FontSet set;
+    // Each file is read once, whatever the number of sizes that use it.
+    const auto regular = files.regular ? read_font_file(*files.regular) : nullptr;
+    const auto semibold = files.semibold ? read_font_file(*files.semibold) : nullptr;
+    std::vector<std::shared_ptr<std::vector<char>>> fallbacks;
+    for (const auto& fallback : files.fallbacks) {
+        if (auto bytes = read_font_file(fallback)) fallbacks.push_back(std::move(bytes));
+    }
+    for (const auto& bytes : {regular, semibold}) {
+        if (bytes) set.keep(bytes);
+    }
+    for (const auto& bytes : fallbacks) set.keep(bytes);
+
     // The body size first: it becomes the toolkit's default font.
     std::vector<float> sizes{14.0f};
     for (float size : FONT_SIZES) {
@@ -58,27 +84,25 @@ FontSet install_fonts(const platform::FontFiles& files, float scale) {
     }
     for (const FontFamily family : {FontFamily::proportional, FontFamily::semibold}) {
         for (const float size : sizes) {
+            const float pixels = size * scale;
             ImFont* font = nullptr;
             bool merged = false;
-            if (family == FontFamily::semibold && has_semibold) {
-                font = add_face(atlas, *files.semibold, size * scale, false);
+            if (family == FontFamily::semibold && semibold) {
+                font = add_face(atlas, *semibold, pixels, false);
                 merged = true;
             }
-            if (has_regular) {
-                ImFont* regular = add_face(atlas, *files.regular, size * scale, merged);
-                if (!merged) font = regular;
+            if (regular) {
+                ImFont* face = add_face(atlas, *regular, pixels, merged);
+                if (!merged) font = face;
                 merged = true;
             }
             if (!merged) {
                 ImFontConfig config;
-                config.SizePixels = size * scale;
+                config.SizePixels = pixels;
                 set.add(family, size, atlas.AddFontDefault(&config));
                 continue;
             }
-            for (const auto& fallback : files.fallbacks) {
-                std::error_code ignored;
-                if (std::filesystem::is_regular_file(fallback, ignored)) add_face(atlas, fallback, size * scale, true);
-            }
+            for (const auto& bytes : fallbacks) add_face(atlas, *bytes, pixels, true);
             set.add(family, size, font);
         }
     }

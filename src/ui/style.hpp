@@ -2,7 +2,9 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "imgui.h"
 #include "platform/fonts.hpp"
@@ -16,10 +18,13 @@ class FontSet {
 public:
     ImFont* get(FontFamily family, float size) const;
     void add(FontFamily family, float size, ImFont* font) { fonts_[{family, key(size)}] = font; }
+    // Font file contents the toolkit's atlas reads from; kept as long as the set.
+    void keep(std::shared_ptr<std::vector<char>> file) { files_.push_back(std::move(file)); }
 
 private:
     static int key(float size) { return static_cast<int>(size * 2.0f + 0.5f); }
     std::map<std::pair<FontFamily, int>, ImFont*> fonts_;
+    std::vector<std::shared_ptr<std::vector<char>>> files_;
 };
 
 // Loads the faces into the toolkit's atlas at every size the views use and

@@ -237,6 +237,18 @@ inline std::strong_ordering compare_paths(const std::filesystem::path& a, const 
     return compare_paths<std::filesystem::path::value_type>(a.native(), b.native(), NATIVE_SYNTAX);
 }
 
+// For hashed sets of paths that agree with compare_paths.
+struct PathHash {
+    std::size_t operator()(const std::filesystem::path& p) const {
+        return hash_path<std::filesystem::path::value_type>(p.native(), NATIVE_SYNTAX);
+    }
+};
+struct PathEqual {
+    bool operator()(const std::filesystem::path& a, const std::filesystem::path& b) const {
+        return a.native() == b.native() || compare_paths(a, b) == 0;
+    }
+};
+
 inline bool is_same_or_under(const std::filesystem::path& path, const std::filesystem::path& root) {
     return is_same_or_under<std::filesystem::path::value_type>(path.native(), root.native(), NATIVE_SYNTAX);
 }

@@ -247,3 +247,41 @@ std::string to_lower(std::string_view utf8) {
 }
 
 }  // namespace tidewell
+
+namespace tidewell {
+namespace {
+
+// The Unicode White_Space property.
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// The code point that starts at `i` and its length; invalid bytes are not white space.
+std::pair<char32_t, std::size_t> code_point_at(std::string_view s, std::size_t i) {
+    utf8proc_int32_t cp = -1;
+    const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
+                                    static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
+    if (n <= 0) return {0xFFFD, 1};
+    return {static_cast<char32_t>(cp), static_cast<std::size_t>(n)};
+}
+
+}  // namespace
+
+std::string_view trim_white_space(std::string_view utf8) {
+    std::size_t begin = 0;
+    while (begin < utf8.size()) {
+        const auto [cp, n] = code_point_at(utf8, begin);
+        if (!is_white_space(cp)) break;
+        begin += n;
+    }
+    std::size_t end = begin;
+    for (std::size_t i = begin; i < utf8.size();) {
+        const auto [cp, n] = code_point_at(utf8, i);
+        i += n;
+        if (!is_white_space(cp)) end = i;
+    }
+    return utf8.substr(begin, end - begin);
+}
+
+}  // namespace tidewell

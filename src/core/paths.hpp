@@ -72,7 +72,7 @@ std::size_t windows_prefix_length(std::basic_string_view<CharT> s) {
 }  // namespace paths_detail
 
 // The components in order: a prefix (Windows only), the root separator, and
-// every name; repeated separators are passed over.
+// every name; repeated separators and "." names are passed over.
 template <typename CharT>
 std::vector<PathComponent<CharT>> split_components(std::basic_string_view<CharT> s, PathSyntax syntax) {
     std::vector<PathComponent<CharT>> out;
@@ -88,7 +88,8 @@ std::vector<PathComponent<CharT>> split_components(std::basic_string_view<CharT>
         while (i < s.size() && paths_detail::is_separator(s[i], syntax)) ++i;
         const std::size_t start = i;
         while (i < s.size() && !paths_detail::is_separator(s[i], syntax)) ++i;
-        if (i > start) out.push_back({s.substr(start, i - start), ComponentKind::name});
+        const bool dot = i == start + 1 && s[start] == CharT('.');
+        if (i > start && !dot) out.push_back({s.substr(start, i - start), ComponentKind::name});
     }
     return out;
 }

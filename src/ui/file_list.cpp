@@ -244,9 +244,10 @@ void header_button(const App& app, unsigned column, const char* name, const Cell
     const float x = right_aligned ? cell.rect().GetWidth() - extent.x : 0;
     cell.centre_vertically(HEADER_HEIGHT, x);
     const ImVec2 pos = ImGui::GetCursorScreenPos();
-    if (ImGui::InvisibleButton((label + "##sort").c_str(), ImVec2(std::max(1.0f, extent.x), HEADER_HEIGHT))) {
-        actions.push_back(ui_action::SortBy{column});
-    }
+    const std::string id = label + "##sort";
+    const bool clicked = ImGui::InvisibleButton(id.c_str(), ImVec2(std::max(1.0f, extent.x), HEADER_HEIGHT));
+    widgets::label_last_item(id.c_str());
+    if (clicked) actions.push_back(ui_action::SortBy{column});
     if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     ImGui::SetCursorScreenPos(ImVec2(pos.x, pos.y + (HEADER_HEIGHT - extent.y) * 0.5f));
     text(fonts, label, 12.5f, FontFamily::proportional, current ? palette::teal_dark : palette::muted);

@@ -121,7 +121,13 @@ void App::draw(std::vector<UiAction>& actions) {
     draw_side_panel(*this, actions);
     float selection_bar_height = 0;
     if (!selection.empty()) {
-        selection_bar_height = draw_selection_bar(*this, selection_totals(report, selection), actions);
+        // Worked out again only when the report or the selection changed.
+        const std::pair totals_key{report_generation, selection.revision()};
+        if (selection_totals_key_ != totals_key) {
+            selection_totals_ = selection_totals(report, selection.paths());
+            selection_totals_key_ = totals_key;
+        }
+        selection_bar_height = draw_selection_bar(*this, selection_totals_, actions);
     }
     draw_result_page(*this, selection_bar_height, actions);
     focus_filter_ = false;
@@ -230,7 +236,7 @@ void App::apply(const UiAction& action) {
             },
             [&](const a::OpenReview&) {
                 if (busy() || selection.empty() || !report) return;
-                review = review_list(report, selection);
+                review = review_list(report, selection.paths());
             },
             [&](const a::RefreshDrives&) { drives = services_->read_drives(); },
             [&](const a::ExportJson&) { export_report(); },

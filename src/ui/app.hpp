@@ -85,6 +85,39 @@ using UiAction = std::variant<ui_action::ScanFolder, ui_action::QuickScanTemp, u
 // component and hash consistently with that.
 using PathSet = std::unordered_set<std::filesystem::path, PathHash, PathEqual>;
 
+// The selected files. Every change bumps the revision, so figures derived
+// from the set know when they must be worked out again.
+class Selection {
+public:
+    bool contains(const std::filesystem::path& path) const { return paths_.contains(path); }
+    bool empty() const { return paths_.empty(); }
+    std::size_t size() const { return paths_.size(); }
+    const PathSet& paths() const { return paths_; }
+    std::uint64_t revision() const { return revision_; }
+
+    void insert(const std::filesystem::path& path) {
+        if (paths_.insert(path).second) ++revision_;
+    }
+    void erase(const std::filesystem::path& path) {
+        if (paths_.erase(path) > 0) ++revision_;
+    }
+    void clear() {
+        if (paths_.empty()) return;
+        paths_.clear();
+        ++revision_;
+    }
+
+private:
+    PathSet paths_;
+    std::uint64_t revision_ = 0;
+};
+
+// The selection bar's figures: distinct selected files and their bytes.
+struct SelectionTotals {
+    std::uint64_t files = 0;
+    std::uint64_t bytes = 0;
+};
+
 // What the list view's rows were computed from; the rows are rebuilt only
 // when one of these changes.
 struct ViewKey {
@@ -138,7 +171,7 @@ public:
     std::optional<RecycleOutcome> cleanup_result;
     std::optional<std::string> status_message;
     std::optional<Notice> notice;
-    PathSet selection;
+    Selection selection;
     std::uint64_t report_generation = 0;
     bool sort_descending = true;
     unsigned sort_column = 0;
@@ -154,6 +187,10 @@ private:
     std::unique_ptr<AppServices> services_;
     FontSet fonts_;
     bool focus_filter_ = false;
+    // The selection bar's figures and what they were worked out from
+    // (report generation, selection revision).
+    SelectionTotals selection_totals_;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> selection_totals_key_;
 };
 
 }  // namespace tidewell

@@ -86,6 +86,8 @@ void draw_file_row(const App& app, const FileEntry& entry, std::size_t index, co
         if (entry.can_recycle) {
             ImGui::PushFont(fonts.get(FontFamily::proportional, 14));
             ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(3, 3));
+            ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 5);
+            ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1);
             const float box = ImGui::GetFrameHeight();
             area.centre_vertically(box, (area.rect().GetWidth() - box) * 0.5f);
             char label[32];
@@ -94,7 +96,7 @@ void draw_file_row(const App& app, const FileEntry& entry, std::size_t index, co
             ImGui::BeginDisabled(cleaning);
             if (ImGui::Checkbox(label, &checked)) actions.push_back(ui_action::SetSelected{entry.path, checked});
             ImGui::EndDisabled();
-            ImGui::PopStyleVar();
+            ImGui::PopStyleVar(3);
             ImGui::PopFont();
         } else {
             const ImVec2 dash = widgets::text_size(fonts, "–", 14, FontFamily::proportional);

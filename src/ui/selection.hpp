@@ -11,11 +11,6 @@
 
 namespace tidewell {
 
-struct SelectionTotals {
-    std::uint64_t files = 0;
-    std::uint64_t bytes = 0;
-};
-
 SelectionTotals selection_totals(const std::optional<ScanReport>& report, const PathSet& selection);
 
 // The recyclable selected entries, each path once, largest first; equal

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/text.hpp"
+#include "support/null_services.hpp"
 #include "ui/selection.hpp"
 
 namespace tidewell {
@@ -117,20 +118,7 @@ TEST(ListView, FolderShare) {
 
 TEST(ListView, RecomputedOnlyWhenTheKeyChanges) {
     // A bare App is enough: the view reads only its fields.
-    struct NoServices final : AppServices {
-        std::vector<DriveInfo> read_drives() override { return {}; }
-        std::expected<void, std::string> reveal(const fs::path&) override { return {}; }
-        std::expected<void, std::string> open_recycle_bin() override { return {}; }
-        platform::DialogResult pick_folder(std::string_view, const fs::path&) override { return std::nullopt; }
-        platform::DialogResult pick_save_file(std::string_view, std::string_view, std::string_view,
-                                              std::string_view) override {
-            return std::nullopt;
-        }
-        std::optional<fs::path> temporary_folder() override { return std::nullopt; }
-        fs::path default_scan_location() override { return "/"; }
-        Clock::time_point now() override { return {}; }
-    };
-    App app(std::make_unique<NoServices>(), FontSet{});
+    App app(std::make_unique<testing::NullServices>(), FontSet{});
     app.tab = Tab::LargestFiles;
     EXPECT_TRUE(refresh_view(app));
     EXPECT_TRUE(app.visible_rows.empty());  // no report yet

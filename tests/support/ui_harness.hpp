@@ -135,6 +135,9 @@ protected:
     }
 
     void double_click_at(ImVec2 point) {
+        // Long enough after any earlier click that the first one starts a new double click.
+        ImGui::GetIO().MousePos = point;
+        for (int i = 0; i < 30; ++i) frame();
         click_at(point);
         ImGuiIO& io = ImGui::GetIO();
         io.MouseDown[0] = true;

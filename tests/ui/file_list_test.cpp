@@ -121,8 +121,9 @@ TEST_F(FileListTest, CheckBoxesAndMenusSelectOnlyRecyclableFiles) {
     EXPECT_TRUE(app().selection.contains(tree / "big.iso"));
     right_click_row(0);
     click("Scan containing folder");
-    ASSERT_TRUE(app().scan_job);
-    EXPECT_EQ(app().scan_job->root, tree.root());
+    finish_scan();  // a scan this small may end within the click's frames
+    ASSERT_TRUE(app().report);
+    EXPECT_EQ(app().report->root, *platform::canonical_path(tree.root()));
 }
 
 TEST_F(FileListTest, RowButtonsAndDoubleClick) {
@@ -315,7 +316,6 @@ TEST_F(FileListTest, FolderRowsOpenRevealAndDrillDown) {
 
     // Opening a folder scans it; the tab stays and lists its subfolders.
     double_click_at(rows[0]);
-    ASSERT_TRUE(app().scan_job);
     finish_scan();
     EXPECT_EQ(app().tab, Tab::Folders);
     EXPECT_EQ(app().report->root, *platform::canonical_path(tree / "docs"));
@@ -335,9 +335,8 @@ TEST_F(FileListTest, OverviewCardsOpenTheRowMenus) {
     EXPECT_EQ(app().selection.size(), 1u);
     click_at(centre(item("docs")), 1);  // in "Top folders"
     click("Scan this folder");
-    ASSERT_TRUE(app().scan_job);
-    EXPECT_EQ(app().scan_job->root.filename(), "docs");
     finish_scan();
+    EXPECT_EQ(app().report->root.filename(), "docs");
 }
 
 }  // namespace

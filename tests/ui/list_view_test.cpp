@@ -49,9 +49,10 @@ ScanReport fixture() {
 
 TEST(ListView, FilterAndSortCases) {
     const ScanReport report = fixture();
+    const std::string sep(1, static_cast<char>(fs::path::preferred_separator));
     struct Case {
         Tab tab;
-        const char* filter;
+        std::string filter;
         unsigned column;
         bool descending;
         std::vector<std::size_t> rows;
@@ -69,7 +70,7 @@ TEST(ListView, FilterAndSortCases) {
         // The filter is trimmed, lower-cased and matched anywhere in the whole path.
         {Tab::LargestFiles, "  REPORT \t", SORT_SIZE, true, {3, 0}},
         {Tab::LargestFiles, "report", SORT_SIZE, true, {3, 0}},
-        {Tab::LargestFiles, "/a/", SORT_SIZE, true, {1}},
+        {Tab::LargestFiles, sep + "a" + sep, SORT_SIZE, true, {1}},
         {Tab::LargestFiles, "\xC3\x89" "CLAIR", SORT_SIZE, true, {4}},
         {Tab::LargestFiles, "   ", SORT_SIZE, true, {1, 3, 0, 2, 4}},
         {Tab::LargestFiles, "nothing", SORT_SIZE, true, {}},

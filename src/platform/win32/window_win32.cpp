@@ -365,7 +365,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
         state.buttons.apply(ImGui::GetIO());
         ImGui::NewFrame();
         if (had_input(ImGui::GetIO()) || state.buttons.pending()) burst = 3;
-        const FrameInput input = read_frame_input(state.close_requested, VK_ESCAPE, VK_F5, 'O');
+        const FrameInput input = read_frame_input(state.close_requested, VK_ESCAPE, VK_F5, 'O', 'F');
         state.close_requested = false;
 
         const FrameOutput output = app->frame(input);

@@ -20,11 +20,11 @@ constexpr float FONT_SIZES[] = {11.0f, 11.5f, 12.0f, 12.5f, 13.0f, 13.5f, 14.0f,
 constexpr ImWchar GLYPH_RANGES[] = {0x0020, 0x024F, 0x2000, 0x206F, 0x2190, 0x21FF, 0xFFFD, 0xFFFD, 0};
 
 // The whole file, or nothing when it cannot be read.
-std::shared_ptr<std::vector<char>> read_font_file(const std::filesystem::path& path) {
+std::unique_ptr<std::vector<char>> read_font_file(const std::filesystem::path& path) {
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(path, ignored)) return nullptr;
     std::ifstream in(path, std::ios::binary);
-    auto bytes = std::make_shared<std::vector<char>>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    auto bytes = std::make_unique<std::vector<char>>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad() || bytes->empty()) return nullptr;
     return bytes;
 }
@@ -66,16 +66,12 @@ FontSet install_fonts(const platform::FontFiles& files, float scale) {
     atlas.Clear();
     FontSet set;
     // Each file is read once, whatever the number of sizes that use it.
-    const auto regular = files.regular ? read_font_file(*files.regular) : nullptr;
-    const auto semibold = files.semibold ? read_font_file(*files.semibold) : nullptr;
-    std::vector<std::shared_ptr<std::vector<char>>> fallbacks;
+    std::vector<char>* regular = files.regular ? set.keep(read_font_file(*files.regular)) : nullptr;
+    std::vector<char>* semibold = files.semibold ? set.keep(read_font_file(*files.semibold)) : nullptr;
+    std::vector<std::vector<char>*> fallbacks;
     for (const auto& fallback : files.fallbacks) {
-        if (auto bytes = read_font_file(fallback)) fallbacks.push_back(std::move(bytes));
+        if (std::vector<char>* bytes = set.keep(read_font_file(fallback))) fallbacks.push_back(bytes);
     }
-    for (const auto& bytes : {regular, semibold}) {
-        if (bytes) set.keep(bytes);
-    }
-    for (const auto& bytes : fallbacks) set.keep(bytes);
 
     // The body size first: it becomes the toolkit's default font.
     std::vector<float> sizes{14.0f};
@@ -102,7 +98,7 @@ FontSet install_fonts(const platform::FontFiles& files, float scale) {
                 set.add(family, size, atlas.AddFontDefault(&config));
                 continue;
             }
-            for (const auto& bytes : fallbacks) add_face(atlas, *bytes, pixels, true);
+            for (std::vector<char>* bytes : fallbacks) add_face(atlas, *bytes, pixels, true);
             set.add(family, size, font);
         }
     }

@@ -13,18 +13,24 @@ namespace tidewell {
 
 enum class FontFamily { proportional, semibold };
 
-// Every size the views use, in both families.
+// Every size the views use, in both families. Moved, never copied: it owns
+// the font files the atlas reads from.
 class FontSet {
 public:
     ImFont* get(FontFamily family, float size) const;
     void add(FontFamily family, float size, ImFont* font) { fonts_[{family, key(size)}] = font; }
-    // Font file contents the toolkit's atlas reads from; kept as long as the set.
-    void keep(std::shared_ptr<std::vector<char>> file) { files_.push_back(std::move(file)); }
+    // Keeps a font file's contents, which the toolkit's atlas reads from, as
+    // long as the set; returns them (null for null).
+    std::vector<char>* keep(std::unique_ptr<std::vector<char>> file) {
+        if (!file) return nullptr;
+        files_.push_back(std::move(file));
+        return files_.back().get();
+    }
 
 private:
     static int key(float size) { return static_cast<int>(size * 2.0f + 0.5f); }
     std::map<std::pair<FontFamily, int>, ImFont*> fonts_;
-    std::vector<std::shared_ptr<std::vector<char>>> files_;
+    std::vector<std::unique_ptr<std::vector<char>>> files_;
 };
 
 // Loads the faces into the toolkit's atlas at every size the views use and

@@ -12,6 +12,7 @@
 #include "ui/palette.hpp"
 #include "ui/style.hpp"
 #include "ui/views.hpp"
+#include "ui/widgets.hpp"
 
 namespace tidewell {
 namespace {
@@ -190,6 +191,49 @@ TEST_F(LayoutTest, CardsEndOneMarginBelowTheirLastItem) {
         EXPECT_NEAR(files->max.x - reveal->max.x, 18, TOLERANCE);
         const ProbedItem* view_all = ItemProbe::find("View all##folders");
         EXPECT_TRUE(inside(view_all, ItemProbe::find_frame("top_folders"), 18));
+    }
+}
+
+// However the content left the cursor, the frame ends one margin below the
+// lowest item, and a space asked for at the end is kept.
+TEST_F(LayoutTest, CardFrameEndsAtTheLowestItem) {
+    struct Ending {
+        const char* name;
+        void (*finish)(const FontSet&);
+        float extra;
+    };
+    const Ending endings[] = {
+        {"after an item", [](const FontSet&) {}, 0},
+        {"cursor set to the next line by hand", [](const FontSet&) { ImGui::SetCursorPosY(ImGui::GetCursorPosY()); }, 0},
+        {"a shorter item placed last beside the text",
+         [](const FontSet& fonts) {
+             ImGui::SameLine();
+             ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetTextLineHeight());
+             widgets::text(fonts, "short", 12, FontFamily::proportional, palette::muted);
+         },
+         0},
+        {"space asked for at the end", [](const FontSet&) { widgets::vertical_space(12); }, 12 + 8},
+    };
+    const FontSet fonts;
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        ItemProbe::clear();
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(400, 400));
+        ImGui::Begin("##cards", nullptr, ImGuiWindowFlags_NoDecoration);
+        {
+            widgets::Card card(widgets::surface_card(18), 300, "card");
+            widgets::text(fonts, "first line\nsecond line", 14, FontFamily::proportional, palette::ink);
+            ending.finish(fonts);
+        }
+        ImGui::End();
+        ImGui::Render();
+        const ProbedFrame* card = ItemProbe::find_frame("card");
+        const ProbedItem* text = ItemProbe::find("first line\nsecond line");
+        ASSERT_TRUE(card && text);
+        EXPECT_NEAR(text->min.y - card->min.y, 18, TOLERANCE);
+        EXPECT_NEAR(card->max.y - text->max.y, 18 + ending.extra, TOLERANCE);
     }
 }
 

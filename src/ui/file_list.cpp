@@ -62,14 +62,14 @@ void name_cell(const FontSet& fonts, const CellArea& cell, const std::filesystem
     const float width = cell.rect().GetWidth();
     if (width <= 0) return;
     ImGui::SetCursorScreenPos(ImVec2(cell.rect().Min.x, cell.rect().Min.y + 6));
-    if (widgets::text_ellipsis(fonts, entry_name(path), width, 14, FontFamily::proportional, palette::ink)) {
+    if (widgets::text_ellipsis(fonts, entry_name(path), width, 14, FontFamily::proportional, palette::ink, "##name")) {
         widgets::hover_text(path_text(path));
     }
     const auto parent = parent_folder(path);
     const std::string folder = parent ? display_path(*parent) : std::string();
     if (folder.empty()) return;
     ImGui::SetCursorScreenPos(ImVec2(cell.rect().Min.x, ImGui::GetItemRectMax().y + 1));
-    widgets::text_ellipsis(fonts, folder, width, 11.5f, FontFamily::proportional, palette::muted);
+    widgets::text_ellipsis(fonts, folder, width, 11.5f, FontFamily::proportional, palette::muted, "##folder");
 }
 
 void draw_file_row(const App& app, const FileEntry& entry, std::size_t index, const ImRect& row,

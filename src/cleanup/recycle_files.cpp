@@ -3,10 +3,10 @@
 #include <expected>
 #include <set>
 #include <string>
-#include <system_error>
 
 #include "cleanup/check_recyclable.hpp"
 #include "core/paths.hpp"
+#include "platform/file_system.hpp"
 #include "platform/recycle_bin.hpp"
 
 namespace tidewell {
@@ -24,15 +24,13 @@ std::expected<void, std::string> recycle_one(const std::filesystem::path& scan_r
     const auto final_path = check_recyclable(scan_root, entry);
     if (!final_path) return std::unexpected(final_path.error());
     // The check proved an identity was recorded.
-    const platform::RecycleRecheck recheck = [&scan_root, &entry] { return check_recyclable(scan_root, entry); };
+    const platform::RecycleRecheck recheck = [scan_root, entry] { return check_recyclable(scan_root, entry); };
     if (auto confirmed = platform::move_to_recycle_bin(*final_path, *entry.identity, recheck); !confirmed) {
         return std::unexpected(std::move(confirmed.error()));
     }
     // Confirmed by the system; the original path must be gone too. Any
-    // failure to find it (whatever the error) counts as gone.
-    std::error_code error;
-    (void)std::filesystem::status(entry.path, error);
-    if (!error) return std::unexpected(ORIGINAL_STILL_THERE);
+    // failure to open it, links followed and whatever the error, counts as gone.
+    if (platform::canonical_path(entry.path)) return std::unexpected(ORIGINAL_STILL_THERE);
     return {};
 }
 

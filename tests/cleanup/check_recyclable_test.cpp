@@ -165,15 +165,7 @@ const Refusal REFUSALS[] = {
          return in_root(tree, entry);
      },
      CHANGED},
-#ifdef _WIN32
-    {"RenamedOnlyInCase",
-     [](const ScannedTree& tree) {
-         FileEntry entry = entry_for(tree.file("Report.txt", 3));
-         fs::rename(tree.at("Report.txt"), tree.at("report.txt"));
-         return in_root(tree, entry);
-     },
-     MOVED},
-#else
+#ifndef _WIN32
     {"FolderReplacedByALinkElsewhere",
      [](const ScannedTree& tree) {
          FileEntry entry = entry_for(tree.file("sub/f.txt", 3));
@@ -205,6 +197,19 @@ const Refusal REFUSALS[] = {
 
 INSTANTIATE_TEST_SUITE_P(CheckRecyclable, Refusals, ::testing::ValuesIn(REFUSALS),
                          [](const auto& info) { return std::string(info.param.name); });
+
+#ifdef _WIN32
+TEST(CheckRecyclable, AFileRenamedOnlyInCaseHasMoved) {
+    // Wine hands back the name as it was asked for, not as it is stored.
+    if (testing::running_under_wine()) GTEST_SKIP() << "Wine keeps no final-path case";
+    ScannedTree tree;
+    const FileEntry entry = entry_for(tree.file("Report.txt", 3));
+    fs::rename(tree.at("Report.txt"), tree.at("report.txt"));
+    const auto result = check_recyclable(tree.scan_root(), entry);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), MOVED);
+}
+#endif
 
 #ifndef _WIN32
 

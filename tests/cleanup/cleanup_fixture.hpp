@@ -34,12 +34,28 @@
 
 namespace tidewell::testing {
 
-// A fixture folder under its canonical path, as a scan root is recorded.
+// A fixture folder under its canonical path, as a scan root is recorded;
+// the paths it hands out are in that form too (on Windows with the verbatim
+// prefix), as the scan records them.
 class ScannedTree : public TempTree {
 public:
     ScannedTree() : canonical_(*platform::canonical_path(root())) {}
     const fs::path& scan_root() const { return canonical_; }
-    fs::path at(const fs::path& relative) const { return canonical_ / relative; }
+
+    fs::path folder(const fs::path& relative) const {
+        TempTree::folder(relative);
+        return at(relative);
+    }
+    fs::path file(const fs::path& relative, std::uintmax_t bytes = 0) const {
+        TempTree::file(relative, bytes);
+        return at(relative);
+    }
+    fs::path file_with_text(const fs::path& relative, const std::string& text) const {
+        TempTree::file_with_text(relative, text);
+        return at(relative);
+    }
+    // Native separators: after the verbatim prefix "/" is no separator.
+    fs::path at(fs::path relative) const { return canonical_ / relative.make_preferred(); }
 
 private:
     fs::path canonical_;
@@ -73,7 +89,9 @@ inline std::vector<fs::path> sorted_listing(const fs::path& folder) {
 class TestBin {
 public:
     explicit TestBin(const TempTree& tree) : folder_(tree.folder("bin")) {
-        FakeFileOperation::install(FakeScript{.bin = folder_});
+        FakeScript script;
+        script.bin = folder_;
+        FakeFileOperation::install(std::move(script));
     }
     ~TestBin() { FakeFileOperation::uninstall(); }
     std::vector<fs::path> contents() const { return sorted_listing(folder_); }

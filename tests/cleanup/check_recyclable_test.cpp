@@ -48,6 +48,7 @@ struct Refusal {
     std::function<std::pair<fs::path, FileEntry>(const ScannedTree&)> setup;
     std::string reason;
     bool prefix_only = false;
+    friend void PrintTo(const Refusal& c, std::ostream* out) { *out << c.name; }
 };
 
 class Refusals : public ::testing::TestWithParam<Refusal> {};
@@ -220,6 +221,7 @@ struct MountCase {
     std::function<std::unique_ptr<testing::ScopedMount>(const ScannedTree&)> mount;
     const char* file;
     bool eligible;
+    friend void PrintTo(const MountCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class Mounts : public ::testing::TestWithParam<MountCase> {};

@@ -30,6 +30,7 @@ struct ShellCase {
     std::string reason;      // empty: moved
     bool ends_with = false;  // the description is the system's own
     bool stays_in_place = true;
+    friend void PrintTo(const ShellCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ShellCases : public ::testing::TestWithParam<ShellCase> {};

@@ -205,6 +205,7 @@ struct Drift {
     TrashStep when;       // folders_ready: before the batch starts
     const char* kept_at;  // where the original data is afterwards
     const char* content = "precious";
+    friend void PrintTo(const Drift& c, std::ostream* out) { *out << c.name; }
 };
 
 void same_size_same_time_new_file(const fs::path& file) {
@@ -372,6 +373,7 @@ struct Collision {
     const char* name;
     const char* existing;  // relative to the Trash
     const char* expected_trash_name;
+    friend void PrintTo(const Collision& c, std::ostream* out) { *out << c.name; }
 };
 
 class Collisions : public ::testing::TestWithParam<Collision> {};
@@ -529,6 +531,7 @@ struct VolumeCase {
     const char* name;
     std::function<void(const fs::path& volume)> prepare;
     const char* trash;  // relative to the volume; empty: refused
+    friend void PrintTo(const VolumeCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class VolumeTrashRules : public VolumeTrash, public ::testing::WithParamInterface<VolumeCase> {};

@@ -72,7 +72,7 @@ std::size_t windows_prefix_length(std::basic_string_view<CharT> s) {
 }  // namespace paths_detail
 
 // The components in order: a prefix (Windows only), the root separator, and
-// every name; repeated separators are passed over.
+// every name; repeated separators and "." names are passed over.
 template <typename CharT>
 std::vector<PathComponent<CharT>> split_components(std::basic_string_view<CharT> s, PathSyntax syntax) {
     std::vector<PathComponent<CharT>> out;
@@ -88,7 +88,8 @@ std::vector<PathComponent<CharT>> split_components(std::basic_string_view<CharT>
         while (i < s.size() && paths_detail::is_separator(s[i], syntax)) ++i;
         const std::size_t start = i;
         while (i < s.size() && !paths_detail::is_separator(s[i], syntax)) ++i;
-        if (i > start) out.push_back({s.substr(start, i - start), ComponentKind::name});
+        const bool dot = i == start + 1 && s[start] == CharT('.');
+        if (i > start && !dot) out.push_back({s.substr(start, i - start), ComponentKind::name});
     }
     return out;
 }
@@ -236,6 +237,18 @@ std::basic_string<CharT> quote_windows_argument(std::basic_string_view<CharT> ar
 inline std::strong_ordering compare_paths(const std::filesystem::path& a, const std::filesystem::path& b) {
     return compare_paths<std::filesystem::path::value_type>(a.native(), b.native(), NATIVE_SYNTAX);
 }
+
+// For hashed sets of paths that agree with compare_paths.
+struct PathHash {
+    std::size_t operator()(const std::filesystem::path& p) const {
+        return hash_path<std::filesystem::path::value_type>(p.native(), NATIVE_SYNTAX);
+    }
+};
+struct PathEqual {
+    bool operator()(const std::filesystem::path& a, const std::filesystem::path& b) const {
+        return a.native() == b.native() || compare_paths(a, b) == 0;
+    }
+};
 
 inline bool is_same_or_under(const std::filesystem::path& path, const std::filesystem::path& root) {
     return is_same_or_under<std::filesystem::path::value_type>(path.native(), root.native(), NATIVE_SYNTAX);

@@ -214,15 +214,19 @@ NativeString native_from_utf8(std::string_view utf8) {
     }
 }
 
-std::string to_lower(std::string_view utf8) {
-    if (is_ascii(utf8)) {
-        std::string out(utf8);
-        for (char& c : out) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-        return out;
+namespace {
+
+// Lower-cases valid UTF-8 that holds a capital sigma, whose form depends on
+// the letters around it.
+void append_lower(std::string& out, utf8proc_int32_t cp) {
+    if (cp == 0x0130) {  // the one unconditional one-to-many lower-case mapping
+        out += "i\xCC\x87";
+    } else {
+        append_utf8(out, static_cast<char32_t>(utf8proc_tolower(cp)));
     }
-    const std::string valid = lossy_utf8(utf8);
+}
+
+std::string to_lower_with_sigma(std::string_view valid) {
     std::vector<utf8proc_int32_t> cps;
     cps.reserve(valid.size());
     const auto* data = reinterpret_cast<const utf8proc_uint8_t*>(valid.data());
@@ -234,16 +238,86 @@ std::string to_lower(std::string_view utf8) {
     std::string out;
     out.reserve(valid.size() + 4);
     for (std::size_t i = 0; i < cps.size(); ++i) {
-        const utf8proc_int32_t cp = cps[i];
-        if (cp == 0x0130) {  // the one unconditional one-to-many lower-case mapping
-            out += "i\xCC\x87";
-        } else if (cp == 0x03A3) {
+        if (cps[i] == 0x03A3) {
             append_utf8(out, is_final_sigma(cps, i) ? 0x03C2 : 0x03C3);
         } else {
-            append_utf8(out, static_cast<char32_t>(utf8proc_tolower(cp)));
+            append_lower(out, cps[i]);
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::string to_lower(std::string_view utf8) {
+    std::string out;
+    if (is_ascii(utf8)) {
+        out.assign(utf8);
+        for (char& c : out) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        return out;
+    }
+    std::string repaired;
+    std::string_view valid = utf8;
+    if (!is_valid_utf8(utf8)) {
+        repaired = lossy_utf8(utf8);
+        valid = repaired;
+    }
+    if (valid.find("\xCE\xA3") != std::string_view::npos) return to_lower_with_sigma(valid);
+    // One pass: ASCII bytes directly, other code points through the mapping.
+    out.reserve(valid.size() + 4);
+    const auto* data = reinterpret_cast<const utf8proc_uint8_t*>(valid.data());
+    for (std::size_t i = 0; i < valid.size();) {
+        const char c = valid[i];
+        if (static_cast<unsigned char>(c) < 0x80) {
+            out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            ++i;
+            continue;
+        }
+        utf8proc_int32_t cp = 0;
+        i += static_cast<std::size_t>(utf8proc_iterate(data + i, static_cast<utf8proc_ssize_t>(valid.size() - i), &cp));
+        append_lower(out, cp);
+    }
+    return out;
+}
+
+}  // namespace tidewell
+
+namespace tidewell {
+namespace {
+
+// The Unicode White_Space property.
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// The code point that starts at `i` and its length; invalid bytes are not white space.
+std::pair<char32_t, std::size_t> code_point_at(std::string_view s, std::size_t i) {
+    utf8proc_int32_t cp = -1;
+    const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
+                                    static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
+    if (n <= 0) return {0xFFFD, 1};
+    return {static_cast<char32_t>(cp), static_cast<std::size_t>(n)};
+}
+
+}  // namespace
+
+std::string_view trim_white_space(std::string_view utf8) {
+    std::size_t begin = 0;
+    while (begin < utf8.size()) {
+        const auto [cp, n] = code_point_at(utf8, begin);
+        if (!is_white_space(cp)) break;
+        begin += n;
+    }
+    std::size_t end = begin;
+    for (std::size_t i = begin; i < utf8.size();) {
+        const auto [cp, n] = code_point_at(utf8, i);
+        i += n;
+        if (!is_white_space(cp)) end = i;
+    }
+    return utf8.substr(begin, end - begin);
 }
 
 }  // namespace tidewell

@@ -45,4 +45,8 @@ inline std::filesystem::path path_from_utf8(std::string_view utf8) {
 // ASCII text takes a fast path.
 std::string to_lower(std::string_view utf8);
 
+// `utf8` without the Unicode white space (tabs, line breaks, blanks, no-break
+// and ideographic spaces, …) at either end.
+std::string_view trim_white_space(std::string_view utf8);
+
 }  // namespace tidewell

@@ -17,8 +17,8 @@ inline bool had_input(const ImGuiIO& io) {
            std::any_of(std::begin(io.MouseDown), std::end(io.MouseDown), [](bool down) { return down; });
 }
 
-// Ctrl+O is consumed so that no widget sees the O.
-inline FrameInput read_frame_input(bool close_requested, int escape_key, int f5_key, int o_key) {
+// Ctrl+O and Ctrl+F are consumed so that no widget sees the letter.
+inline FrameInput read_frame_input(bool close_requested, int escape_key, int f5_key, int o_key, int f_key) {
     ImGuiIO& io = ImGui::GetIO();
     FrameInput input;
     input.close_requested = close_requested;
@@ -26,6 +26,8 @@ inline FrameInput read_frame_input(bool close_requested, int escape_key, int f5_
     input.f5 = ImGui::IsKeyPressed(f5_key, false);
     input.ctrl_o = io.KeyCtrl && ImGui::IsKeyPressed(o_key, false);
     if (input.ctrl_o) io.KeysDown[o_key] = false;
+    input.ctrl_f = io.KeyCtrl && ImGui::IsKeyPressed(f_key, false);
+    if (input.ctrl_f) io.KeysDown[f_key] = false;
     return input;
 }
 

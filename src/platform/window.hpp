@@ -28,6 +28,7 @@ struct WindowOptions {
 struct FrameInput {
     bool close_requested = false;
     bool ctrl_o = false;  // consumed: no widget sees it
+    bool ctrl_f = false;  // consumed likewise
     bool escape = false;
     bool f5 = false;
 };

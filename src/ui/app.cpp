@@ -7,6 +7,7 @@
 #include "platform/file_system.hpp"
 #include "scanner/json_report.hpp"
 #include "scanner/scan_engine.hpp"
+#include "ui/selection.hpp"
 #include "ui/views.hpp"
 
 namespace tidewell {
@@ -107,6 +108,7 @@ void App::drain_scan_channel() {
 }
 
 void App::handle_shortcuts(const platform::FrameInput& input) {
+    focus_filter_ = input.ctrl_f && !review;
     if (review) {
         if (input.escape && !cleanup_job) review.reset();
         return;
@@ -117,7 +119,18 @@ void App::handle_shortcuts(const platform::FrameInput& input) {
 
 void App::draw(std::vector<UiAction>& actions) {
     draw_side_panel(*this, actions);
-    draw_result_page(*this, actions);
+    float selection_bar_height = 0;
+    if (!selection.empty()) {
+        // Worked out again only when the report or the selection changed.
+        const std::pair totals_key{report_generation, selection.revision()};
+        if (selection_totals_key_ != totals_key) {
+            selection_totals_ = selection_totals(report, selection.paths());
+            selection_totals_key_ = totals_key;
+        }
+        selection_bar_height = draw_selection_bar(*this, selection_totals_, actions);
+    }
+    draw_result_page(*this, selection_bar_height, actions);
+    focus_filter_ = false;
 }
 
 bool App::notice_visible() const {
@@ -223,18 +236,7 @@ void App::apply(const UiAction& action) {
             },
             [&](const a::OpenReview&) {
                 if (busy() || selection.empty() || !report) return;
-                std::vector<FileEntry> files;
-                std::set<std::filesystem::path, PathOrder> taken;
-                for (const auto* list : {&report->largest_files, &report->temporary_files}) {
-                    for (const FileEntry& entry : *list) {
-                        if (entry.can_recycle && selection.contains(entry.path) && taken.insert(entry.path).second) {
-                            files.push_back(entry);
-                        }
-                    }
-                }
-                std::stable_sort(files.begin(), files.end(),
-                                 [](const FileEntry& x, const FileEntry& y) { return x.bytes > y.bytes; });
-                review = std::move(files);
+                review = review_list(report, selection.paths());
             },
             [&](const a::RefreshDrives&) { drives = services_->read_drives(); },
             [&](const a::ExportJson&) { export_report(); },

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <set>
+#include <unordered_set>
 #include <string>
 #include <utility>
 #include <variant>
@@ -81,11 +81,53 @@ using UiAction = std::variant<ui_action::ScanFolder, ui_action::QuickScanTemp, u
                               ui_action::ExportJson, ui_action::OpenRecycleBin, ui_action::DismissMessage,
                               ui_action::DismissCleanupResult>;
 
-// Selected paths compare component by component.
-struct PathOrder {
-    bool operator()(const std::filesystem::path& a, const std::filesystem::path& b) const {
-        return compare_paths(a, b) < 0;
+// Selected files, keyed by their recorded path; paths compare component by
+// component and hash consistently with that.
+using PathSet = std::unordered_set<std::filesystem::path, PathHash, PathEqual>;
+
+// The selected files. Every change bumps the revision, so figures derived
+// from the set know when they must be worked out again.
+class Selection {
+public:
+    bool contains(const std::filesystem::path& path) const { return paths_.contains(path); }
+    bool empty() const { return paths_.empty(); }
+    std::size_t size() const { return paths_.size(); }
+    const PathSet& paths() const { return paths_; }
+    std::uint64_t revision() const { return revision_; }
+
+    void insert(const std::filesystem::path& path) {
+        if (paths_.insert(path).second) ++revision_;
     }
+    void erase(const std::filesystem::path& path) {
+        if (paths_.erase(path) > 0) ++revision_;
+    }
+    void clear() {
+        if (paths_.empty()) return;
+        paths_.clear();
+        ++revision_;
+    }
+
+private:
+    PathSet paths_;
+    std::uint64_t revision_ = 0;
+};
+
+// The selection bar's figures: distinct selected files and their bytes.
+struct SelectionTotals {
+    std::uint64_t files = 0;
+    std::uint64_t bytes = 0;
+};
+
+// What the list view's rows were computed from; the rows are rebuilt only
+// when one of these changes.
+struct ViewKey {
+    std::string needle;  // the filter, trimmed and lower-cased
+    bool descending = true;
+    unsigned column = 0;
+    Tab tab = Tab::Overview;
+    std::uint64_t generation = 0;
+
+    bool operator==(const ViewKey&) const = default;
 };
 
 struct Notice {
@@ -114,6 +156,8 @@ public:
     bool notice_visible() const;
     AppServices& services() const { return *services_; }
     const FontSet& fonts() const { return fonts_; }
+    // Ctrl+F was pressed this frame: the list page focuses its filter field.
+    bool filter_focus_requested() const { return focus_filter_; }
 
     std::optional<ScanJob> scan_job;
     std::optional<CleanupJob> cleanup_job;
@@ -122,12 +166,12 @@ public:
     std::string filter_text;
     std::vector<std::size_t> visible_rows;
     std::optional<ScanReport> report;
-    std::optional<std::pair<Tab, std::uint64_t>> view_key;
+    std::optional<ViewKey> view_key;
     std::optional<std::vector<FileEntry>> review;
     std::optional<RecycleOutcome> cleanup_result;
     std::optional<std::string> status_message;
     std::optional<Notice> notice;
-    std::set<std::filesystem::path, PathOrder> selection;
+    Selection selection;
     std::uint64_t report_generation = 0;
     bool sort_descending = true;
     unsigned sort_column = 0;
@@ -142,6 +186,11 @@ private:
 
     std::unique_ptr<AppServices> services_;
     FontSet fonts_;
+    bool focus_filter_ = false;
+    // The selection bar's figures and what they were worked out from
+    // (report generation, selection revision).
+    SelectionTotals selection_totals_;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> selection_totals_key_;
 };
 
 }  // namespace tidewell

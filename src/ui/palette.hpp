@@ -29,6 +29,7 @@ inline constexpr ImU32 side_caption = rgba(130, 146, 172);
 inline constexpr ImU32 side_text = rgba(204, 213, 228);
 inline constexpr ImU32 side_hover = rgba(25, 40, 67);
 inline constexpr ImU32 side_current = rgba(33, 51, 84);
+inline constexpr ImU32 row_hover = rgba(242, 247, 246);
 inline constexpr ImU32 bar_track = rgba(237, 233, 226);
 inline constexpr ImU32 warning_text = rgba(214, 128, 24);
 inline constexpr ImU32 warning_fill = rgba(253, 243, 228);

@@ -8,6 +8,7 @@
 #include "core/text.hpp"
 #include "scanner/format_size.hpp"
 #include "ui/format.hpp"
+#include "ui/list_view.hpp"
 #include "ui/palette.hpp"
 #include "ui/views.hpp"
 #include "ui/widgets.hpp"
@@ -35,12 +36,6 @@ constexpr TabText TAB_TEXTS[] = {
      "Review temporary files last modified over 24 hours ago. Older files may still be needed by your apps."},
     {"Folders", "Folders ranked by total size. Open a folder to scan it on its own and drill down further."},
 };
-
-std::string final_name_text(const std::filesystem::path& path) {
-    const std::string text = path_text(path);
-    const auto name = final_name<char>(text, NATIVE_SYNTAX);
-    return name.empty() ? text : std::string(name);
-}
 
 void badge(const FontSet& fonts, const char* label, ImU32 color, ImU32 fill) {
     widgets::Card frame(widgets::CardStyle{fill, 0, 0, 10, {9, 2}, {9, 2}},
@@ -132,7 +127,7 @@ void draw_top_folders(const App& app, float width, std::vector<UiAction>& action
         const float size_width = widgets::text_size(fonts, size, 13.5f, FontFamily::semibold).x;
         const float name_width = card.content_width() - size_width - 12;
         const float top = ImGui::GetCursorPosY();
-        const bool hovered = widgets::text_ellipsis(fonts, final_name_text(folder.path), name_width, 14,
+        const bool hovered = widgets::text_ellipsis(fonts, entry_name(folder.path), name_width, 14,
                                                     FontFamily::proportional, palette::teal_dark);
         if (hovered) {
             widgets::hover_text(path_text(folder.path) + "\nClick to scan this folder");
@@ -141,6 +136,7 @@ void draw_top_folders(const App& app, float width, std::vector<UiAction>& action
         if (ImGui::IsItemClicked(ImGuiMouseButton_Left) && !app.busy()) {
             actions.push_back(ui_action::ScanFolder{folder.path});
         }
+        folder_context_menu(app, folder, actions);
         ImGui::SetCursorPos(ImVec2(card.content_right() - size_width - ImGui::GetWindowPos().x + ImGui::GetScrollX(), top));
         text(fonts, size, 13.5f, FontFamily::semibold, palette::ink);
         const double total = static_cast<double>(report.totals.logical_bytes);
@@ -176,10 +172,11 @@ void draw_biggest_files(const App& app, float width, std::vector<UiAction>& acti
         const float window_x = ImGui::GetWindowPos().x - ImGui::GetScrollX();
         const float text_offset = 3;  // centres the text on the small button
         ImGui::SetCursorPosY(top + text_offset);
-        if (widgets::text_ellipsis(fonts, final_name_text(file.path), name_width, 14, FontFamily::proportional,
+        if (widgets::text_ellipsis(fonts, entry_name(file.path), name_width, 14, FontFamily::proportional,
                                    palette::ink)) {
             widgets::hover_text(display_path(file.path));
         }
+        file_context_menu(app, file, actions);
         ImGui::SetCursorPos(ImVec2(card.content_right() - reveal_width - 12 - size_width - window_x, top + text_offset));
         text(fonts, size, 13.5f, FontFamily::semibold, palette::ink);
         ImGui::SetCursorPos(ImVec2(card.content_right() - reveal_width - window_x, top));
@@ -220,11 +217,11 @@ void draw_overview(const App& app, std::vector<UiAction>& actions) {
 
 }  // namespace
 
-void draw_result_page(const App& app, std::vector<UiAction>& actions) {
+void draw_result_page(App& app, float bottom_inset, std::vector<UiAction>& actions) {
     const FontSet& fonts = app.fonts();
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     widgets::begin_panel("##result_page", ImVec2(viewport->WorkPos.x + SIDE_PANEL_WIDTH, viewport->WorkPos.y),
-                         ImVec2(viewport->WorkSize.x - SIDE_PANEL_WIDTH, viewport->WorkSize.y), palette::canvas,
+                         ImVec2(viewport->WorkSize.x - SIDE_PANEL_WIDTH, viewport->WorkSize.y - bottom_inset), palette::canvas,
                          ImVec2(34, 28));
 
     const TabText& texts = TAB_TEXTS[static_cast<int>(app.tab)];
@@ -239,10 +236,9 @@ void draw_result_page(const App& app, std::vector<UiAction>& actions) {
         ImGui::BeginChild("##overview", ImVec2(0, 0), false);
         draw_overview(app, actions);
         ImGui::EndChild();
-    } else if (!app.report) {
-        draw_empty_state(app, actions);
+    } else {
+        draw_list_page(app, actions);
     }
-    // The file lists and the folder ranking take the other tabs' place.
     ImGui::End();
 }
 

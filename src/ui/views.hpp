@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ui/app.hpp"
+#include "ui/selection.hpp"
 
 namespace tidewell {
 
@@ -16,7 +17,24 @@ void draw_toolbar(const App& app, std::vector<UiAction>& actions);
 void draw_banners(const App& app, std::vector<UiAction>& actions);
 void draw_empty_state(const App& app, std::vector<UiAction>& actions);
 void draw_drive_cards(const App& app, std::vector<UiAction>& actions);
-void draw_result_page(const App& app, std::vector<UiAction>& actions);
+// The central area above `bottom_inset` (the selection bar's height). Takes
+// the App mutably only for the list page's filter text and cached rows.
+void draw_result_page(App& app, float bottom_inset, std::vector<UiAction>& actions);
+
+// The list page of the Largest files, Temporary files and Folders tabs.
+void draw_list_page(App& app, std::vector<UiAction>& actions);
+
+// The bar along the bottom while files are selected; returns its height.
+float draw_selection_bar(const App& app, const SelectionTotals& totals, std::vector<UiAction>& actions);
+
+// The selection bar's texts: plain digits, no thousands separators.
+std::string selected_files_text(std::uint64_t files);
+std::string review_button_label(std::uint64_t files);
+
+// Row menus, opened by a secondary click on the last item drawn; the
+// Overview's cards reuse the lists' menus.
+void file_context_menu(const App& app, const FileEntry& entry, std::vector<UiAction>& actions);
+void folder_context_menu(const App& app, const FolderEntry& folder, std::vector<UiAction>& actions);
 
 // Drive card rules, shared with the tests.
 float drive_used_fraction(const DriveInfo& drive);

@@ -1,6 +1,7 @@
 #include "ui/widgets.hpp"
 
 #include <cmath>
+#include <string>
 
 #include "imgui_internal.h"
 #include "ui/palette.hpp"
@@ -41,6 +42,7 @@ bool text_ellipsis(const FontSet& fonts, std::string_view s, float max_width, fl
     ImGui::ItemSize(box);
     const ImGuiID id = ImGui::GetID(s.data(), s.data() + s.size());
     if (!ImGui::ItemAdd(box, id)) return false;
+    if (GImGui->TestEngineHookItems) label_last_item(std::string(s).c_str());
     ImGui::PushStyleColor(ImGuiCol_Text, color);
     ImGui::RenderTextEllipsis(ImGui::GetWindowDrawList(), box.Min, box.Max, box.Max.x, box.Max.x, s.data(),
                               s.data() + s.size(), &full);
@@ -81,6 +83,10 @@ bool button(const FontSet& fonts, const char* label, bool enabled, ButtonStyle s
                                             ImGui::GetStyle().FrameRounding, 0, 1.0f);
     }
     return clicked && enabled;
+}
+
+void label_last_item(const char* label) {
+    if (GImGui->TestEngineHookItems) ImGuiTestEngineHook_ItemInfo(GImGui, ImGui::GetItemID(), label, 0);
 }
 
 void hover_text(std::string_view s) {

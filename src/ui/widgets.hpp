@@ -30,6 +30,10 @@ bool button(const FontSet& fonts, const char* label, bool enabled, ButtonStyle s
             ImVec2 size = ImVec2(0, 0));
 float button_width(const FontSet& fonts, const char* label, ButtonStyle style = ButtonStyle::normal);
 
+// Gives the last item a label for the drawing tests' item probe (items such
+// as invisible buttons have none); a flag test while no probe is on.
+void label_last_item(const char* label);
+
 // Hover text for the last item (shown also when it is disabled).
 void hover_text(std::string_view text);
 

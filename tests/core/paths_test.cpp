@@ -52,6 +52,7 @@ TEST(HashPath, AgreesWithComparison) {
         {"\\\\?\\c:\\Data\\x", "\\\\?\\C:\\Data\\x"},
         {"C:/a//b", "C:\\a\\b"},
         {"\\\\srv\\share\\f", "\\\\srv\\share/f"},
+        {"C:\\a\\.\\b", "C:\\a\\b"},  // single-dot components do not count
     };
     for (const auto& [a, b] : equal) {
         ASSERT_EQ(compare_paths<char>(a, b, w), std::strong_ordering::equal) << a;
@@ -59,6 +60,8 @@ TEST(HashPath, AgreesWithComparison) {
     }
     EXPECT_NE(hash_path<char>("C:\\data", w), hash_path<char>("C:\\Data", w));
     EXPECT_NE(hash_path<char>("/a/b", PathSyntax::posix), hash_path<char>("/ab", PathSyntax::posix));
+    EXPECT_NE(compare_paths<char>("/a/../b", "/b", PathSyntax::posix), std::strong_ordering::equal);
+    EXPECT_NE(compare_paths<char>("/a/.x", "/a/x", PathSyntax::posix), std::strong_ordering::equal);
 }
 
 TEST(IsSameOrUnder, ComparesWholeComponents) {

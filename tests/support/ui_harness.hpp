@@ -123,6 +123,30 @@ protected:
         io.MousePos = ImVec2(-1, -1);
     }
 
+    // A press and release of `button` at a point, a frame each.
+    void click_at(ImVec2 point, int button = 0) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = point;
+        frame();
+        io.MouseDown[button] = true;
+        frame();
+        io.MouseDown[button] = false;
+        frame();
+    }
+
+    void double_click_at(ImVec2 point) {
+        click_at(point);
+        ImGuiIO& io = ImGui::GetIO();
+        io.MouseDown[0] = true;
+        frame();
+        io.MouseDown[0] = false;
+        frame();
+    }
+
+    static ImVec2 centre(const ProbedItem& item) {
+        return ImVec2((item.min.x + item.max.x) * 0.5f, (item.min.y + item.max.y) * 0.5f);
+    }
+
     bool enabled(const std::string& label) {
         frame();
         const ProbedItem* item = ItemProbe::find(label);

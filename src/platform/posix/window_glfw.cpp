@@ -71,7 +71,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
             ImGui::NewFrame();
             if (had_input(ImGui::GetIO())) burst = 3;
             const FrameInput input = read_frame_input(glfwWindowShouldClose(window) == GLFW_TRUE, GLFW_KEY_ESCAPE,
-                                                      GLFW_KEY_F5, GLFW_KEY_O);
+                                                      GLFW_KEY_F5, GLFW_KEY_O, GLFW_KEY_F);
 
             const FrameOutput output = app->frame(input);
             if (input.close_requested) {

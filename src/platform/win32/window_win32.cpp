@@ -173,7 +173,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
             ImGui_ImplWin32_NewFrame();
             ImGui::NewFrame();
             if (had_input(ImGui::GetIO())) burst = 3;
-            const FrameInput input = read_frame_input(state.close_requested, VK_ESCAPE, VK_F5, 'O');
+            const FrameInput input = read_frame_input(state.close_requested, VK_ESCAPE, VK_F5, 'O', 'F');
             state.close_requested = false;
 
             const FrameOutput output = app->frame(input);

@@ -1,0 +1,379 @@
+// The list page of the Largest files, Temporary files and Folders tabs: the
+// quick-scan banner, the filter bar, the footnote and the table card with its
+// sortable header and virtualised rows; the file row and its menu.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "core/paths.hpp"
+#include "core/text.hpp"
+#include "imgui.h"
+#include "imgui_stdlib.h"
+#include "scanner/format_size.hpp"
+#include "ui/format.hpp"
+#include "ui/list_table.hpp"
+#include "ui/list_view.hpp"
+#include "ui/palette.hpp"
+#include "ui/views.hpp"
+#include "ui/widgets.hpp"
+
+namespace tidewell {
+
+using widgets::text;
+
+namespace list_table {
+
+ImU32 row_fill(RowState state) {
+    switch (state) {
+        case RowState::selected:
+            return palette::teal_soft;
+        case RowState::hovered:
+            return palette::row_hover;
+        case RowState::odd:
+            return palette::faint;
+        case RowState::plain:
+            break;
+    }
+    return palette::surface;
+}
+
+void draw_row_background(const ImRect& row, RowState state) {
+    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(row.Min.x, row.Min.y + 1), ImVec2(row.Max.x, row.Max.y - 1),
+                                              row_fill(state), 8);
+}
+
+int action_buttons(const FontSet& fonts, const CellArea& cell, const SmallButton& right, const SmallButton& left) {
+    constexpr float gap = 6;
+    const float right_width = widgets::button_width(fonts, right.label, widgets::ButtonStyle::small);
+    const float left_width = widgets::button_width(fonts, left.label, widgets::ButtonStyle::small);
+    const float height = widgets::text_size(fonts, "Ag", 12.5f, FontFamily::proportional).y + 6;
+    int clicked = -1;
+    const float width = cell.rect().GetWidth();
+    cell.centre_vertically(height, width - right_width);
+    if (widgets::button(fonts, right.label, right.enabled, widgets::ButtonStyle::small)) clicked = 0;
+    if (right.hover != nullptr) widgets::hover_text(right.hover);
+    cell.centre_vertically(height, width - right_width - gap - left_width);
+    if (widgets::button(fonts, left.label, left.enabled, widgets::ButtonStyle::small)) clicked = 1;
+    if (left.hover != nullptr) widgets::hover_text(left.hover);
+    return clicked;
+}
+
+void name_cell(const FontSet& fonts, const CellArea& cell, const std::filesystem::path& path) {
+    const float width = cell.rect().GetWidth();
+    if (width <= 0) return;
+    ImGui::SetCursorScreenPos(ImVec2(cell.rect().Min.x, cell.rect().Min.y + 6));
+    if (widgets::text_ellipsis(fonts, entry_name(path), width, 14, FontFamily::proportional, palette::ink)) {
+        widgets::hover_text(path_text(path));
+    }
+    const auto parent = parent_folder(path);
+    const std::string folder = parent ? display_path(*parent) : std::string();
+    if (folder.empty()) return;
+    ImGui::SetCursorScreenPos(ImVec2(cell.rect().Min.x, ImGui::GetItemRectMax().y + 1));
+    widgets::text_ellipsis(fonts, folder, width, 11.5f, FontFamily::proportional, palette::muted);
+}
+
+void draw_file_row(const App& app, const FileEntry& entry, std::size_t index, const ImRect& row,
+                   std::vector<UiAction>& actions) {
+    const FontSet& fonts = app.fonts();
+    const bool selected = app.selection.contains(entry.path);
+    const bool cleaning = app.cleanup_job.has_value();
+    const bool hovered = row_hovered(row);
+    draw_row_background(row, row_state(selected, hovered, index));
+    const auto cell = [&](Cell c) { return cell_rect(c, row.Min.x, row.Max.x, row.Min.y, row.Max.y); };
+
+    {
+        CellArea area("chk", index, cell(check_or_icon));
+        if (entry.can_recycle) {
+            ImGui::PushFont(fonts.get(FontFamily::proportional, 14));
+            ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(3, 3));
+            ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 5);
+            ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1);
+            const float box = ImGui::GetFrameHeight();
+            area.centre_vertically(box, (area.rect().GetWidth() - box) * 0.5f);
+            char label[32];
+            std::snprintf(label, sizeof label, "##select%zu", index);
+            bool checked = selected;
+            ImGui::BeginDisabled(cleaning);
+            if (ImGui::Checkbox(label, &checked)) actions.push_back(ui_action::SetSelected{entry.path, checked});
+            ImGui::EndDisabled();
+            ImGui::PopStyleVar(3);
+            ImGui::PopFont();
+        } else {
+            const ImVec2 dash = widgets::text_size(fonts, "–", 14, FontFamily::proportional);
+            area.centre_vertically(dash.y, (area.rect().GetWidth() - dash.x) * 0.5f);
+            text(fonts, "–", 14, FontFamily::proportional, palette::muted);
+            widgets::hover_text("Protected location — Tidewell won't recycle this file");
+        }
+    }
+    {
+        CellArea area("name", index, cell(name));
+        name_cell(fonts, area, entry.path);
+    }
+    {
+        CellArea area("mod", index, cell(third));
+        const std::string age = format_age(entry.modified) + (entry.temporary ? " · temp" : "");
+        area.centre_vertically(widgets::text_size(fonts, age, 12.5f, FontFamily::proportional).y);
+        text(fonts, age, 12.5f, FontFamily::proportional, palette::muted);
+    }
+    {
+        CellArea area("size", index, cell(size));
+        const std::string bytes = format_size(entry.bytes);
+        const ImVec2 extent = widgets::text_size(fonts, bytes, 14, FontFamily::semibold);
+        area.centre_vertically(extent.y, area.rect().GetWidth() - extent.x);
+        text(fonts, bytes, 14, FontFamily::semibold, palette::ink);
+    }
+    {
+        CellArea area("act", index, cell(Cell::actions));
+        const int clicked = action_buttons(fonts, area, {"Copy", true, "Copy full path"},
+                                           {"Reveal", true, "Show in File Explorer"});
+        if (clicked == 0) actions.push_back(ui_action::CopyPath{display_path(entry.path)});
+        if (clicked == 1) actions.push_back(ui_action::RevealPath{entry.path});
+    }
+
+    if (row_double_clicked(hovered)) actions.push_back(ui_action::RevealPath{entry.path});
+    ImGui::PushID("file_menu");
+    ImGui::PushID(static_cast<int>(PathHash{}(entry.path)));
+    if (hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Right)) ImGui::OpenPopup("##menu");
+    if (ImGui::BeginPopup("##menu")) {
+        file_menu_entries(app, entry, actions);
+        ImGui::EndPopup();
+    }
+    ImGui::PopID();
+    ImGui::PopID();
+}
+
+void file_menu_entries(const App& app, const FileEntry& entry, std::vector<UiAction>& actions) {
+    const FontSet& fonts = app.fonts();
+    ImGui::PushFont(fonts.get(FontFamily::proportional, 14));
+    if (ImGui::MenuItem("Reveal in Explorer")) actions.push_back(ui_action::RevealPath{entry.path});
+    if (ImGui::MenuItem("Copy path")) actions.push_back(ui_action::CopyPath{display_path(entry.path)});
+    if (const auto parent = parent_folder(entry.path)) {
+        if (ImGui::MenuItem("Scan containing folder", nullptr, false, !app.busy())) {
+            actions.push_back(ui_action::ScanFolder{*parent});
+        }
+    }
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 6));
+    ImGui::Separator();
+    ImGui::PopStyleVar();
+    if (entry.can_recycle) {
+        const bool selected = app.selection.contains(entry.path);
+        if (ImGui::MenuItem(selected ? "Remove from selection" : "Add to selection", nullptr, false,
+                            !app.cleanup_job)) {
+            actions.push_back(ui_action::SetSelected{entry.path, !selected});
+        }
+    } else {
+        text(fonts, "Protected — can't be recycled", 12, FontFamily::proportional, palette::muted);
+    }
+    ImGui::PopFont();
+}
+
+}  // namespace list_table
+
+namespace {
+
+using namespace list_table;
+
+constexpr const char* FOOTNOTES[] = {
+    "",
+    "Up to 3,000 largest files are shown. File sizes can differ from the space allocated on disk.",
+    "Up to 10,000 old temporary files are shown. Age alone does not mean a file is unnecessary.",
+    "Folder totals include scanned descendants and exclude skipped entries.",
+};
+
+void draw_quick_scan_banner(const App& app, std::vector<UiAction>& actions) {
+    const FontSet& fonts = app.fonts();
+    widgets::Card banner(widgets::CardStyle{palette::teal_soft, 0, 0, 10, {14, 10}, {14, 10}});
+    const auto temporary = app.services().temporary_folder();
+    text(fonts,
+         "Quick scan checks " + (temporary ? path_text(*temporary) : std::string()) +
+             " for files last modified over 24 hours ago. Review them carefully: older files may still be needed.",
+         14, FontFamily::proportional, palette::teal_dark, true);
+    const char* label = "Quick scan temp files##banner";
+    const float width = widgets::button_width(fonts, label);
+    ImGui::SetCursorPosX(banner.content_right() - width - ImGui::GetWindowPos().x + ImGui::GetScrollX());
+    if (widgets::button(fonts, label, !app.busy())) actions.push_back(ui_action::QuickScanTemp{});
+}
+
+// The filter field, "Clear", the count and, on the file tabs, "Select all
+// shown". The view is computed again after the field, so that what was typed
+// or cleared in this frame shows at once; true when that changed the view.
+bool draw_filter_bar(App& app, std::vector<UiAction>& actions) {
+    const FontSet& fonts = app.fonts();
+    const bool file_tab = app.tab != Tab::Folders;
+    const float row_top = ImGui::GetCursorPosY();
+    ImGui::PushFont(fonts.get(FontFamily::proportional, 14));
+    ImGui::SetNextItemWidth(340);
+    if (app.filter_focus_requested()) ImGui::SetKeyboardFocusHere();
+    ImGui::InputTextWithHint("##filter", file_tab ? "Filter files by name or path…" : "Filter folders by name or path…",
+                             &app.filter_text);
+    // Escape leaves the field; here it also empties it.
+    if (ImGui::IsItemDeactivated() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
+        app.filter_text.clear();
+    }
+    ImGui::PopFont();
+    if (!app.filter_text.empty()) {
+        ImGui::SameLine();
+        if (widgets::button(fonts, "Clear", true)) app.filter_text.clear();
+    }
+    const bool view_changed = refresh_view(app);
+    const std::string count = format_count(app.visible_rows.size()) + " of " +
+                              format_count(current_list_size(*app.report, app.tab)) + " shown";
+    ImGui::SameLine();
+    const float text_height = widgets::text_size(fonts, count, 14, FontFamily::proportional).y;
+    ImGui::SetCursorPosY(row_top + (ImGui::GetFrameHeight() - text_height) * 0.5f);
+    text(fonts, count, 14, FontFamily::proportional, palette::muted);
+    if (file_tab) {
+        const char* label = "Select all shown";
+        const float width = widgets::button_width(fonts, label);
+        ImGui::SameLine();
+        const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+        ImGui::SetCursorPos(ImVec2(std::max(ImGui::GetCursorPosX(), right - width - ImGui::GetWindowPos().x +
+                                                                        ImGui::GetScrollX()),
+                                   row_top));
+        if (widgets::button(fonts, label, !app.cleanup_job)) actions.push_back(ui_action::SelectAllShown{});
+        widgets::hover_text("Selects shown files that are allowed to be recycled");
+    }
+    return view_changed;
+}
+
+void header_button(const App& app, unsigned column, const char* name, const CellArea& cell, bool right_aligned,
+                   std::vector<UiAction>& actions) {
+    const FontSet& fonts = app.fonts();
+    const bool current = app.sort_column == column;
+    std::string label = name;
+    if (current) label += app.sort_descending ? "  ↓" : "  ↑";
+    const ImVec2 extent = widgets::text_size(fonts, label, 12.5f, FontFamily::proportional);
+    const float x = right_aligned ? cell.rect().GetWidth() - extent.x : 0;
+    cell.centre_vertically(HEADER_HEIGHT, x);
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    const std::string id = label + "##sort";
+    const bool clicked = ImGui::InvisibleButton(id.c_str(), ImVec2(std::max(1.0f, extent.x), HEADER_HEIGHT));
+    widgets::label_last_item(id.c_str());
+    if (clicked) actions.push_back(ui_action::SortBy{column});
+    if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    ImGui::SetCursorScreenPos(ImVec2(pos.x, pos.y + (HEADER_HEIGHT - extent.y) * 0.5f));
+    text(fonts, label, 12.5f, FontFamily::proportional, current ? palette::teal_dark : palette::muted);
+}
+
+void draw_header(const App& app, float left, float right, std::vector<UiAction>& actions) {
+    const float top = ImGui::GetCursorScreenPos().y;
+    const float bottom = top + HEADER_HEIGHT;
+    {
+        CellArea cell("head", name, cell_rect(name, left, right, top, bottom));
+        header_button(app, SORT_NAME, "Name", cell, false, actions);
+    }
+    {
+        CellArea cell("head", third, cell_rect(third, left, right, top, bottom));
+        header_button(app, SORT_MODIFIED_OR_FILES, app.tab == Tab::Folders ? "Files" : "Modified", cell, false, actions);
+    }
+    {
+        CellArea cell("head", size, cell_rect(size, left, right, top, bottom));
+        header_button(app, SORT_SIZE, "Size", cell, true, actions);
+    }
+    // A hairline below, with 6 units of space on either side.
+    const float line = bottom + 6;
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(left, line), ImVec2(right, line), palette::hairline);
+    ImGui::SetCursorScreenPos(ImVec2(left, line + 6));
+}
+
+// The scroll area's own window, so its scroll offset can be reset before it is laid out.
+ImGuiWindow* child_window(const char* str_id) {
+    ImGuiWindow* parent = ImGui::GetCurrentWindow();
+    char name[256];
+    ImFormatString(name, sizeof name, "%s/%s_%08X", parent->Name, str_id, parent->GetID(str_id));
+    return ImGui::FindWindowByName(name);
+}
+
+void draw_rows(const App& app, std::vector<UiAction>& actions) {
+    const ScanReport& report = *app.report;
+    const float pitch = ROW_HEIGHT + ImGui::GetStyle().ItemSpacing.y;
+    const float left = ImGui::GetCursorScreenPos().x;
+    const float right = left + ImGui::GetContentRegionAvail().x;
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(app.visible_rows.size()), pitch);
+    while (clipper.Step()) {
+        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+            const auto index = static_cast<std::size_t>(i);
+            const std::size_t entry = app.visible_rows[index];
+            const float top = ImGui::GetCursorScreenPos().y;
+            const ImRect row(left, top, right, top + ROW_HEIGHT);
+            if (app.tab == Tab::Folders) {
+                if (entry < report.folders.size()) {
+                    draw_folder_row(app, report.folders[entry], report.totals.logical_bytes, index, row, actions);
+                }
+            } else {
+                const auto& list = app.tab == Tab::TemporaryFiles ? report.temporary_files : report.largest_files;
+                if (entry < list.size()) draw_file_row(app, list[entry], index, row, actions);
+            }
+            // Every row takes exactly one pitch, drawn or not.
+            ImGui::SetCursorScreenPos(row.Min);
+            ImGui::Dummy(ImVec2(right - left, ROW_HEIGHT));
+        }
+    }
+}
+
+void draw_table_card(App& app, bool view_changed, std::vector<UiAction>& actions) {
+    constexpr float padding = 10;
+    constexpr const char* body_id = "##rows";
+    widgets::Card card(widgets::CardStyle{palette::surface, palette::hairline, 1, 14, {padding, padding},
+                                          {padding, padding}});
+    const float left = ImGui::GetCursorScreenPos().x;
+    const float width = card.content_width();
+    const float pitch = ROW_HEIGHT + ImGui::GetStyle().ItemSpacing.y;
+    const float rows_height = static_cast<float>(app.visible_rows.size()) * pitch - ImGui::GetStyle().ItemSpacing.y;
+    // What is left of the page below the header, down to the card's bottom margin.
+    const float header_block = HEADER_HEIGHT + 12 + 1;
+    const float body_height =
+        std::max(ROW_HEIGHT, ImGui::GetContentRegionAvail().y - header_block - padding - ImGui::GetStyle().ItemSpacing.y);
+    // The scroll bar narrows the rows; the header follows them.
+    const bool scrolls = rows_height > body_height;
+    draw_header(app, left, left + width - (scrolls ? ImGui::GetStyle().ScrollbarSize : 0), actions);
+
+    if (app.visible_rows.empty()) {
+        widgets::vertical_space(24);
+        const bool filtered = !trim_white_space(app.filter_text).empty();
+        const char* message = filtered ? "No matches for this filter." : "Nothing to show from this scan.";
+        const float text_width = widgets::text_size(app.fonts(), message, 14, FontFamily::proportional).x;
+        ImGui::SetCursorScreenPos(ImVec2(left + (width - text_width) * 0.5f, ImGui::GetCursorScreenPos().y));
+        text(app.fonts(), message, 14, FontFamily::proportional, palette::muted);
+        return;
+    }
+    if (view_changed) {
+        if (ImGuiWindow* body = child_window(body_id)) {
+            body->Scroll.y = 0;
+            body->ScrollTarget.y = FLT_MAX;
+        }
+    }
+    ImGui::BeginChild(body_id, ImVec2(width, body_height), false, ImGuiWindowFlags_NoBackground);
+    draw_rows(app, actions);
+    ImGui::EndChild();
+}
+
+}  // namespace
+
+void draw_list_page(App& app, std::vector<UiAction>& actions) {
+    const FontSet& fonts = app.fonts();
+    if (app.tab == Tab::TemporaryFiles) {
+        draw_quick_scan_banner(app, actions);
+        widgets::vertical_space(10);
+    }
+    if (!app.report) {
+        draw_empty_state(app, actions);
+        return;
+    }
+    bool view_changed = refresh_view(app);
+    view_changed = draw_filter_bar(app, actions) || view_changed;
+    widgets::vertical_space(8);
+    text(fonts, FOOTNOTES[static_cast<int>(app.tab)], 12, FontFamily::proportional, palette::muted, true);
+    widgets::vertical_space(6);
+    draw_table_card(app, view_changed, actions);
+}
+
+void file_context_menu(const App& app, const FileEntry& entry, std::vector<UiAction>& actions) {
+    if (ImGui::BeginPopupContextItem("##file_menu")) {
+        list_table::file_menu_entries(app, entry, actions);
+        ImGui::EndPopup();
+    }
+}
+
+}  // namespace tidewell

@@ -1,0 +1,112 @@
+// The Folders tab's row: a folder icon, the share of the scan as a bar under
+// the name, the file count, the size with its percentage, and the folder
+// menu that the Overview's "Top folders" card reuses.
+#include <algorithm>
+
+#include "core/paths.hpp"
+#include "core/text.hpp"
+#include "scanner/format_size.hpp"
+#include "ui/format.hpp"
+#include "ui/list_table.hpp"
+#include "ui/list_view.hpp"
+#include "ui/palette.hpp"
+#include "ui/views.hpp"
+#include "ui/widgets.hpp"
+
+namespace tidewell {
+
+using widgets::text;
+
+double folder_share(std::uint64_t bytes, std::uint64_t total_bytes) {
+    if (total_bytes == 0) return 0.0;
+    return std::min(1.0, static_cast<double>(bytes) / static_cast<double>(total_bytes));
+}
+
+namespace list_table {
+namespace {
+
+void draw_folder_icon(float centre_x, float centre_y) {
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const ImVec2 body_min(centre_x - 8, centre_y - 6);
+    draw->AddRectFilled(body_min, ImVec2(centre_x + 8, centre_y + 6), palette::teal, 2);
+    draw->AddRectFilled(ImVec2(body_min.x, body_min.y - 3), ImVec2(body_min.x + 7, body_min.y + 1), palette::teal, 1);
+}
+
+}  // namespace
+
+void draw_folder_row(const App& app, const FolderEntry& folder, std::uint64_t total_bytes, std::size_t index,
+                     const ImRect& row, std::vector<UiAction>& actions) {
+    const FontSet& fonts = app.fonts();
+    const bool busy = app.busy();
+    const bool hovered = row_hovered(row);
+    draw_row_background(row, row_state(false, hovered, index));
+    const auto cell = [&](Cell c) { return cell_rect(c, row.Min.x, row.Max.x, row.Min.y, row.Max.y); };
+    const double share = folder_share(folder.bytes, total_bytes);
+
+    draw_folder_icon(row.Min.x + 24, (row.Min.y + row.Max.y) * 0.5f);
+    const ImRect name_span = cell(name);
+    const float bar_width = (name_span.Max.x - name_span.Min.x) * static_cast<float>(share);
+    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(name_span.Min.x, row.Max.y - 5),
+                                              ImVec2(name_span.Min.x + bar_width, row.Max.y - 2),
+                                              (palette::teal & ~IM_COL32_A_MASK) | IM_COL32(0, 0, 0, 140), 1);
+    {
+        CellArea area("name", index, name_span);
+        name_cell(fonts, area, folder.path);
+    }
+    {
+        CellArea area("files", index, cell(third));
+        const std::string files = format_count(folder.files) + " files";
+        area.centre_vertically(widgets::text_size(fonts, files, 12.5f, FontFamily::proportional).y);
+        text(fonts, files, 12.5f, FontFamily::proportional, palette::muted);
+    }
+    {
+        CellArea area("size", index, cell(size));
+        const std::string bytes = format_size(folder.bytes);
+        const std::string percent = format_percent(static_cast<float>(share), PercentStyle::share_of_scan);
+        const ImVec2 bytes_extent = widgets::text_size(fonts, bytes, 14, FontFamily::semibold);
+        const ImVec2 percent_extent = widgets::text_size(fonts, percent, 11.5f, FontFamily::proportional);
+        const ImRect& r = area.rect();
+        ImGui::SetCursorScreenPos(ImVec2(r.Max.x - bytes_extent.x, r.Min.y + 6));
+        text(fonts, bytes, 14, FontFamily::semibold, palette::ink);
+        ImGui::SetCursorScreenPos(ImVec2(r.Max.x - percent_extent.x, r.Min.y + 6 + bytes_extent.y));
+        text(fonts, percent, 11.5f, FontFamily::proportional, palette::muted);
+    }
+    {
+        CellArea area("act", index, cell(Cell::actions));
+        const int clicked = action_buttons(fonts, area, {"Open", !busy, "Scan this folder"}, {"Reveal", true, nullptr});
+        if (clicked == 0) actions.push_back(ui_action::ScanFolder{folder.path});
+        if (clicked == 1) actions.push_back(ui_action::RevealPath{folder.path});
+    }
+
+    if (row_double_clicked(hovered) && !busy) actions.push_back(ui_action::ScanFolder{folder.path});
+    ImGui::PushID("folder_menu");
+    ImGui::PushID(static_cast<int>(PathHash{}(folder.path)));
+    if (hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Right)) ImGui::OpenPopup("##menu");
+    if (ImGui::BeginPopup("##menu")) {
+        folder_menu_entries(app, folder, actions);
+        ImGui::EndPopup();
+    }
+    ImGui::PopID();
+    ImGui::PopID();
+}
+
+void folder_menu_entries(const App& app, const FolderEntry& folder, std::vector<UiAction>& actions) {
+    ImGui::PushFont(app.fonts().get(FontFamily::proportional, 14));
+    if (ImGui::MenuItem("Scan this folder", nullptr, false, !app.busy())) {
+        actions.push_back(ui_action::ScanFolder{folder.path});
+    }
+    if (ImGui::MenuItem("Reveal in Explorer")) actions.push_back(ui_action::RevealPath{folder.path});
+    if (ImGui::MenuItem("Copy path")) actions.push_back(ui_action::CopyPath{display_path(folder.path)});
+    ImGui::PopFont();
+}
+
+}  // namespace list_table
+
+void folder_context_menu(const App& app, const FolderEntry& folder, std::vector<UiAction>& actions) {
+    if (ImGui::BeginPopupContextItem("##folder_menu")) {
+        list_table::folder_menu_entries(app, folder, actions);
+        ImGui::EndPopup();
+    }
+}
+
+}  // namespace tidewell

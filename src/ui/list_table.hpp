@@ -1,0 +1,111 @@
+// The table frame shared by the file and folder rows: row height, the cells'
+// geometry and their ID scopes, and the row background.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "imgui.h"
+#include "imgui_internal.h"
+#include "ui/app.hpp"
+
+namespace tidewell::list_table {
+
+inline constexpr float ROW_HEIGHT = 46;
+inline constexpr float HEADER_HEIGHT = 26;
+
+enum Cell { check_or_icon = 0, name = 1, third = 2, size = 3, actions = 4 };
+
+// A cell's span of a row whose left and right edges are `left` and `right`.
+inline ImRect cell_rect(Cell cell, float left, float right, float top, float bottom) {
+    switch (cell) {
+        case check_or_icon:
+            return {left + 8, top, left + 40, bottom};
+        case name:
+            return {left + 40, top, right - 384, bottom};
+        case third:
+            return {right - 370, top, right - 250, bottom};
+        case size:
+            return {right - 250, top, right - 148, bottom};
+        case actions:
+            break;
+    }
+    return {right - 140, top, right - 8, bottom};
+}
+
+// A cell's own area: an ID scope made of a short tag and the row index,
+// clipped to the cell, with the cursor at its top left.
+class CellArea {
+public:
+    CellArea(const char* tag, std::size_t row, const ImRect& rect) : rect_(rect) {
+        ImGui::PushID(tag);
+        ImGui::PushID(static_cast<int>(row));
+        ImGui::PushClipRect(rect.Min, ImVec2(std::max(rect.Min.x, rect.Max.x), rect.Max.y), true);
+        ImGui::SetCursorScreenPos(rect.Min);
+    }
+    ~CellArea() {
+        ImGui::PopClipRect();
+        ImGui::PopID();
+        ImGui::PopID();
+    }
+    CellArea(const CellArea&) = delete;
+    CellArea& operator=(const CellArea&) = delete;
+
+    const ImRect& rect() const { return rect_; }
+    // Places the cursor so that an item `height` high is centred vertically, `x` from the left.
+    void centre_vertically(float height, float x = 0) const {
+        ImGui::SetCursorScreenPos(ImVec2(rect_.Min.x + x, rect_.Min.y + (rect_.GetHeight() - height) * 0.5f));
+    }
+
+private:
+    ImRect rect_;
+};
+
+enum class RowState { plain, odd, hovered, selected };
+
+inline RowState row_state(bool selected, bool hovered, std::size_t row) {
+    if (selected) return RowState::selected;
+    if (hovered) return RowState::hovered;
+    return row % 2 == 1 ? RowState::odd : RowState::plain;
+}
+
+ImU32 row_fill(RowState state);
+
+// The row's background, inset one unit at the top and the bottom.
+void draw_row_background(const ImRect& row, RowState state);
+
+// True while the pointer is over the row and nothing (a menu, a dialog) covers it.
+inline bool row_hovered(const ImRect& row) {
+    return ImGui::IsWindowHovered() && ImGui::IsMouseHoveringRect(row.Min, row.Max, false);
+}
+
+// A double click with the primary button on the row itself, not on one of its controls.
+inline bool row_double_clicked(bool hovered) {
+    return hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) && !ImGui::IsAnyItemHovered();
+}
+
+// Two small buttons laid out from the right of the actions cell, centred
+// vertically; the first label is the rightmost. Returns which one was
+// clicked (0 or 1), or -1.
+struct SmallButton {
+    const char* label;
+    bool enabled;
+    const char* hover;  // nullptr: none
+};
+int action_buttons(const FontSet& fonts, const CellArea& cell, const SmallButton& right, const SmallButton& left);
+
+// The name on one line with the full path as hover text, and below it the
+// folder that holds it; both cut with an ellipsis.
+void name_cell(const FontSet& fonts, const CellArea& cell, const std::filesystem::path& path);
+
+// The entries of the file menu, inside an open popup.
+void file_menu_entries(const App& app, const FileEntry& entry, std::vector<UiAction>& actions);
+void folder_menu_entries(const App& app, const FolderEntry& folder, std::vector<UiAction>& actions);
+
+// One row of each kind, drawn over `row` (the full table width, one row high).
+void draw_file_row(const App& app, const FileEntry& entry, std::size_t index, const ImRect& row,
+                   std::vector<UiAction>& actions);
+void draw_folder_row(const App& app, const FolderEntry& folder, std::uint64_t total_bytes, std::size_t index,
+                     const ImRect& row, std::vector<UiAction>& actions);
+
+}  // namespace tidewell::list_table

@@ -1,0 +1,121 @@
+#include "ui/list_view.hpp"
+
+#include <algorithm>
+#include <compare>
+#include <numeric>
+
+#include "core/paths.hpp"
+#include "core/text.hpp"
+
+namespace tidewell {
+namespace {
+
+// Three-way comparisons of two entries by one column; the sort flips them
+// for a descending order so that equal entries keep their list order.
+template <class Entry, class Key>
+std::vector<std::size_t> stable_sorted(std::vector<std::size_t> rows, const std::vector<Entry>& list, bool descending,
+                                       Key key) {
+    using KeyType = decltype(key(list.front()));
+    // Each kept row's key is computed once per view, not once per comparison.
+    std::vector<KeyType> keys;
+    keys.reserve(rows.size());
+    for (const std::size_t row : rows) keys.push_back(key(list[row]));
+    std::vector<std::size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const std::weak_ordering c = keys[a] <=> keys[b];
+        return descending ? c > 0 : c < 0;
+    });
+    std::vector<std::size_t> sorted;
+    sorted.reserve(rows.size());
+    for (const std::size_t i : order) sorted.push_back(rows[i]);
+    return sorted;
+}
+
+// Absent times come before any time: optional's ordering does exactly that.
+std::optional<FileTime> modified_key(const FileEntry& e) { return e.modified; }
+std::uint64_t files_key(const FolderEntry& e) { return e.files; }
+
+template <class Entry>
+std::uint64_t size_key(const Entry& e) {
+    return e.bytes;
+}
+
+template <class Entry>
+std::string name_key(const Entry& e) {
+    return to_lower(entry_name(e.path));
+}
+
+template <class Entry, class ThirdKey>
+std::vector<std::size_t> rows_of(const std::vector<Entry>& list, std::string_view needle, unsigned column,
+                                 bool descending, ThirdKey third) {
+    std::vector<std::size_t> rows;
+    rows.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (needle.empty() || to_lower(path_text(list[i].path)).find(needle) != std::string::npos) rows.push_back(i);
+    }
+    if (rows.size() < 2) return rows;
+    switch (column) {
+        case SORT_NAME:
+            return stable_sorted(std::move(rows), list, descending, name_key<Entry>);
+        case SORT_MODIFIED_OR_FILES:
+            return stable_sorted(std::move(rows), list, descending, third);
+        default:
+            return stable_sorted(std::move(rows), list, descending, size_key<Entry>);
+    }
+}
+
+}  // namespace
+
+std::string filter_needle(std::string_view filter_text) { return to_lower(trim_white_space(filter_text)); }
+
+std::string entry_name(const std::filesystem::path& path) {
+    const std::string text = path_text(path);
+    const auto name = final_name<char>(text, NATIVE_SYNTAX);
+    return name.empty() ? text : std::string(name);
+}
+
+std::size_t current_list_size(const ScanReport& report, Tab tab) {
+    switch (tab) {
+        case Tab::LargestFiles:
+            return report.largest_files.size();
+        case Tab::TemporaryFiles:
+            return report.temporary_files.size();
+        case Tab::Folders:
+            return report.folders.size();
+        case Tab::Overview:
+            break;
+    }
+    return 0;
+}
+
+std::vector<std::size_t> compute_rows(const ScanReport& report, Tab tab, std::string_view needle, unsigned column,
+                                      bool descending) {
+    switch (tab) {
+        case Tab::LargestFiles:
+            return rows_of(report.largest_files, needle, column, descending, modified_key);
+        case Tab::TemporaryFiles:
+            return rows_of(report.temporary_files, needle, column, descending, modified_key);
+        case Tab::Folders:
+            return rows_of(report.folders, needle, column, descending, files_key);
+        case Tab::Overview:
+            break;
+    }
+    return {};
+}
+
+ViewKey current_view_key(const App& app) {
+    return ViewKey{filter_needle(app.filter_text), app.sort_descending, app.sort_column, app.tab,
+                   app.report_generation};
+}
+
+bool refresh_view(App& app) {
+    ViewKey key = current_view_key(app);
+    if (app.view_key == key) return false;
+    app.visible_rows = app.report ? compute_rows(*app.report, key.tab, key.needle, key.column, key.descending)
+                                  : std::vector<std::size_t>{};
+    app.view_key = std::move(key);
+    return true;
+}
+
+}  // namespace tidewell

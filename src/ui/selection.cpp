@@ -1,0 +1,40 @@
+#include "ui/selection.hpp"
+
+#include <algorithm>
+
+namespace tidewell {
+namespace {
+
+// Calls `take` for the first entry of each selected path, in walking order.
+template <class Take>
+void for_each_selected_once(const ScanReport& report, const PathSet& selection, bool recyclable_only, Take take) {
+    PathSet counted;
+    for (const auto* list : {&report.largest_files, &report.temporary_files}) {
+        for (const FileEntry& entry : *list) {
+            if (recyclable_only && !entry.can_recycle) continue;
+            if (selection.contains(entry.path) && counted.insert(entry.path).second) take(entry);
+        }
+    }
+}
+
+}  // namespace
+
+SelectionTotals selection_totals(const std::optional<ScanReport>& report, const PathSet& selection) {
+    SelectionTotals totals;
+    if (!report || selection.empty()) return totals;
+    for_each_selected_once(*report, selection, false, [&](const FileEntry& entry) {
+        ++totals.files;
+        totals.bytes = saturating_add(totals.bytes, entry.bytes);
+    });
+    return totals;
+}
+
+std::vector<FileEntry> review_list(const std::optional<ScanReport>& report, const PathSet& selection) {
+    std::vector<FileEntry> files;
+    if (!report || selection.empty()) return files;
+    for_each_selected_once(*report, selection, true, [&](const FileEntry& entry) { files.push_back(entry); });
+    std::stable_sort(files.begin(), files.end(), [](const FileEntry& a, const FileEntry& b) { return a.bytes > b.bytes; });
+    return files;
+}
+
+}  // namespace tidewell

@@ -1,0 +1,20 @@
+// What the selection adds up to and what the review dialog receives: both
+// walk the largest files and then the temporary files, counting each
+// selected path once, with the entry met first.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "ui/app.hpp"
+
+namespace tidewell {
+
+SelectionTotals selection_totals(const std::optional<ScanReport>& report, const PathSet& selection);
+
+// The recyclable selected entries, each path once, largest first; equal
+// sizes keep the walking order.
+std::vector<FileEntry> review_list(const std::optional<ScanReport>& report, const PathSet& selection);
+
+}  // namespace tidewell

@@ -1,0 +1,25 @@
+// A desktop that does nothing, for code that needs an App but none of its services.
+#pragma once
+
+#include <filesystem>
+
+#include "ui/app_services.hpp"
+
+namespace tidewell::testing {
+
+class NullServices final : public AppServices {
+public:
+    std::vector<DriveInfo> read_drives() override { return {}; }
+    std::expected<void, std::string> reveal(const std::filesystem::path&) override { return {}; }
+    std::expected<void, std::string> open_recycle_bin() override { return {}; }
+    platform::DialogResult pick_folder(std::string_view, const std::filesystem::path&) override { return std::nullopt; }
+    platform::DialogResult pick_save_file(std::string_view, std::string_view, std::string_view,
+                                          std::string_view) override {
+        return std::nullopt;
+    }
+    std::optional<std::filesystem::path> temporary_folder() override { return std::nullopt; }
+    std::filesystem::path default_scan_location() override { return "/"; }
+    Clock::time_point now() override { return {}; }
+};
+
+}  // namespace tidewell::testing

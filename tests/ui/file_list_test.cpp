@@ -1,0 +1,344 @@
+// The list tabs drawn headless: what a user clicks, what it queues, and
+// what is enabled while jobs run.
+#include <gtest/gtest.h>
+
+#include "core/text.hpp"
+#include "platform/file_system.hpp"
+#include "support/fixture.hpp"
+#include "support/ui_harness.hpp"
+#include "ui/format.hpp"
+#include "ui/list_view.hpp"
+#include "ui/views.hpp"
+
+namespace tidewell {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileListTest : public testing::UiTest {
+protected:
+    FileListTest() {
+        // Largest first as the scan records them: big.iso, locked.dll (protected), notes.txt.
+        report.root = tree.root();
+        report.largest_files = {entry("big.iso", 300, true), entry("sys/locked.dll", 200, false),
+                                entry("docs/notes.txt", 100, true)};
+        report.temporary_files = {entry("docs/notes.txt", 100, true)};
+        report.folders = {FolderEntry{tree / "sys", 200, 1}, FolderEntry{tree / "docs", 100, 1}};
+        report.totals.logical_bytes = 600;
+        desktop.default_location = tree.root();
+    }
+
+    FileEntry entry(const std::string& relative, std::uint64_t bytes, bool can_recycle) {
+        FileEntry e;
+        e.path = tree / relative;
+        e.bytes = bytes;
+        e.modified = file_time_now();
+        e.can_recycle = can_recycle;
+        return e;
+    }
+
+    void show(Tab tab) {
+        app().report = report;
+        ++app().report_generation;
+        app().tab = tab;
+        frame();
+    }
+
+    const ProbedItem& item(const std::string& label) {
+        frame();
+        const ProbedItem* found = ItemProbe::find(label);
+        if (found == nullptr) throw std::runtime_error("no item labelled " + label);
+        return *found;
+    }
+
+    bool present(const std::string& label) {
+        frame();
+        return ItemProbe::find(label) != nullptr;
+    }
+
+    // A point on the row of table position `row` away from its controls (the
+    // middle of the table's width, where the modified and size cells are).
+    ImVec2 row_point(std::size_t row) {
+        const ProbedItem& first = item("##select0");
+        const ProbedItem& header = item("Size  ↓##sort");
+        const float pitch = 46 + ImGui::GetStyle().ItemSpacing.y;
+        return ImVec2(header.min.x - 40, centre(first).y + pitch * static_cast<float>(row));
+    }
+
+    void right_click_row(std::size_t row) { click_at(row_point(row), 1); }
+
+    testing::TempTree tree;
+    ScanReport report;
+};
+
+TEST_F(FileListTest, HeadersSortAndShowTheDirection) {
+    show(Tab::LargestFiles);
+    EXPECT_TRUE(present("Size  ↓##sort"));
+    EXPECT_TRUE(present("Name##sort"));
+    EXPECT_TRUE(present("Modified##sort"));
+    click("Size  ↓##sort");
+    EXPECT_FALSE(app().sort_descending);
+    EXPECT_TRUE(present("Size  ↑##sort"));
+    EXPECT_EQ(app().visible_rows, (std::vector<std::size_t>{2, 1, 0}));
+    click("Name##sort");  // the name starts ascending
+    EXPECT_EQ(app().sort_column, SORT_NAME);
+    EXPECT_FALSE(app().sort_descending);
+    EXPECT_TRUE(present("Name  ↑##sort"));
+    click("Modified##sort");  // the time starts descending
+    EXPECT_EQ(app().sort_column, SORT_MODIFIED_OR_FILES);
+    EXPECT_TRUE(app().sort_descending);
+
+    app().tab = Tab::Folders;  // the third column counts files there
+    EXPECT_TRUE(present("Files  ↓##sort"));
+    EXPECT_FALSE(present("Modified  ↓##sort"));
+    app().tab = Tab::TemporaryFiles;
+    EXPECT_TRUE(present("Modified  ↓##sort"));
+}
+
+TEST_F(FileListTest, CheckBoxesAndMenusSelectOnlyRecyclableFiles) {
+    show(Tab::LargestFiles);
+    EXPECT_TRUE(present("##select0"));
+    EXPECT_FALSE(present("##select1"));  // protected: a dash instead of a check box
+    click("##select2");
+    EXPECT_TRUE(app().selection.contains(tree / "docs/notes.txt"));
+    // The same file is selected on the other list too.
+    app().tab = Tab::TemporaryFiles;
+    frame();
+    EXPECT_TRUE(present("Review selected (1)"));
+    app().tab = Tab::LargestFiles;
+
+    right_click_row(1);
+    EXPECT_TRUE(present("Reveal in Explorer"));
+    EXPECT_FALSE(present("Add to selection"));
+    EXPECT_FALSE(present("Remove from selection"));
+    click_at(ImVec2(1, 1));  // closes the menu
+
+    right_click_row(2);
+    click("Remove from selection");
+    EXPECT_TRUE(app().selection.empty());
+    right_click_row(0);
+    click("Add to selection");
+    EXPECT_TRUE(app().selection.contains(tree / "big.iso"));
+    right_click_row(0);
+    click("Scan containing folder");
+    ASSERT_TRUE(app().scan_job);
+    EXPECT_EQ(app().scan_job->root, tree.root());
+}
+
+TEST_F(FileListTest, RowButtonsAndDoubleClick) {
+    show(Tab::LargestFiles);
+    click("Reveal");  // the last row's
+    ASSERT_EQ(desktop.revealed.size(), 1u);
+    EXPECT_EQ(desktop.revealed.back(), tree / "docs/notes.txt");
+    click("Copy");
+    EXPECT_EQ(app().notice->text, "Path copied to the clipboard.");
+    EXPECT_EQ(std::string(ImGui::GetClipboardText()), display_path(tree / "docs/notes.txt"));
+    double_click_at(row_point(0));
+    ASSERT_EQ(desktop.revealed.size(), 2u);
+    EXPECT_EQ(desktop.revealed.back(), tree / "big.iso");
+    EXPECT_TRUE(app().selection.empty());  // the check box was not touched
+}
+
+TEST_F(FileListTest, SelectAllShownTakesTheShownRecyclableRows) {
+    show(Tab::LargestFiles);
+    app().filter_text = "NOTES ";
+    click("Select all shown");
+    EXPECT_EQ(app().selection.size(), 1u);
+    EXPECT_TRUE(app().selection.contains(tree / "docs/notes.txt"));
+    app().filter_text.clear();
+    click("Select all shown");
+    EXPECT_EQ(app().selection.size(), 2u);
+    EXPECT_FALSE(app().selection.contains(tree / "sys/locked.dll"));
+
+    app().tab = Tab::Folders;
+    EXPECT_FALSE(present("Select all shown"));
+}
+
+TEST_F(FileListTest, WhatJobsDisable) {
+    show(Tab::LargestFiles);
+    app().selection.insert(tree / "big.iso");
+    // A scan: selection still works, scanning elsewhere and the review do not.
+    auto [scan_sender, scan_receiver] = make_channel<ScanMessage>();
+    app().scan_job = ScanJob{std::move(scan_receiver), ScanProgress{}, tree.root(), desktop.now, CancelFlag{}, false, false};
+    EXPECT_TRUE(enabled("##select0"));
+    EXPECT_TRUE(enabled("Select all shown"));
+    EXPECT_TRUE(enabled("Clear selection"));
+    EXPECT_FALSE(enabled("Review selected (1)"));
+    right_click_row(0);
+    EXPECT_FALSE(enabled("Scan containing folder"));
+    EXPECT_TRUE(enabled("Remove from selection"));
+    click_at(ImVec2(1, 1));
+    app().scan_job.reset();
+
+    // A cleanup: the selection is frozen everywhere.
+    auto [cleanup_sender, cleanup_receiver] = make_channel<RecycleOutcome>();
+    app().cleanup_job = CleanupJob{std::move(cleanup_receiver)};
+    EXPECT_FALSE(enabled("##select0"));
+    EXPECT_FALSE(enabled("Select all shown"));
+    EXPECT_FALSE(enabled("Clear selection"));
+    EXPECT_FALSE(enabled("Review selected (1)"));
+    right_click_row(0);
+    EXPECT_FALSE(enabled("Remove from selection"));
+}
+
+TEST_F(FileListTest, SelectionBarCountsAndOpensTheReview) {
+    EXPECT_EQ(selected_files_text(1), "1 file selected");
+    EXPECT_EQ(selected_files_text(2), "2 files selected");
+    EXPECT_EQ(selected_files_text(1234), "1234 files selected");
+    EXPECT_EQ(review_button_label(1234), "Review selected (1234)");
+
+    show(Tab::LargestFiles);
+    EXPECT_FALSE(present("Clear selection"));  // no bar without a selection
+    click("##select0");
+    click("##select2");
+    click("Review selected (2)");
+    ASSERT_TRUE(app().review);
+    ASSERT_EQ(app().review->size(), 2u);
+    EXPECT_EQ(app().review->front().path, tree / "big.iso");
+    app().review.reset();
+    click("Clear selection");
+    EXPECT_TRUE(app().selection.empty());
+}
+
+TEST_F(FileListTest, FilterEditsShowInTheSameFrame) {
+    show(Tab::LargestFiles);
+    click("##filter");
+    ImGui::GetIO().AddInputCharactersUTF8("notes");
+    frame();
+    EXPECT_EQ(app().filter_text, "notes");
+    ASSERT_TRUE(app().view_key);
+    EXPECT_EQ(app().view_key->needle, "notes");
+    EXPECT_EQ(app().visible_rows, std::vector<std::size_t>{2});
+
+    // Escape in the field empties it.
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Escape] = 300;
+    io.KeysDown[300] = true;
+    frame();
+    io.KeysDown[300] = false;
+    EXPECT_EQ(app().filter_text, "");
+    EXPECT_EQ(app().visible_rows.size(), 3u);
+
+    app().filter_text = "zzz";
+    frame();
+    EXPECT_TRUE(app().visible_rows.empty());
+    click("Clear");
+    EXPECT_EQ(app().filter_text, "");
+    EXPECT_EQ(app().visible_rows.size(), 3u);
+
+    // Ctrl+F puts the typing into the field.
+    platform::FrameInput ctrl_f;
+    ctrl_f.ctrl_f = true;
+    frame(ctrl_f);
+    frame();
+    io.AddInputCharactersUTF8("big");
+    frame();
+    EXPECT_EQ(app().filter_text, "big");
+}
+
+TEST_F(FileListTest, TenThousandRowsDrawOnlyWhatIsVisibleAndKeepTheirScroll) {
+    report.temporary_files.clear();
+    for (int i = 0; i < 10000; ++i) report.temporary_files.push_back(entry("t/f" + std::to_string(i), 10000 - i, true));
+    show(Tab::TemporaryFiles);
+    const auto drawn_check_boxes = [&] {
+        frame();
+        int n = 0;
+        for (const auto& i : ItemProbe::items()) n += i.label.starts_with("##select") ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(drawn_check_boxes(), 3);
+    EXPECT_LT(drawn_check_boxes(), 40);
+
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = centre(item("##select1"));
+    io.MouseWheel = -20;
+    frame();
+    io.MouseWheel = 0;
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_FALSE(present("##select0"));
+    const ProbedItem* kept = nullptr;
+    for (const auto& i : ItemProbe::items()) if (i.label.starts_with("##select")) { kept = &i; break; }
+    ASSERT_NE(kept, nullptr);
+    const std::string first_shown = kept->label;
+    EXPECT_TRUE(present(first_shown));  // the same rows frame after frame
+
+    click("Size  ↓##sort");  // a new view starts at the top
+    EXPECT_TRUE(present("##select0"));
+    EXPECT_EQ(app().visible_rows.front(), 9999u);
+}
+
+TEST_F(FileListTest, EmptyAndOutOfRangeRows) {
+    report.largest_files.clear();
+    show(Tab::LargestFiles);
+    EXPECT_FALSE(present("##select0"));
+    // Rows that no longer point into the list are skipped, not drawn.
+    report.largest_files = {entry("a", 1, true)};
+    show(Tab::LargestFiles);
+    app().visible_rows = {5, 0};
+    EXPECT_FALSE(present("##select0"));
+    EXPECT_TRUE(present("##select1"));
+}
+
+TEST_F(FileListTest, FolderRowsOpenRevealAndDrillDown) {
+    tree.file("docs/inner/deep.txt", 40);
+    tree.file("docs/notes.txt", 10);
+    tree.file("sys/locked.dll", 5);
+    app().start_scan(tree.root(), false);
+    finish_scan();
+    app().tab = Tab::Folders;
+    frame();
+    // Largest first: docs, then sys. A point on each row away from its buttons.
+    const auto row_points = [&] {
+        frame();
+        std::vector<ImVec2> rows;
+        for (const auto& i : ItemProbe::items()) {
+            if (i.label == "Open") rows.push_back(ImVec2(i.min.x - 300, centre(i).y));
+        }
+        return rows;
+    };
+    {
+        auto [sender, receiver] = make_channel<ScanMessage>();
+        app().scan_job = ScanJob{std::move(receiver), ScanProgress{}, tree.root(), desktop.now, CancelFlag{}, false, false};
+        EXPECT_FALSE(enabled("Open"));
+        EXPECT_TRUE(enabled("Reveal"));
+        click_at(row_points().at(1), 1);
+        EXPECT_FALSE(enabled("Scan this folder"));
+        click("Copy path");
+        EXPECT_EQ(std::string(ImGui::GetClipboardText()), display_path(app().report->folders[1].path));
+        app().scan_job.reset();
+    }
+    const std::vector<ImVec2> rows = row_points();
+    ASSERT_EQ(rows.size(), 2u);
+    click("Reveal");
+    ASSERT_EQ(desktop.revealed.size(), 1u);
+    EXPECT_EQ(desktop.revealed.back().filename(), "sys");
+
+    // Opening a folder scans it; the tab stays and lists its subfolders.
+    double_click_at(rows[0]);
+    ASSERT_TRUE(app().scan_job);
+    finish_scan();
+    EXPECT_EQ(app().tab, Tab::Folders);
+    EXPECT_EQ(app().report->root, *platform::canonical_path(tree / "docs"));
+    ASSERT_EQ(app().report->folders.size(), 1u);
+    EXPECT_EQ(app().report->folders[0].path.filename(), "inner");
+}
+
+TEST_F(FileListTest, OverviewCardsOpenTheRowMenus) {
+    tree.file("docs/notes.txt", 10);
+    app().start_scan(tree.root(), false);
+    finish_scan();
+    click_at(centre(item("notes.txt")), 1);  // in "Biggest files"
+    click("Copy path");
+    EXPECT_EQ(std::string(ImGui::GetClipboardText()), display_path(app().report->largest_files[0].path));
+    click_at(centre(item("notes.txt")), 1);
+    click("Add to selection");
+    EXPECT_EQ(app().selection.size(), 1u);
+    click_at(centre(item("docs")), 1);  // in "Top folders"
+    click("Scan this folder");
+    ASSERT_TRUE(app().scan_job);
+    EXPECT_EQ(app().scan_job->root.filename(), "docs");
+    finish_scan();
+}
+
+}  // namespace
+}  // namespace tidewell

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "imgui.h"
+#include "imgui_internal.h"
 
 namespace tidewell {
 
@@ -15,7 +16,8 @@ void scroll_area(const char* id, float width, float max_height, Draw draw) {
     const float known = storage->GetFloat(key, max_height);
     ImGui::BeginChild(id, ImVec2(width, std::clamp(known, 1.0f, max_height)), false);
     draw();
-    const float content = ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y;
+    const ImGuiWindow* area = ImGui::GetCurrentWindow();
+    const float content = area->DC.CursorMaxPos.y - area->DC.CursorStartPos.y;
     ImGui::EndChild();
     storage->SetFloat(key, content);
 }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/paths.hpp"
+#include "core/percent_encoding.hpp"
 #include "platform/os_error.hpp"
 #include "platform/posix/own_stat.hpp"
 #include "platform/posix/trash_seams.hpp"
@@ -234,27 +235,6 @@ std::expected<TrashFolder, std::string> find_trash(const std::string& file_path,
     return with_subfolders(mine->fd.get(), own_trash, *topdir);
 }
 
-// The path part of a URI: unreserved characters and "/" stay, every other
-// byte becomes %XX.
-std::string encode_path(std::string_view path) {
-    static constexpr char HEX[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(path.size());
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-                           byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/';
-        if (plain) {
-            out += c;
-        } else {
-            out += '%';
-            out += HEX[byte >> 4];
-            out += HEX[byte & 0xF];
-        }
-    }
-    return out;
-}
-
 // Local time, as the Trash wants it; TZ is read afresh.
 std::string deletion_date() {
     ::tzset();
@@ -350,7 +330,7 @@ std::expected<void, std::string> move_to_recycle_bin(const std::filesystem::path
                                       : trash->topdir == "/" ? path.substr(1)
                                                              : path.substr(trash->topdir.size() + 1);
     const std::string info_text =
-        "[Trash Info]\nPath=" + encode_path(recorded_path) + "\nDeletionDate=" + deletion_date() + "\n";
+        "[Trash Info]\nPath=" + percent_encode_path(recorded_path) + "\nDeletionDate=" + deletion_date() + "\n";
 
     for (unsigned attempt = 1; attempt <= MAX_NAME_ATTEMPTS; ++attempt) {
         const std::string trashed = trash_name(name, attempt);

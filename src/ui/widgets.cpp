@@ -40,7 +40,8 @@ bool text_ellipsis(const FontSet& fonts, std::string_view s, float max_width, fl
     const ImVec2 pos = ImGui::GetCursorScreenPos();
     const ImRect box(pos, ImVec2(pos.x + width, pos.y + full.y));
     ImGui::ItemSize(box);
-    const ImGuiID id = ImGui::GetID(s.data(), s.data() + s.size());
+    // An empty text would take the window's own id, which the toolkit refuses.
+    const ImGuiID id = s.empty() ? ImGui::GetID("##empty_text") : ImGui::GetID(s.data(), s.data() + s.size());
     if (!ImGui::ItemAdd(box, id)) return false;
     if (GImGui->TestEngineHookItems) label_last_item(std::string(s).c_str());
     ImGui::PushStyleColor(ImGuiCol_Text, color);

@@ -4,6 +4,7 @@
 
 #include "core/text.hpp"
 #include "scanner/format_size.hpp"
+#include "ui/cleanup_views.hpp"
 #include "ui/format.hpp"
 #include "ui/palette.hpp"
 #include "ui/views.hpp"
@@ -98,7 +99,10 @@ void draw_banners(const App& app, std::vector<UiAction>& actions) {
         draw_message_row(app, app.notice->text, palette::teal_soft, palette::teal_dark, nullptr, "notice", actions);
         widgets::vertical_space(10);
     }
-    // The cleanup result banner takes its place here once cleanups exist.
+    if (app.cleanup_result) {
+        draw_cleanup_result_banner(app, actions);
+        widgets::vertical_space(12);
+    }
     if (app.scan_job) {
         draw_progress_card(app, actions);
         widgets::vertical_space(14);

@@ -55,7 +55,8 @@ bool text_ellipsis(const FontSet& fonts, std::string_view s, float max_width, fl
 
 float button_width(const FontSet& fonts, const char* label, ButtonStyle style) {
     const float size = style == ButtonStyle::small ? 12.5f : 14.0f;
-    const FontFamily family = style == ButtonStyle::primary ? FontFamily::semibold : FontFamily::proportional;
+    const bool filled = style == ButtonStyle::primary || style == ButtonStyle::danger;
+    const FontFamily family = filled ? FontFamily::semibold : FontFamily::proportional;
     const float padding = style == ButtonStyle::small ? 8.0f : ImGui::GetStyle().FramePadding.x;
     const std::string_view visible(label, static_cast<std::size_t>(ImGui::FindRenderedTextEnd(label) - label));
     return text_size(fonts, visible, size, family).x + padding * 2;
@@ -97,14 +98,17 @@ bool cut_label_button(const char* label, ImVec2 size_arg) {
 
 bool styled_button(const FontSet& fonts, const char* label, bool enabled, ButtonStyle style, ImVec2 size,
                    bool cut_label) {
-    const bool primary = style == ButtonStyle::primary;
+    const bool danger = style == ButtonStyle::danger;
+    const bool filled = style == ButtonStyle::primary || danger;
     const bool small = style == ButtonStyle::small;
-    FontScope font(fonts.get(primary ? FontFamily::semibold : FontFamily::proportional, small ? 12.5f : 14.0f));
+    FontScope font(fonts.get(filled ? FontFamily::semibold : FontFamily::proportional, small ? 12.5f : 14.0f));
     int colors = 0;
-    if (primary) {
-        ImGui::PushStyleColor(ImGuiCol_Button, palette::teal);
-        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, palette::teal_dark);
-        ImGui::PushStyleColor(ImGuiCol_ButtonActive, palette::teal_dark);
+    if (filled) {
+        const ImU32 fill = danger ? palette::danger : palette::teal;
+        const ImU32 pressed = danger ? palette::danger : palette::teal_dark;
+        ImGui::PushStyleColor(ImGuiCol_Button, fill);
+        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, pressed);
+        ImGui::PushStyleColor(ImGuiCol_ButtonActive, pressed);
         ImGui::PushStyleColor(ImGuiCol_Text, palette::white);
         colors = 4;
     }

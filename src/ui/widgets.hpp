@@ -25,7 +25,7 @@ bool text_ellipsis(const FontSet& fonts, std::string_view text, float max_width,
 
 ImVec2 text_size(const FontSet& fonts, std::string_view text, float size, FontFamily family);
 
-enum class ButtonStyle { normal, primary, small };
+enum class ButtonStyle { normal, primary, small, danger };
 
 // A button drawn greyed and inert when disabled; shows the hover border and
 // the pointing hand. True when clicked.

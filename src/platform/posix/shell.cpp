@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/percent_encoding.hpp"
 #include "core/text.hpp"
 #include "platform/os_error.hpp"
 #include "platform/posix/file_manager.hpp"
@@ -25,22 +26,7 @@ namespace {
 
 // A file URI; everything but unreserved characters and "/" is escaped, so
 // the text is also safe inside the D-Bus argument syntax.
-std::string file_uri(const std::string& path) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string uri = "file://";
-    for (const char ch : path) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~' || c == '/') {
-            uri += ch;
-        } else {
-            uri += '%';
-            uri += hex[c >> 4];
-            uri += hex[c & 15];
-        }
-    }
-    return uri;
-}
+std::string file_uri(const std::string& path) { return "file://" + percent_encode_path(path); }
 
 bool has_session_bus() { return std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr; }
 

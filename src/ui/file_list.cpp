@@ -131,15 +131,7 @@ void draw_file_row(const App& app, const FileEntry& entry, std::size_t index, co
     }
 
     if (row_double_clicked(hovered)) actions.push_back(ui_action::RevealPath{entry.path});
-    ImGui::PushID("file_menu");
-    ImGui::PushID(static_cast<int>(PathHash{}(entry.path)));
-    if (hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Right)) ImGui::OpenPopup("##menu");
-    if (ImGui::BeginPopup("##menu")) {
-        file_menu_entries(app, entry, actions);
-        ImGui::EndPopup();
-    }
-    ImGui::PopID();
-    ImGui::PopID();
+    row_menu("file_menu", entry.path, hovered, [&] { file_menu_entries(app, entry, actions); });
 }
 
 void file_menu_entries(const App& app, const FileEntry& entry, std::vector<UiAction>& actions) {

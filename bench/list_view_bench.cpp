@@ -13,6 +13,7 @@
 
 #include "core/text.hpp"
 #include "imgui.h"
+#include "support/headless_imgui.hpp"
 #include "support/null_services.hpp"
 #include "ui/app.hpp"
 #include "ui/list_view.hpp"
@@ -100,14 +101,7 @@ double time_frames(std::size_t rows, int repeats) {
 
 int main(int argc, char** argv) {
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(1200, 820);
-    io.DeltaTime = 1.0f / 60.0f;
-    unsigned char* pixels = nullptr;
-    int width = 0, height = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    testing::create_headless_context();
 
     time_views(make_report(10000), repeats);
     const double small = time_frames(1000, repeats);

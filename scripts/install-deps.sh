@@ -1,22 +1,35 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Tidewell builds and tests with. Idempotent:
-# it asks apt only when something is missing.
+# Installs the Debian packages Tidewell needs. Idempotent: it asks apt only
+# when something is missing.
+#
+#   bash scripts/install-deps.sh [run|all]
+#     run  what building and running the Linux program needs
+#     all  (the default) also the tests, the Windows cross-build and Wine
 set -euo pipefail
+profile=${1:-all}
 
-packages=(
+run_packages=(
   cmake ninja-build g++ pkg-config   # toolchain
   libutf8proc-dev                    # Unicode lower-casing
-  libgtest-dev googletest            # tests (and GoogleTest sources for the Windows build)
-  util-linux                         # setpriv, for tests that drop root
-  time                               # /usr/bin/time -v in the benchmark
   libglfw3-dev libgl-dev             # the window (GLFW, OpenGL through Mesa)
   libfontconfig-dev fonts-open-sans fonts-dejavu-core  # its fonts
   zenity xdg-utils                   # folder picker, save dialog, error box; file manager
+  xz-utils dpkg-dev                  # fetches and unpacks Debian source packages (Dear ImGui)
+)
+test_packages=(
+  libgtest-dev googletest            # tests (and GoogleTest sources for the Windows build)
+  util-linux                         # setpriv, for tests that drop root
+  time                               # /usr/bin/time -v in the benchmark
   xvfb xauth imagemagick             # window tests: a virtual display and screenshots
   g++-mingw-w64-x86-64-posix         # the Windows x64 cross-build
   wine wine64                        # runs the Windows tests
-  xz-utils dpkg-dev                  # fetches and unpacks Debian source packages
 )
+
+case $profile in
+  run) packages=("${run_packages[@]}") ;;
+  all) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "install-deps: unknown profile '$profile' (run or all)" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

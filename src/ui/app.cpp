@@ -7,6 +7,7 @@
 #include "platform/file_system.hpp"
 #include "scanner/json_report.hpp"
 #include "scanner/scan_engine.hpp"
+#include "ui/cleanup_views.hpp"
 #include "ui/selection.hpp"
 #include "ui/views.hpp"
 
@@ -14,8 +15,6 @@ namespace tidewell {
 namespace {
 
 constexpr std::string_view SCANNER_VANISHED = "the scanner stopped unexpectedly before returning results";
-constexpr std::string_view CLEANUP_VANISHED =
-    "The cleanup worker stopped unexpectedly. Some files may already be in the Recycle Bin — rescan to confirm.";
 
 // The file lists' sort column that starts ascending (the name).
 constexpr unsigned ASCENDING_FIRST_COLUMN = 1;
@@ -40,21 +39,7 @@ App::~App() {
 
 platform::FrameOutput App::update(const platform::FrameInput& input) {
     drain_scan_channel();
-    if (cleanup_job) {
-        std::optional<RecycleOutcome> outcome;
-        const TryReceive got = cleanup_job->receiver.try_receive(outcome);
-        if (got != TryReceive::empty) {
-            // The cleanup is over either way: the dialog closes and the drives are read again.
-            cleanup_job.reset();
-            review.reset();
-            if (got == TryReceive::value) {
-                cleanup_result = std::move(outcome);
-            } else {
-                status_message = std::string(CLEANUP_VANISHED);
-            }
-            drives = services_->read_drives();
-        }
-    }
+    poll_cleanup_channel();
 
     platform::FrameOutput output;
     if (input.close_requested) {
@@ -68,6 +53,12 @@ platform::FrameOutput App::update(const platform::FrameInput& input) {
 
     std::vector<UiAction> actions;
     draw(actions);
+    const ReviewDialogFlags review_flags = draw_review_dialog(*this);
+    if (review_flags.confirm) {
+        start_cleanup();
+    } else if ((review_flags.cancel || review_flags.close_requested) && !cleanup_job) {
+        review.reset();
+    }
     for (const UiAction& action : actions) apply(action);
 
     const platform::FrameOutput next = schedule();

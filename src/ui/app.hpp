@@ -150,6 +150,10 @@ public:
 
     void start_scan(const std::filesystem::path& path, bool quick);
     void choose_folder();
+    // Starts the cleanup worker for the files under review.
+    void start_cleanup();
+    // Takes the moved files out of the report and the selection.
+    void apply_recycle_outcome(RecycleOutcome outcome);
     void apply(const UiAction& action);
 
     bool busy() const { return scan_job.has_value() || cleanup_job.has_value(); }
@@ -179,6 +183,7 @@ public:
 
 private:
     void drain_scan_channel();
+    void poll_cleanup_channel();
     void handle_shortcuts(const platform::FrameInput& input);
     void draw(std::vector<UiAction>& actions);
     void export_report();

@@ -1,6 +1,5 @@
 // One card per drive: label, mount point, usage bar, free space, Scan drive.
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "core/text.hpp"
@@ -14,12 +13,6 @@ namespace tidewell {
 namespace {
 
 constexpr float CARD_CONTENT_WIDTH = 250;
-constexpr float HIGH_USAGE = 0.9f;
-constexpr ImU32 HIGH_USAGE_FILL = IM_COL32(214, 128, 24, 255);
-
-bool blank(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
-}
 
 void draw_drive_icon() {
     const ImVec2 pos = ImGui::GetCursorScreenPos();
@@ -36,14 +29,14 @@ void draw_drive_card(const App& app, const DriveInfo& drive, std::vector<UiActio
     const bool current = drive_holds(drive, app.path);
     widgets::Card card(widgets::CardStyle{palette::surface, current ? palette::teal : palette::hairline,
                                           current ? 1.5f : 1.0f, 14, {18, 18}, {18, 18}},
-                       CARD_CONTENT_WIDTH + 36);
+                       CARD_CONTENT_WIDTH + 36, "drive");
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 6));
     ImGui::PushID(path_text(drive.mount_point).c_str());  // drives often share a label
     draw_drive_icon();
     ImGui::SameLine();
     ImGui::BeginGroup();
-    const std::string name = drive.name.empty() || blank(drive.name) ? "Local Disk" : drive.name;
-    widgets::text_ellipsis(fonts, name, CARD_CONTENT_WIDTH - 38, 14.5f, FontFamily::semibold, palette::ink);
+    widgets::text_ellipsis(fonts, drive_label(drive), CARD_CONTENT_WIDTH - 38, 14.5f, FontFamily::semibold,
+                           palette::ink, "##drive_label");
     widgets::text(fonts, path_text(drive.mount_point), 12, FontFamily::proportional, palette::muted);
     ImGui::EndGroup();
     widgets::vertical_space(4);
@@ -55,7 +48,8 @@ void draw_drive_card(const App& app, const DriveInfo& drive, std::vector<UiActio
     draw->AddRectFilled(bar, ImVec2(bar.x + CARD_CONTENT_WIDTH, bar.y + 8), palette::bar_track, 4);
     const float fill = used * CARD_CONTENT_WIDTH;
     if (fill >= 1) {
-        draw->AddRectFilled(bar, ImVec2(bar.x + fill, bar.y + 8), used > HIGH_USAGE ? HIGH_USAGE_FILL : palette::teal, 4);
+        draw->AddRectFilled(bar, ImVec2(bar.x + fill, bar.y + 8),
+                            drive_usage_high(used) ? palette::high_usage : palette::teal, 4);
     }
     widgets::text(fonts, format_size(drive.free_bytes) + " free of " + format_size(drive.total_bytes), 13.5f,
                   FontFamily::semibold, palette::ink);

@@ -62,14 +62,14 @@ void name_cell(const FontSet& fonts, const CellArea& cell, const std::filesystem
     const float width = cell.rect().GetWidth();
     if (width <= 0) return;
     ImGui::SetCursorScreenPos(ImVec2(cell.rect().Min.x, cell.rect().Min.y + 6));
-    if (widgets::text_ellipsis(fonts, entry_name(path), width, 14, FontFamily::proportional, palette::ink)) {
+    if (widgets::text_ellipsis(fonts, entry_name(path), width, 14, FontFamily::proportional, palette::ink, "##name")) {
         widgets::hover_text(path_text(path));
     }
     const auto parent = parent_folder(path);
     const std::string folder = parent ? display_path(*parent) : std::string();
     if (folder.empty()) return;
     ImGui::SetCursorScreenPos(ImVec2(cell.rect().Min.x, ImGui::GetItemRectMax().y + 1));
-    widgets::text_ellipsis(fonts, folder, width, 11.5f, FontFamily::proportional, palette::muted);
+    widgets::text_ellipsis(fonts, folder, width, 11.5f, FontFamily::proportional, palette::muted, "##folder");
 }
 
 void draw_file_row(const App& app, const FileEntry& entry, std::size_t index, const ImRect& row,
@@ -131,15 +131,7 @@ void draw_file_row(const App& app, const FileEntry& entry, std::size_t index, co
     }
 
     if (row_double_clicked(hovered)) actions.push_back(ui_action::RevealPath{entry.path});
-    ImGui::PushID("file_menu");
-    ImGui::PushID(static_cast<int>(PathHash{}(entry.path)));
-    if (hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Right)) ImGui::OpenPopup("##menu");
-    if (ImGui::BeginPopup("##menu")) {
-        file_menu_entries(app, entry, actions);
-        ImGui::EndPopup();
-    }
-    ImGui::PopID();
-    ImGui::PopID();
+    row_menu("file_menu", entry.path, hovered, [&] { file_menu_entries(app, entry, actions); });
 }
 
 void file_menu_entries(const App& app, const FileEntry& entry, std::vector<UiAction>& actions) {

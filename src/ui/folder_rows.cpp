@@ -79,15 +79,7 @@ void draw_folder_row(const App& app, const FolderEntry& folder, std::uint64_t to
     }
 
     if (row_double_clicked(hovered) && !busy) actions.push_back(ui_action::ScanFolder{folder.path});
-    ImGui::PushID("folder_menu");
-    ImGui::PushID(static_cast<int>(PathHash{}(folder.path)));
-    if (hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Right)) ImGui::OpenPopup("##menu");
-    if (ImGui::BeginPopup("##menu")) {
-        folder_menu_entries(app, folder, actions);
-        ImGui::EndPopup();
-    }
-    ImGui::PopID();
-    ImGui::PopID();
+    row_menu("folder_menu", folder.path, hovered, [&] { folder_menu_entries(app, folder, actions); });
 }
 
 void folder_menu_entries(const App& app, const FolderEntry& folder, std::vector<UiAction>& actions) {

@@ -1,8 +1,11 @@
 #include "ui/format.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "core/text.hpp"
+#include "scanner/format_size.hpp"
 
 namespace tidewell {
 
@@ -48,5 +51,52 @@ std::string display_path_text(std::string text) {
 }
 
 std::string display_path(const std::filesystem::path& path) { return display_path_text(path_text(path)); }
+
+std::string_view progress_headline(bool stopping, bool quick) {
+    if (stopping) return "Stopping — keeping what was found so far…";
+    return quick ? "Scanning temporary files…" : "Scanning…";
+}
+
+std::string format_elapsed(std::chrono::steady_clock::duration elapsed) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count()) + "s";
+}
+
+std::string format_duration(double seconds) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.1f s", seconds);
+    return buffer;
+}
+
+std::string_view scan_badge(bool cancelled) { return cancelled ? "Partial — stopped early" : "Complete"; }
+
+std::optional<std::string_view> skipped_footnote(std::uint64_t skipped_entries) {
+    if (skipped_entries == 0) return std::nullopt;
+    return "Protected, inaccessible, linked and cloud entries are skipped and excluded from these logical file "
+           "totals.";
+}
+
+std::vector<StatTile> progress_tiles(const ScanProgress& progress) {
+    return {{"Files scanned", format_count(progress.files_scanned)},
+            {"Size found", format_size(progress.logical_bytes)},
+            {"Skipped entries", format_count(progress.skipped_entries)}};
+}
+
+std::vector<StatTile> summary_tiles(const ScanReport& report) {
+    std::uint64_t temporary_bytes = 0;
+    for (const FileEntry& entry : report.temporary_files) temporary_bytes = saturating_add(temporary_bytes, entry.bytes);
+    return {{"Files scanned", format_count(report.totals.files_scanned)},
+            {"Total size", format_size(report.totals.logical_bytes)},
+            {"Old temporary files", format_count(report.temporary_files.size()) + " · " + format_size(temporary_bytes)},
+            {"Skipped", format_count(report.totals.skipped_entries)},
+            {"Duration", format_duration(report.seconds)}};
+}
+
+std::string drive_label(const DriveInfo& drive) {
+    const bool blank = std::all_of(drive.name.begin(), drive.name.end(),
+                                   [](unsigned char c) { return std::isspace(c) != 0; });
+    return blank ? "Local Disk" : drive.name;
+}
+
+bool drive_usage_high(float used_fraction) { return used_fraction > 0.9f; }
 
 }  // namespace tidewell

@@ -1,12 +1,18 @@
 // How the window shows counts, ages, percentages and paths.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/file_info.hpp"
+#include "scanner/records.hpp"
+#include "shell/shell_actions.hpp"
 
 namespace tidewell {
 
@@ -25,5 +31,29 @@ std::string format_percent(float fraction, PercentStyle style);
 // becomes "\\".
 std::string display_path(const std::filesystem::path& path);
 std::string display_path_text(std::string text);
+
+// The texts the panels choose from what they show, kept out of the drawing
+// code.
+
+// The progress card's headline.
+std::string_view progress_headline(bool stopping, bool quick);
+// Whole seconds and "s" with no blank: "12s".
+std::string format_elapsed(std::chrono::steady_clock::duration elapsed);
+// The last scan's duration: one decimal, a blank and "s": "60.0 s".
+std::string format_duration(double seconds);
+// The last scan's badge: stopped early or complete.
+std::string_view scan_badge(bool cancelled);
+// The footnote under the last scan's figures, only when entries were skipped.
+std::optional<std::string_view> skipped_footnote(std::uint64_t skipped_entries);
+
+// A stat tile's caption and value.
+using StatTile = std::pair<std::string_view, std::string>;
+std::vector<StatTile> progress_tiles(const ScanProgress& progress);
+std::vector<StatTile> summary_tiles(const ScanReport& report);
+
+// A drive's label, or "Local Disk" when it is empty or blank.
+std::string drive_label(const DriveInfo& drive);
+// Whether a drive's usage bar takes the high-usage colour (above 90 %).
+bool drive_usage_high(float used_fraction);
 
 }  // namespace tidewell

@@ -8,6 +8,7 @@ namespace tidewell {
 namespace {
 
 std::vector<ProbedItem> recorded;
+std::vector<ProbedFrame> recorded_frames;
 
 }  // namespace
 
@@ -15,10 +16,17 @@ void ItemProbe::start() { ImGui::GetCurrentContext()->TestEngineHookItems = true
 
 void ItemProbe::stop() {
     if (ImGui::GetCurrentContext() != nullptr) ImGui::GetCurrentContext()->TestEngineHookItems = false;
-    recorded.clear();
+    clear();
 }
 
-void ItemProbe::clear() { recorded.clear(); }
+bool ItemProbe::active() {
+    return ImGui::GetCurrentContext() != nullptr && ImGui::GetCurrentContext()->TestEngineHookItems;
+}
+
+void ItemProbe::clear() {
+    recorded.clear();
+    recorded_frames.clear();
+}
 
 const std::vector<ProbedItem>& ItemProbe::items() { return recorded; }
 
@@ -37,6 +45,27 @@ const ProbedItem* ItemProbe::find_in_window(const char* window_name, const char*
     const ImGuiID id = ImHashStr(str_id, 0, window->ID);
     for (auto it = recorded.rbegin(); it != recorded.rend(); ++it) {
         if (it->id == id) return &*it;
+    }
+    return nullptr;
+}
+
+void ItemProbe::record_text(std::string_view text, ImVec2 min, ImVec2 max) {
+    ProbedItem item;
+    item.min = min;
+    item.max = max;
+    item.label = text;
+    recorded.push_back(std::move(item));
+}
+
+void ItemProbe::record_frame(const char* name, ImVec2 min, ImVec2 max) {
+    recorded_frames.push_back(ProbedFrame{name, min, max});
+}
+
+const std::vector<ProbedFrame>& ItemProbe::frames() { return recorded_frames; }
+
+const ProbedFrame* ItemProbe::find_frame(const std::string& name) {
+    for (auto it = recorded_frames.rbegin(); it != recorded_frames.rend(); ++it) {
+        if (it->name == name) return &*it;
     }
     return nullptr;
 }

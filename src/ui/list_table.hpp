@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/paths.hpp"
 #include "imgui.h"
 #include "imgui_internal.h"
 #include "ui/app.hpp"
@@ -82,6 +83,21 @@ inline bool row_hovered(const ImRect& row) {
 // A double click with the primary button on the row itself, not on one of its controls.
 inline bool row_double_clicked(bool hovered) {
     return hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) && !ImGui::IsAnyItemHovered();
+}
+
+// The row's menu, opened by a secondary click on the row. It is keyed by the
+// entry's path, not the row, so a menu never shows another entry's actions.
+template <class Entries>
+void row_menu(const char* scope, const std::filesystem::path& key, bool hovered, Entries entries) {
+    ImGui::PushID(scope);
+    ImGui::PushID(static_cast<int>(PathHash{}(key)));
+    if (hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Right)) ImGui::OpenPopup("##menu");
+    if (ImGui::BeginPopup("##menu")) {
+        entries();
+        ImGui::EndPopup();
+    }
+    ImGui::PopID();
+    ImGui::PopID();
 }
 
 // Two small buttons laid out from the right of the actions cell, centred

@@ -33,6 +33,7 @@ inline constexpr ImU32 row_hover = rgba(242, 247, 246);
 inline constexpr ImU32 bar_track = rgba(237, 233, 226);
 inline constexpr ImU32 warning_text = rgba(214, 128, 24);
 inline constexpr ImU32 warning_fill = rgba(253, 243, 228);
+inline constexpr ImU32 high_usage = rgba(214, 128, 24);  // a drive's usage bar above 90 %
 
 inline ImVec4 vec(ImU32 c) { return ImGui::ColorConvertU32ToFloat4(c); }
 

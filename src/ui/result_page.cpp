@@ -2,8 +2,6 @@
 // banners, and the Overview with drives, the last scan and its largest
 // folders and files.
 #include <algorithm>
-#include <cstdio>
-#include <numeric>
 
 #include "core/text.hpp"
 #include "scanner/format_size.hpp"
@@ -37,9 +35,9 @@ constexpr TabText TAB_TEXTS[] = {
     {"Folders", "Folders ranked by total size. Open a folder to scan it on its own and drill down further."},
 };
 
-void badge(const FontSet& fonts, const char* label, ImU32 color, ImU32 fill) {
+void badge(const FontSet& fonts, std::string_view label, ImU32 color, ImU32 fill) {
     widgets::Card frame(widgets::CardStyle{fill, 0, 0, 10, {9, 2}, {9, 2}},
-                        widgets::text_size(fonts, label, 12, FontFamily::proportional).x + 18);
+                        widgets::text_size(fonts, label, 12, FontFamily::proportional).x + 18, "badge");
     text(fonts, label, 12, FontFamily::proportional, color);
 }
 
@@ -47,57 +45,35 @@ void badge(const FontSet& fonts, const char* label, ImU32 color, ImU32 fill) {
 void card_header(const App& app, const char* heading, const widgets::Card& card, Tab target, const char* id,
                  std::vector<UiAction>& actions) {
     const FontSet& fonts = app.fonts();
-    const float top = ImGui::GetCursorPosY();
+    widgets::Row row;
     text(fonts, heading, 16.5f, FontFamily::semibold, palette::ink);
-    const float bottom = ImGui::GetCursorPosY();
     const std::string label = std::string("View all##") + id;
-    const float width = widgets::button_width(fonts, label.c_str(), widgets::ButtonStyle::small);
-    ImGui::SetCursorPos(ImVec2(card.content_right() - width - ImGui::GetWindowPos().x + ImGui::GetScrollX(), top));
+    row.place_right(card.content_right(), widgets::button_width(fonts, label.c_str(), widgets::ButtonStyle::small));
     if (widgets::button(fonts, label.c_str(), true, widgets::ButtonStyle::small)) {
         actions.push_back(ui_action::SetTab{target});
     }
-    ImGui::SetCursorPosY(std::max(bottom, ImGui::GetCursorPosY()));
 }
 
 void draw_summary_card(const App& app) {
     const FontSet& fonts = app.fonts();
     const ScanReport& report = *app.report;
-    widgets::Card card(widgets::surface_card(18));
+    widgets::Card card(widgets::surface_card(18), 0, "summary");
     text(fonts, "Last scan", 17, FontFamily::semibold, palette::ink);
     ImGui::SameLine();
-    if (report.cancelled) {
-        badge(fonts, "Partial — stopped early", palette::warning_text, palette::warning_fill);
-    } else {
-        badge(fonts, "Complete", palette::teal_dark, palette::teal_soft);
-    }
+    badge(fonts, scan_badge(report.cancelled), report.cancelled ? palette::warning_text : palette::teal_dark,
+          report.cancelled ? palette::warning_fill : palette::teal_soft);
     text(fonts, display_path(report.root), 14, FontFamily::proportional, palette::muted, true);
     widgets::vertical_space(8);
 
-    const std::uint64_t temporary_bytes =
-        std::accumulate(report.temporary_files.begin(), report.temporary_files.end(), std::uint64_t{0},
-                        [](std::uint64_t sum, const FileEntry& e) { return saturating_add(sum, e.bytes); });
-    char duration[64];
-    std::snprintf(duration, sizeof duration, "%.1f s", report.seconds);
-    const std::pair<const char*, std::string> tiles[] = {
-        {"Files scanned", format_count(report.totals.files_scanned)},
-        {"Total size", format_size(report.totals.logical_bytes)},
-        {"Old temporary files",
-         format_count(report.temporary_files.size()) + " · " + format_size(temporary_bytes)},
-        {"Skipped", format_count(report.totals.skipped_entries)},
-        {"Duration", duration},
-    };
     widgets::FlowRow row(30, 8);
-    for (const auto& [caption, value] : tiles) {
+    for (const auto& [caption, value] : summary_tiles(report)) {
         const float width = std::max(widgets::text_size(fonts, caption, 12, FontFamily::proportional).x,
                                      widgets::text_size(fonts, value, 19, FontFamily::semibold).x);
         row.next(width);
         widgets::stat_tile(fonts, caption, value);
     }
-    if (report.totals.skipped_entries > 0) {
-        text(fonts,
-             "Protected, inaccessible, linked and cloud entries are skipped and excluded from these logical file "
-             "totals.",
-             12.5f, FontFamily::proportional, palette::muted, true);
+    if (const auto footnote = skipped_footnote(report.totals.skipped_entries)) {
+        text(fonts, *footnote, 12.5f, FontFamily::proportional, palette::muted, true);
     }
 }
 
@@ -113,7 +89,7 @@ void share_bar(float fraction, float width) {
 void draw_top_folders(const App& app, float width, std::vector<UiAction>& actions) {
     const FontSet& fonts = app.fonts();
     const ScanReport& report = *app.report;
-    widgets::Card card(widgets::surface_card(18), width);
+    widgets::Card card(widgets::surface_card(18), width, "top_folders");
     card_header(app, "Top folders", card, Tab::Folders, "folders", actions);
     if (report.folders.empty()) {
         text(fonts, "No folders recorded.", 14, FontFamily::proportional, palette::muted);
@@ -122,11 +98,12 @@ void draw_top_folders(const App& app, float width, std::vector<UiAction>& action
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 4));
     for (std::size_t i = 0; i < report.folders.size() && i < OVERVIEW_ROWS; ++i) {
         const FolderEntry& folder = report.folders[i];
+        if (i > 0) widgets::vertical_space(4);
         ImGui::PushID(static_cast<int>(i));
         const std::string size = format_size(folder.bytes);
         const float size_width = widgets::text_size(fonts, size, 13.5f, FontFamily::semibold).x;
         const float name_width = card.content_width() - size_width - 12;
-        const float top = ImGui::GetCursorPosY();
+        widgets::Row row;
         const bool hovered = widgets::text_ellipsis(fonts, entry_name(folder.path), name_width, 14,
                                                     FontFamily::proportional, palette::teal_dark);
         if (hovered) {
@@ -137,12 +114,11 @@ void draw_top_folders(const App& app, float width, std::vector<UiAction>& action
             actions.push_back(ui_action::ScanFolder{folder.path});
         }
         folder_context_menu(app, folder, actions);
-        ImGui::SetCursorPos(ImVec2(card.content_right() - size_width - ImGui::GetWindowPos().x + ImGui::GetScrollX(), top));
+        row.place_right(card.content_right(), size_width);
         text(fonts, size, 13.5f, FontFamily::semibold, palette::ink);
         const double total = static_cast<double>(report.totals.logical_bytes);
         share_bar(total > 0 ? static_cast<float>(static_cast<double>(folder.bytes) / total) : 0.0f,
                   card.content_width());
-        widgets::vertical_space(4);
         ImGui::PopID();
     }
     ImGui::PopStyleVar();
@@ -151,7 +127,7 @@ void draw_top_folders(const App& app, float width, std::vector<UiAction>& action
 void draw_biggest_files(const App& app, float width, std::vector<UiAction>& actions) {
     const FontSet& fonts = app.fonts();
     const ScanReport& report = *app.report;
-    widgets::Card card(widgets::surface_card(18), width);
+    widgets::Card card(widgets::surface_card(18), width, "biggest_files");
     card_header(app, "Biggest files", card, Tab::LargestFiles, "files", actions);
     if (report.largest_files.empty()) {
         text(fonts, "No files recorded.", 14, FontFamily::proportional, palette::muted);
@@ -168,18 +144,17 @@ void draw_biggest_files(const App& app, float width, std::vector<UiAction>& acti
         const std::string size = format_size(file.bytes);
         const float size_width = widgets::text_size(fonts, size, 13.5f, FontFamily::semibold).x;
         const float name_width = card.content_width() - reveal_width - size_width - 24;
-        const float top = ImGui::GetCursorPosY();
-        const float window_x = ImGui::GetWindowPos().x - ImGui::GetScrollX();
         const float text_offset = 3;  // centres the text on the small button
-        ImGui::SetCursorPosY(top + text_offset);
+        widgets::Row row;
+        ImGui::SetCursorPosY(ImGui::GetCursorPosY() + text_offset);
         if (widgets::text_ellipsis(fonts, entry_name(file.path), name_width, 14, FontFamily::proportional,
                                    palette::ink)) {
             widgets::hover_text(display_path(file.path));
         }
         file_context_menu(app, file, actions);
-        ImGui::SetCursorPos(ImVec2(card.content_right() - reveal_width - 12 - size_width - window_x, top + text_offset));
+        row.place_right(card.content_right() - reveal_width - 12, size_width, text_offset);
         text(fonts, size, 13.5f, FontFamily::semibold, palette::ink);
-        ImGui::SetCursorPos(ImVec2(card.content_right() - reveal_width - window_x, top));
+        row.place_right(card.content_right(), reveal_width);
         if (widgets::button(fonts, "Reveal", true, widgets::ButtonStyle::small)) {
             actions.push_back(ui_action::RevealPath{file.path});
         }
@@ -222,7 +197,7 @@ void draw_result_page(App& app, float bottom_inset, std::vector<UiAction>& actio
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     widgets::begin_panel("##result_page", ImVec2(viewport->WorkPos.x + SIDE_PANEL_WIDTH, viewport->WorkPos.y),
                          ImVec2(viewport->WorkSize.x - SIDE_PANEL_WIDTH, viewport->WorkSize.y - bottom_inset), palette::canvas,
-                         ImVec2(34, 28));
+                         34, 28, 20);
 
     const TabText& texts = TAB_TEXTS[static_cast<int>(app.tab)];
     text(fonts, texts.title, 30, FontFamily::semibold, palette::ink);

@@ -54,7 +54,7 @@ float draw_selection_bar(const App& app, const SelectionTotals& totals, std::vec
     if (widgets::button(fonts, review.c_str(), can_review, widgets::ButtonStyle::primary)) {
         actions.push_back(ui_action::OpenReview{});
     }
-    if (!can_review) widgets::hover_text("Wait for the current job to finish");
+    if (!can_review) widgets::hover_text("Wait for the current job to finish", widgets::WhenDisabled::show);
     ImGui::End();
     return height;
 }

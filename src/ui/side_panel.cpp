@@ -89,11 +89,15 @@ void draw_side_panel(const App& app, std::vector<UiAction>& actions) {
     widgets::begin_panel("##side_panel", viewport->WorkPos, ImVec2(SIDE_PANEL_WIDTH, viewport->WorkSize.y),
                          palette::navy, ImVec2(16, 24));
 
-    // The separator between the panel and the page.
+    // The separator between the panel and the page, in the panel's last
+    // column: outside the content's clipping, which stops short of the
+    // panel's margins.
     const ImVec2 window_pos = ImGui::GetWindowPos();
-    ImGui::GetWindowDrawList()->AddLine(ImVec2(window_pos.x + SIDE_PANEL_WIDTH - 1, window_pos.y),
-                                        ImVec2(window_pos.x + SIDE_PANEL_WIDTH - 1, window_pos.y + viewport->WorkSize.y),
-                                        palette::side_current);
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->PushClipRect(window_pos, ImVec2(window_pos.x + SIDE_PANEL_WIDTH, window_pos.y + viewport->WorkSize.y));
+    draw->AddLine(ImVec2(window_pos.x + SIDE_PANEL_WIDTH - 1, window_pos.y),
+                  ImVec2(window_pos.x + SIDE_PANEL_WIDTH - 1, window_pos.y + viewport->WorkSize.y), palette::hairline);
+    draw->PopClipRect();
 
     const float brand_top = ImGui::GetCursorPosY();
     draw_mark();

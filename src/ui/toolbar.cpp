@@ -1,4 +1,6 @@
 // The row of scan commands under the view's title.
+#include <algorithm>
+
 #include "core/text.hpp"
 #include "ui/format.hpp"
 #include "ui/palette.hpp"
@@ -18,11 +20,17 @@ void draw_toolbar(const App& app, std::vector<UiAction>& actions) {
         std::min(widgets::text_size(fonts, location, 14, FontFamily::proportional).x + 24 + 2,
                  ImGui::GetContentRegionAvail().x);
     row.next(location_width);
+    // The box is lower than the buttons: centred on the row.
+    const float box_height = widgets::text_size(fonts, location, 14, FontFamily::proportional).y + 12;
+    ImGui::BeginGroup();
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + std::max(0.0f, (ImGui::GetFrameHeight() - box_height) * 0.5f));
     {
         widgets::Card box(widgets::CardStyle{palette::surface, palette::hairline, 1, 8, {12, 6}, {12, 6}},
-                          location_width);
-        widgets::text_ellipsis(fonts, location, location_width - 24, 14, FontFamily::proportional, palette::ink);
+                          location_width, "location_box");
+        widgets::text_ellipsis(fonts, location, location_width - 24, 14, FontFamily::proportional, palette::ink,
+                               "##location");
     }
+    ImGui::EndGroup();
 
     row.next(widgets::button_width(fonts, "Scan", ButtonStyle::primary));
     if (widgets::button(fonts, "Scan", idle, ButtonStyle::primary)) actions.push_back(ui_action::ScanFolder{app.path});

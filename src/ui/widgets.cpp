@@ -4,6 +4,7 @@
 #include <string>
 
 #include "imgui_internal.h"
+#include "ui/item_probe.hpp"
 #include "ui/palette.hpp"
 
 namespace tidewell::widgets {
@@ -23,6 +24,7 @@ void text(const FontSet& fonts, std::string_view s, float size, FontFamily famil
     const bool push_wrap = wrap && ImGui::GetCurrentWindow()->DC.TextWrapPos < 0.0f;
     if (push_wrap) ImGui::PushTextWrapPos(0.0f);
     ImGui::TextUnformatted(s.data(), s.data() + s.size());
+    if (ItemProbe::active()) ItemProbe::record_text(s, ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
     if (push_wrap) ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
 }
@@ -33,16 +35,17 @@ ImVec2 text_size(const FontSet& fonts, std::string_view s, float size, FontFamil
 }
 
 bool text_ellipsis(const FontSet& fonts, std::string_view s, float max_width, float size, FontFamily family,
-                   ImU32 color) {
+                   ImU32 color, const char* id_name) {
     FontScope font(fonts.get(family, size));
     const ImVec2 full = ImGui::CalcTextSize(s.data(), s.data() + s.size());
     const float width = std::max(1.0f, std::min(full.x, max_width));
     const ImVec2 pos = ImGui::GetCursorScreenPos();
     const ImRect box(pos, ImVec2(pos.x + width, pos.y + full.y));
     ImGui::ItemSize(box);
-    const ImGuiID id = ImGui::GetID(s.data(), s.data() + s.size());
-    if (!ImGui::ItemAdd(box, id)) return false;
-    if (GImGui->TestEngineHookItems) label_last_item(std::string(s).c_str());
+    const ImGuiID id = ImGui::GetID(id_name);
+    const bool visible = ImGui::ItemAdd(box, id);
+    if (ItemProbe::active()) ItemProbe::record_text(s, box.Min, box.Max);
+    if (!visible) return false;
     ImGui::PushStyleColor(ImGuiCol_Text, color);
     ImGui::RenderTextEllipsis(ImGui::GetWindowDrawList(), box.Min, box.Max, box.Max.x, box.Max.x, s.data(),
                               s.data() + s.size(), &full);
@@ -52,27 +55,66 @@ bool text_ellipsis(const FontSet& fonts, std::string_view s, float max_width, fl
 
 float button_width(const FontSet& fonts, const char* label, ButtonStyle style) {
     const float size = style == ButtonStyle::small ? 12.5f : 14.0f;
-    const FontFamily family = style == ButtonStyle::primary ? FontFamily::semibold : FontFamily::proportional;
+    const bool filled = style == ButtonStyle::primary || style == ButtonStyle::danger;
+    const FontFamily family = filled ? FontFamily::semibold : FontFamily::proportional;
     const float padding = style == ButtonStyle::small ? 8.0f : ImGui::GetStyle().FramePadding.x;
     const std::string_view visible(label, static_cast<std::size_t>(ImGui::FindRenderedTextEnd(label) - label));
     return text_size(fonts, visible, size, family).x + padding * 2;
 }
 
-bool button(const FontSet& fonts, const char* label, bool enabled, ButtonStyle style, ImVec2 size) {
-    const bool primary = style == ButtonStyle::primary;
+namespace {
+
+// The toolkit's button, with the label cut by "…" when the button is too
+// narrow for it.
+bool cut_label_button(const char* label, ImVec2 size_arg) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    if (window->SkipItems) return false;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImGuiID id = window->GetID(label);
+    const char* label_end = ImGui::FindRenderedTextEnd(label);
+    const ImVec2 label_size = ImGui::CalcTextSize(label, label_end);
+    const ImVec2 size = ImGui::CalcItemSize(size_arg, label_size.x + style.FramePadding.x * 2,
+                                            label_size.y + style.FramePadding.y * 2);
+    const ImVec2 pos = window->DC.CursorPos;
+    const ImRect box(pos, ImVec2(pos.x + size.x, pos.y + size.y));
+    ImGui::ItemSize(size, style.FramePadding.y);
+    if (!ImGui::ItemAdd(box, id)) return false;
+    bool hovered = false;
+    bool held = false;
+    const bool pressed = ImGui::ButtonBehavior(box, id, &hovered, &held);
+    const ImU32 fill = ImGui::GetColorU32(held && hovered ? ImGuiCol_ButtonActive
+                                          : hovered        ? ImGuiCol_ButtonHovered
+                                                           : ImGuiCol_Button);
+    ImGui::RenderNavHighlight(box, id);
+    ImGui::RenderFrame(box.Min, box.Max, fill, true, style.FrameRounding);
+    const ImVec2 text_min(box.Min.x + style.FramePadding.x, box.Min.y + style.FramePadding.y);
+    const ImVec2 text_max(box.Max.x - style.FramePadding.x, box.Max.y - style.FramePadding.y);
+    ImGui::RenderTextEllipsis(window->DrawList, text_min, text_max, text_max.x, text_max.x, label, label_end,
+                              &label_size);
+    ImGuiContext& g = *GImGui;  // named as the probe's hook expects
+    IMGUI_TEST_ENGINE_ITEM_INFO(id, label, g.LastItemData.StatusFlags);
+    return pressed;
+}
+
+bool styled_button(const FontSet& fonts, const char* label, bool enabled, ButtonStyle style, ImVec2 size,
+                   bool cut_label) {
+    const bool danger = style == ButtonStyle::danger;
+    const bool filled = style == ButtonStyle::primary || danger;
     const bool small = style == ButtonStyle::small;
-    FontScope font(fonts.get(primary ? FontFamily::semibold : FontFamily::proportional, small ? 12.5f : 14.0f));
+    FontScope font(fonts.get(filled ? FontFamily::semibold : FontFamily::proportional, small ? 12.5f : 14.0f));
     int colors = 0;
-    if (primary) {
-        ImGui::PushStyleColor(ImGuiCol_Button, palette::teal);
-        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, palette::teal_dark);
-        ImGui::PushStyleColor(ImGuiCol_ButtonActive, palette::teal_dark);
+    if (filled) {
+        const ImU32 fill = danger ? palette::danger : palette::teal;
+        const ImU32 pressed = danger ? palette::danger : palette::teal_dark;
+        ImGui::PushStyleColor(ImGuiCol_Button, fill);
+        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, pressed);
+        ImGui::PushStyleColor(ImGuiCol_ButtonActive, pressed);
         ImGui::PushStyleColor(ImGuiCol_Text, palette::white);
         colors = 4;
     }
     if (small) ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(8, 3));
     if (!enabled) ImGui::BeginDisabled();
-    const bool clicked = ImGui::Button(label, size);
+    const bool clicked = cut_label ? cut_label_button(label, size) : ImGui::Button(label, size);
     if (!enabled) ImGui::EndDisabled();
     if (small) ImGui::PopStyleVar();
     ImGui::PopStyleColor(colors);
@@ -85,12 +127,27 @@ bool button(const FontSet& fonts, const char* label, bool enabled, ButtonStyle s
     return clicked && enabled;
 }
 
+}  // namespace
+
 void label_last_item(const char* label) {
     if (GImGui->TestEngineHookItems) ImGuiTestEngineHook_ItemInfo(GImGui, ImGui::GetItemID(), label, 0);
 }
 
-void hover_text(std::string_view s) {
-    if (!ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return;
+bool button(const FontSet& fonts, const char* label, bool enabled, ButtonStyle style, ImVec2 size) {
+    return styled_button(fonts, label, enabled, style, size, false);
+}
+
+bool button_fitting(const FontSet& fonts, const char* label, float max_width, bool enabled, ButtonStyle style) {
+    if (button_width(fonts, label, style) <= max_width) return styled_button(fonts, label, enabled, style, {}, false);
+    const bool clicked = styled_button(fonts, label, enabled, style, ImVec2(std::max(1.0f, max_width), 0), true);
+    hover_text(std::string_view(label, static_cast<std::size_t>(ImGui::FindRenderedTextEnd(label) - label)));
+    return clicked;
+}
+
+void hover_text(std::string_view s, WhenDisabled when_disabled) {
+    const ImGuiHoveredFlags flags =
+        when_disabled == WhenDisabled::show ? ImGuiHoveredFlags_AllowWhenDisabled : ImGuiHoveredFlags_None;
+    if (!ImGui::IsItemHovered(flags)) return;
     ImGui::BeginTooltip();
     ImGui::PushTextWrapPos(ImGui::GetFontSize() * 32.0f);
     ImGui::TextUnformatted(s.data(), s.data() + s.size());
@@ -98,7 +155,30 @@ void hover_text(std::string_view s) {
     ImGui::EndTooltip();
 }
 
-Card::Card(const CardStyle& style, float width) : style_(style) {
+void place_right(float right, float width, float top) { ImGui::SetCursorScreenPos(ImVec2(right - width, top)); }
+
+float available_right() { return ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x; }
+
+Row::Row() {
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    top_ = pos.y;
+    left_ = pos.x;
+    next_line_ = pos.y;
+}
+
+void Row::place_right(float right, float width, float offset_y) {
+    next_line_ = std::max(next_line_, ImGui::GetCursorScreenPos().y);
+    widgets::place_right(right, width, top_ + offset_y);
+}
+
+Row::~Row() {
+    // Straight to the next line: unlike SetCursorPos this leaves the
+    // measure of the content (and so of a card around it) at the items.
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    window->DC.CursorPos = ImVec2(left_, std::max(next_line_, window->DC.CursorPos.y));
+}
+
+Card::Card(const CardStyle& style, float width, const char* probe_name) : style_(style), probe_name_(probe_name) {
     origin_ = ImGui::GetCursorScreenPos();
     width_ = width > 0 ? width : ImGui::GetContentRegionAvail().x;
     ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -112,23 +192,35 @@ Card::Card(const CardStyle& style, float width) : style_(style) {
 
 Card::~Card() {
     ImGui::PopTextWrapPos();
+    // The toolkit measures the content to the lowest item or cursor move.
+    // A cursor moved to the start of the next line (as after a row laid out
+    // from both sides) lies one item spacing below the items; when the
+    // cursor is what reached lowest, the content ends at the lower of the
+    // last line and that cursor less the spacing.
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    float content_bottom = window->DC.CursorMaxPos.y;
+    if (window->DC.CursorPos.y >= content_bottom) {
+        const float last_line = window->DC.CursorPosPrevLine.y + window->DC.PrevLineSize.y;
+        content_bottom = std::max(last_line, window->DC.CursorPos.y - ImGui::GetStyle().ItemSpacing.y);
+    }
+    content_bottom = std::max(content_bottom, origin_.y + style_.padding_min.y);
+    window->DC.CursorMaxPos.y = content_bottom;
     ImGui::EndGroup();
-    const float bottom = ImGui::GetItemRectMax().y + style_.padding_max.y;
+    const float bottom = content_bottom + style_.padding_max.y;
     ImGui::SetCursorScreenPos(ImVec2(origin_.x, bottom));
     ImGui::Dummy(ImVec2(width_, 0));
     ImGui::EndGroup();
-    // The group ends one item spacing too low; the frame ends at the content.
     ImDrawList* draw = ImGui::GetWindowDrawList();
     splitter_.SetCurrentChannel(draw, 0);
     const ImVec2 max(origin_.x + width_, bottom);
     if (style_.fill != 0) draw->AddRectFilled(origin_, max, style_.fill, style_.rounding);
     if (style_.border_width > 0) draw->AddRect(origin_, max, style_.border, style_.rounding, 0, style_.border_width);
     splitter_.Merge(draw);
+    if (probe_name_ != nullptr && ItemProbe::active()) ItemProbe::record_frame(probe_name_, origin_, max);
 }
 
 FlowRow::FlowRow(float spacing_x, float spacing_y) : spacing_x_(spacing_x), spacing_y_(spacing_y) {
-    left_ = ImGui::GetCursorPosX();
-    right_ = left_ + ImGui::GetContentRegionAvail().x;
+    right_ = available_right();
 }
 
 void FlowRow::next(float width) {
@@ -136,9 +228,7 @@ void FlowRow::next(float width) {
         first_ = false;
         return;
     }
-    const ImVec2 last_max = ImGui::GetItemRectMax();
-    const float next_x = last_max.x - ImGui::GetWindowPos().x + ImGui::GetScrollX() + spacing_x_;
-    if (next_x + width <= right_) {
+    if (ImGui::GetItemRectMax().x + spacing_x_ + width <= right_) {
         ImGui::SameLine(0, spacing_x_);
     } else {
         ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + spacing_y_);
@@ -149,6 +239,14 @@ void vertical_space(float height) {
     // Added to the usual spacing between items.
     ImGui::Dummy(ImVec2(0, height));
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y);
+}
+
+void begin_panel(const char* id, ImVec2 pos, ImVec2 size, ImU32 fill, float padding_x, float padding_top,
+                 float padding_bottom) {
+    // The toolkit keeps one vertical window padding: the bottom one; the
+    // content then starts lower by the difference.
+    begin_panel(id, pos, size, fill, ImVec2(padding_x, padding_bottom));
+    ImGui::SetCursorPosY(padding_top);
 }
 
 void begin_panel(const char* id, ImVec2 pos, ImVec2 size, ImU32 fill, ImVec2 padding) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "imgui.h"
+#include "ui/palette.hpp"
 #include "ui/style.hpp"
 
 namespace tidewell::widgets {
@@ -17,12 +18,14 @@ void text(const FontSet& fonts, std::string_view text, float size, FontFamily fa
           bool wrap = false);
 
 // One line of text cut with "…" to fit `max_width`; true while hovered.
+// `id` names the line in the current ID scope (never the text itself, which
+// may be empty or change every frame).
 bool text_ellipsis(const FontSet& fonts, std::string_view text, float max_width, float size, FontFamily family,
-                   ImU32 color);
+                   ImU32 color, const char* id = "##line");
 
 ImVec2 text_size(const FontSet& fonts, std::string_view text, float size, FontFamily family);
 
-enum class ButtonStyle { normal, primary, small };
+enum class ButtonStyle { normal, primary, small, danger };
 
 // A button drawn greyed and inert when disabled; shows the hover border and
 // the pointing hand. True when clicked.
@@ -34,8 +37,42 @@ float button_width(const FontSet& fonts, const char* label, ButtonStyle style = 
 // as invisible buttons have none); a flag test while no probe is on.
 void label_last_item(const char* label);
 
-// Hover text for the last item (shown also when it is disabled).
-void hover_text(std::string_view text);
+// A button at most `max_width` wide: a label that does not fit is cut with
+// "…" and shown whole as hover text. True when clicked.
+bool button_fitting(const FontSet& fonts, const char* label, float max_width, bool enabled,
+                    ButtonStyle style = ButtonStyle::normal);
+
+// Hover text for the last item. A disabled item reacts to nothing, so it
+// shows none unless `when_disabled` says it is meant to.
+enum class WhenDisabled { hide, show };
+void hover_text(std::string_view text, WhenDisabled when_disabled = WhenDisabled::hide);
+
+// Moves the cursor so that an item `width` wide ends at the screen x
+// `right` (such as a card's content_right()), its top at the screen y `top`.
+void place_right(float right, float width, float top);
+// The screen x where the available region ends.
+float available_right();
+
+// One row with items from the left and items placed from the right
+// (place_right); when it ends, the cursor starts the next line below the
+// taller side.
+class Row {
+public:
+    Row();
+    ~Row();
+    Row(const Row&) = delete;
+    Row& operator=(const Row&) = delete;
+
+    // Screen y of the row's top.
+    float top() const { return top_; }
+    // Places the next item from the right, `offset_y` below the row's top.
+    void place_right(float right, float width, float offset_y = 0);
+
+private:
+    float top_;
+    float left_;
+    float next_line_;
+};
 
 // A card: a frame drawn behind content laid out with an inner margin, as
 // wide as the available region (or `width` when given).
@@ -48,9 +85,12 @@ struct CardStyle {
     ImVec2 padding_max{0, 0};  // right, bottom
 };
 
+// The card's frame ends `padding_max.y` below its lowest item; moving the
+// cursor to the next line after the content does not make the card taller.
+// `probe_name` names the frame for the item probe of the drawing tests.
 class Card {
 public:
-    explicit Card(const CardStyle& style, float width = 0);
+    explicit Card(const CardStyle& style, float width = 0, const char* probe_name = nullptr);
     ~Card();
     Card(const Card&) = delete;
     Card& operator=(const Card&) = delete;
@@ -63,12 +103,13 @@ private:
     CardStyle style_;
     ImVec2 origin_;
     float width_;
+    const char* probe_name_;
     // Its own channels, so cards can hold cards.
     ImDrawListSplitter splitter_;
 };
 
 inline CardStyle surface_card(float padding, float rounding = 14) {
-    return CardStyle{0xFFFFFFFF, IM_COL32(232, 227, 218, 255), 1, rounding, {padding, padding}, {padding, padding}};
+    return CardStyle{palette::surface, palette::hairline, 1, rounding, {padding, padding}, {padding, padding}};
 }
 
 // Lays out items left to right and starts a new line when the next one
@@ -82,7 +123,6 @@ public:
 private:
     float spacing_x_;
     float spacing_y_;
-    float left_;
     float right_;
     bool first_ = true;
 };
@@ -92,6 +132,10 @@ void vertical_space(float height);
 // A fixed panel of the window: no title, no moving, no rounding, no
 // border. Pair with ImGui::End().
 void begin_panel(const char* id, ImVec2 pos, ImVec2 size, ImU32 fill, ImVec2 padding);
+// The same with different top and bottom margins (left and right stay
+// `padding_x`).
+void begin_panel(const char* id, ImVec2 pos, ImVec2 size, ImU32 fill, float padding_x, float padding_top,
+                 float padding_bottom);
 
 // A caption over a large value.
 void stat_tile(const FontSet& fonts, std::string_view caption, std::string_view value);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "imgui.h"
+#include "support/headless_imgui.hpp"
 #include "ui/app.hpp"
 #include "ui/item_probe.hpp"
 
@@ -66,14 +67,7 @@ private:
 class UiTest : public ::testing::Test {
 protected:
     UiTest() {
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(1200, 820);
-        io.DeltaTime = 1.0f / 60.0f;
-        unsigned char* pixels = nullptr;
-        int width = 0, height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        create_headless_context();
         ItemProbe::start();
     }
     ~UiTest() override {

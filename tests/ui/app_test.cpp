@@ -63,7 +63,8 @@ TEST_F(AppTest, AScanRunsDrainsAndReplacesTheReport) {
     app().start_scan(tree / "data", false);
     ASSERT_TRUE(app().scan_job);
     EXPECT_EQ(location_summary(app()), "Scanning…");
-    EXPECT_EQ(frame().next_frame_after, JOB_FRAME_INTERVAL);
+    // Three files: the report may arrive before the first frame, so the
+    // frame interval of a running job is checked on a held job instead.
     finish_scan();
     ASSERT_TRUE(app().report);
     EXPECT_EQ(app().report->totals.files_scanned, 3u);
@@ -122,8 +123,8 @@ TEST_F(AppTest, StopKeepsTheJobUntilThePartialReportArrives) {
     auto scan = hold_scan();
     scan.send(ScanMessage{ScanMessage::Progress{ScanProgress{"/a", 5, 10, 0}}});
     scan.send(ScanMessage{ScanMessage::Progress{ScanProgress{"/b", 7, 20, 1}}});
-    frame();
-    EXPECT_EQ(app().scan_job->progress.files_scanned, 7u);  // only the newest is kept
+    EXPECT_EQ(frame().next_frame_after, JOB_FRAME_INTERVAL);  // frames keep coming while it runs
+    EXPECT_EQ(app().scan_job->progress.files_scanned, 7u);    // only the newest is kept
     app().apply(ui_action::StopScan{});
     EXPECT_TRUE(app().scan_job->stopping);
     EXPECT_TRUE(app().scan_job->cancel.is_set());

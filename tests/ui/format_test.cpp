@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "scanner/format_size.hpp"
+
 #include "support/fixture.hpp"
+#include "ui/views.hpp"
 
 namespace tidewell {
 namespace {
@@ -41,6 +44,73 @@ TEST(DisplayPath, DropsTheVerbatimPrefix) {
     EXPECT_EQ(display_path_text("/home/a/x.txt"), "/home/a/x.txt");
     EXPECT_EQ(display_path_text(""), "");
     EXPECT_EQ(display_path(testing::name_with_invalid_unicode("x", "y")), "x\xEF\xBF\xBDy");
+}
+
+TEST(PanelTexts, ProgressHeadlineAndElapsedTime) {
+    struct Case {
+        bool stopping;
+        bool quick;
+        std::string_view headline;
+    };
+    const Case cases[] = {
+        {false, false, "Scanning…"},
+        {false, true, "Scanning temporary files…"},
+        {true, false, "Stopping — keeping what was found so far…"},
+        {true, true, "Stopping — keeping what was found so far…"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(progress_headline(c.stopping, c.quick), c.headline);
+
+    using namespace std::chrono_literals;
+    EXPECT_EQ(format_elapsed(0ms), "0s");
+    EXPECT_EQ(format_elapsed(12999ms), "12s");  // whole seconds, no blank
+    EXPECT_EQ(format_elapsed(3600s), "3600s");
+}
+
+TEST(PanelTexts, LastScanBadgeDurationAndFootnote) {
+    EXPECT_EQ(scan_badge(true), "Partial — stopped early");
+    EXPECT_EQ(scan_badge(false), "Complete");
+    const std::pair<double, const char*> durations[] = {
+        {0.0, "0.0 s"}, {0.04, "0.0 s"}, {12.34, "12.3 s"}, {59.96, "60.0 s"}, {3600.0, "3600.0 s"}};
+    for (const auto& [seconds, text] : durations) EXPECT_EQ(format_duration(seconds), text) << seconds;
+    EXPECT_FALSE(skipped_footnote(0));
+    EXPECT_EQ(skipped_footnote(1), "Protected, inaccessible, linked and cloud entries are skipped and excluded from "
+                                   "these logical file totals.");
+}
+
+TEST(PanelTexts, SummaryTilesInOrderWithTheSkippedTileAtZero) {
+    ScanReport report;
+    report.totals = ScanProgress{"", 1234, 2048, 0};
+    report.seconds = 0.04;
+    for (const std::uint64_t bytes : {UINT64_MAX, std::uint64_t{5}}) {
+        FileEntry entry;
+        entry.bytes = bytes;
+        report.temporary_files.push_back(entry);
+    }
+    const std::vector<StatTile> expected = {{"Files scanned", "1,234"},
+                                            {"Total size", format_size(2048)},
+                                            {"Old temporary files", "2 · " + format_size(UINT64_MAX)},
+                                            {"Skipped", "0"},
+                                            {"Duration", "0.0 s"}};
+    EXPECT_EQ(summary_tiles(report), expected);
+    EXPECT_EQ(progress_tiles(ScanProgress{"/x", 1000, 0, 7}),
+              (std::vector<StatTile>{{"Files scanned", "1,000"}, {"Size found", format_size(0)}, {"Skipped entries", "7"}}));
+}
+
+TEST(PanelTexts, DriveLabelAndHighUsage) {
+    const std::pair<std::string, std::string> labels[] = {
+        {"", "Local Disk"}, {"   ", "Local Disk"}, {"\t", "Local Disk"}, {"Data", "Data"}, {" Data ", " Data "}};
+    for (const auto& [name, shown] : labels) EXPECT_EQ(drive_label(DriveInfo{name, "/", 1, 0}), shown) << name;
+
+    struct Usage {
+        std::uint64_t total;
+        std::uint64_t free;
+        bool high;
+    };
+    const Usage usages[] = {{10, 1, false}, {1000, 99, true}, {10000, 999, true}, {10, 0, true}, {10, 20, false}};
+    for (const Usage& u : usages) {
+        EXPECT_EQ(drive_usage_high(drive_used_fraction(DriveInfo{"", "/", u.total, u.free})), u.high)
+            << u.total << " " << u.free;
+    }
 }
 
 }  // namespace

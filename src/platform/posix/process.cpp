@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/os_error.hpp"
 
@@ -120,6 +122,35 @@ std::expected<Captured, std::string> run_and_capture(const std::vector<std::stri
     }
     captured.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return captured;
+}
+
+std::expected<int, std::string> run_with_timeout(const std::vector<std::string>& argv_in,
+                                                 std::chrono::milliseconds timeout) {
+    std::vector<std::string> argv = argv_in;
+    std::vector<char*> args = c_argv(argv);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (const int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return std::unexpected(os_error_text(spawned));
+
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0 && errno != EINTR) return std::unexpected(last_os_error_text());
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return std::unexpected("No answer within " + std::to_string(timeout.count()) + " ms.");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace tidewell::platform::posix

@@ -1,6 +1,7 @@
 // Starting helper programs without a shell.
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <optional>
 #include <string>
@@ -23,5 +24,11 @@ struct Captured {
 
 // Runs the program to its end and returns what it wrote to standard output.
 std::expected<Captured, std::string> run_and_capture(const std::vector<std::string>& argv);
+
+// Runs the program with its standard streams on /dev/null and waits at most
+// `timeout` for it; then it is killed. Returns its exit code, or an error
+// when it could not be started or had to be killed.
+std::expected<int, std::string> run_with_timeout(const std::vector<std::string>& argv,
+                                                 std::chrono::milliseconds timeout);
 
 }  // namespace tidewell::platform::posix

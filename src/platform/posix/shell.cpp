@@ -5,13 +5,20 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
+#include "core/percent_encoding.hpp"
 #include "core/text.hpp"
+#include "platform/os_error.hpp"
+#include "platform/posix/file_manager.hpp"
 #include "platform/posix/process.hpp"
 
 namespace tidewell::platform {
@@ -19,24 +26,51 @@ namespace {
 
 // A file URI; everything but unreserved characters and "/" is escaped, so
 // the text is also safe inside the D-Bus argument syntax.
-std::string file_uri(const std::string& path) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string uri = "file://";
-    for (const char ch : path) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~' || c == '/') {
-            uri += ch;
-        } else {
-            uri += '%';
-            uri += hex[c >> 4];
-            uri += hex[c & 15];
-        }
-    }
-    return uri;
-}
+std::string file_uri(const std::string& path) { return "file://" + percent_encode_path(path); }
 
 bool has_session_bus() { return std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr; }
+
+constexpr const char* NO_FILE_MANAGER = "No file manager could be started: xdg-open was not found.";
+
+// The bus client's command for ShowItems that waits for the answer, when a
+// session bus and a client exist.
+std::optional<std::vector<std::string>> show_items_command(const std::filesystem::path& path,
+                                                           std::chrono::milliseconds timeout) {
+    if (!has_session_bus()) return std::nullopt;
+    const std::string uri = file_uri(path.native());
+    if (const auto gdbus = posix::find_program("gdbus")) {
+        const auto seconds = std::max<long long>(1, std::chrono::ceil<std::chrono::seconds>(timeout).count());
+        return std::vector<std::string>{*gdbus, "call", "--session", "--timeout", std::to_string(seconds), "--dest",
+                                        "org.freedesktop.FileManager1", "--object-path",
+                                        "/org/freedesktop/FileManager1", "--method",
+                                        "org.freedesktop.FileManager1.ShowItems", "['" + uri + "']", ""};
+    }
+    if (const auto dbus_send = posix::find_program("dbus-send")) {
+        return std::vector<std::string>{*dbus_send, "--session", "--print-reply",
+                                        "--reply-timeout=" + std::to_string(timeout.count()),
+                                        "--dest=org.freedesktop.FileManager1", "--type=method_call",
+                                        "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1.ShowItems",
+                                        "array:string:" + uri, "string:"};
+    }
+    return std::nullopt;
+}
+
+std::expected<void, std::string> open_containing_folder(const std::filesystem::path& path) {
+    const auto xdg_open = posix::find_program("xdg-open");
+    if (!xdg_open) return std::unexpected(NO_FILE_MANAGER);
+    return posix::spawn_detached({*xdg_open, path.parent_path().native()});
+}
+
+// Creates the folder and any missing folders above it, readable by the
+// owner only.
+std::expected<void, std::string> make_private_folders(const std::filesystem::path& folder) {
+    std::filesystem::path made;
+    for (const auto& part : folder) {
+        made /= part;
+        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(last_os_error_text());
+    }
+    return {};
+}
 
 // "\040" and friends in /proc/self/mountinfo; "\x20" in /dev/disk/by-label.
 std::string unescape(const std::string& text) {
@@ -74,41 +108,51 @@ std::map<std::string, std::string> labels_by_device() {
 
 }  // namespace
 
+namespace posix {
+
+std::expected<void, std::string> show_in_file_manager(const std::filesystem::path& path,
+                                                      std::chrono::milliseconds timeout) {
+    if (const auto command = show_items_command(path, timeout)) {
+        // A bus without a file manager fails at once or never answers.
+        const auto answered = run_with_timeout(*command, timeout + std::chrono::seconds(1));
+        if (answered && *answered == 0) return {};
+    }
+    return open_containing_folder(path);
+}
+
+}  // namespace posix
+
 std::expected<void, std::string> reveal_in_file_manager(const std::filesystem::path& path) {
-    if (has_session_bus()) {
-        if (const auto gdbus = posix::find_program("gdbus")) {
-            return posix::spawn_detached({*gdbus, "call", "--session", "--dest", "org.freedesktop.FileManager1",
-                                          "--object-path", "/org/freedesktop/FileManager1", "--method",
-                                          "org.freedesktop.FileManager1.ShowItems",
-                                          "['" + file_uri(path.native()) + "']", ""});
-        }
-        if (const auto dbus_send = posix::find_program("dbus-send")) {
-            return posix::spawn_detached({*dbus_send, "--session", "--dest=org.freedesktop.FileManager1",
-                                          "--type=method_call", "/org/freedesktop/FileManager1",
-                                          "org.freedesktop.FileManager1.ShowItems",
-                                          "array:string:" + file_uri(path.native()), "string:"});
-        }
+    if (!show_items_command(path, posix::FILE_MANAGER_ANSWER_TIMEOUT)) return open_containing_folder(path);
+    // The answer may take seconds; the window's thread does not wait for it.
+    try {
+        std::thread([path] { (void)posix::show_in_file_manager(path, posix::FILE_MANAGER_ANSWER_TIMEOUT); }).detach();
+    } catch (const std::system_error& error) {
+        return std::unexpected(os_error_text(error.code().value()));
     }
-    if (const auto xdg_open = posix::find_program("xdg-open")) {
-        return posix::spawn_detached({*xdg_open, path.parent_path().native()});
-    }
-    return std::unexpected("No file manager could be started: xdg-open was not found.");
+    return {};
 }
 
 std::expected<void, std::string> open_recycle_bin_folder() {
     const auto xdg_open = posix::find_program("xdg-open");
-    if (!xdg_open) return std::unexpected("No file manager could be started: xdg-open was not found.");
-    // Desktops understand the trash: location; elsewhere open the folder itself.
-    if (std::getenv("XDG_CURRENT_DESKTOP") != nullptr) return posix::spawn_detached({*xdg_open, "trash:///"});
-    std::string data_home;
+    if (!xdg_open) return std::unexpected(NO_FILE_MANAGER);
+    std::filesystem::path data_home;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') {
         data_home = xdg;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr) {
-        data_home = std::string(home) + "/.local/share";
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+        data_home = std::filesystem::path(home) / ".local" / "share";
+    } else {
+        return std::unexpected("The Trash folder could not be found: HOME is not set.");
     }
-    const std::string files = data_home + "/Trash/files";
-    if (!path_exists(files)) return std::unexpected("The Trash folder " + files + " does not exist yet.");
-    return posix::spawn_detached({*xdg_open, files});
+    // A Trash that was never used has no folders yet: make them as the
+    // freedesktop.org layout has them.
+    const std::filesystem::path trash = data_home / "Trash";
+    for (const auto& folder : {trash / "files", trash / "info"}) {
+        if (auto made = make_private_folders(folder); !made) return made;
+    }
+    // Desktops understand the trash: location; elsewhere open the folder itself.
+    if (std::getenv("XDG_CURRENT_DESKTOP") != nullptr) return posix::spawn_detached({*xdg_open, "trash:///"});
+    return posix::spawn_detached({*xdg_open, (trash / "files").native()});
 }
 
 bool path_exists(const std::filesystem::path& path) {

@@ -1,0 +1,69 @@
+#include "cleanup/check_recyclable.hpp"
+
+#include "core/paths.hpp"
+#include "core/text.hpp"
+#include "platform/file_system.hpp"
+#include "platform/recycle_checks.hpp"
+#include "scanner/location_rules.hpp"
+
+namespace tidewell {
+namespace {
+
+constexpr const char* NOT_DISPLAYABLE =
+    "This filename cannot be displayed faithfully for review. Manage it in Explorer.";
+constexpr const char* PROTECTED = "Protected location: use Windows or the application's own uninstaller.";
+constexpr const char* NOT_LOCAL = "Only files on local drives can be recycled here.";
+constexpr const char* MOVED = "File location changed or is outside the scanned folder. Scan again.";
+constexpr const char* LINKED = "Links, junctions and cloud placeholders cannot be recycled here.";
+constexpr const char* CHANGED = "File changed since scanning. Scan again before recycling.";
+
+bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) { return compare_paths(a, b) == 0; }
+
+bool is_unchanged(const FileSnapshot& snapshot, const FileEntry& entry) {
+    return (snapshot.attributes & attribute::REPARSE_POINT) == 0 && (snapshot.attributes & CHANGED_KIND_MASK) == 0 &&
+           snapshot.bytes == entry.bytes && entry.modified && *entry.modified == snapshot.modified &&
+           entry.identity && entry.identity->volume_serial == snapshot.identity.volume_serial &&
+           entry.identity->file_index == snapshot.identity.file_index;
+}
+
+}  // namespace
+
+std::expected<std::filesystem::path, std::string> check_recyclable(const std::filesystem::path& scan_root,
+                                                                   const FileEntry& entry) {
+    if (!path_is_valid_unicode(entry.path)) return std::unexpected(NOT_DISPLAYABLE);
+    if (!entry.can_recycle || is_protected_location(entry.path)) return std::unexpected(PROTECTED);
+
+    const auto root = platform::canonical_path(scan_root);
+    if (!root) return std::unexpected("Scan folder unavailable: " + root.error());
+    const auto file = platform::canonical_path(entry.path);
+    if (!file) return std::unexpected("File unavailable: " + file.error());
+
+    const auto local = platform::is_on_local_drive(*file);
+    if (!local) return std::unexpected("File unavailable: " + local.error());
+    if (!*local) return std::unexpected(NOT_LOCAL);
+
+    if (same_path(*file, *root) || !is_same_or_under(*file, *root) || !same_path(*file, entry.path)) {
+        return std::unexpected(MOVED);
+    }
+
+    // Every level up to the drive root, links not followed. Below the
+    // scanned folder a mounted volume leads elsewhere just as a link does.
+    std::filesystem::path level = entry.path;
+    for (;;) {
+        const bool inside_scan = is_same_or_under(level, *root) && !same_path(level, *root);
+        const auto attributes = platform::read_own_attributes(
+            level, inside_scan ? platform::MountRoots::as_links : platform::MountRoots::ordinary);
+        if (!attributes) return std::unexpected(attributes.error());
+        if ((*attributes & LINK_OR_CLOUD_MASK) != 0) return std::unexpected(LINKED);
+        auto parent = parent_folder(level);
+        if (!parent) break;
+        level = std::move(*parent);
+    }
+
+    const auto snapshot = platform::read_file_identity(entry.path);
+    if (!snapshot) return std::unexpected(snapshot.error());
+    if (!is_unchanged(*snapshot, entry)) return std::unexpected(CHANGED);
+    return *file;
+}
+
+}  // namespace tidewell

@@ -1,0 +1,54 @@
+#include "platform/posix/own_stat.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cerrno>
+
+#include "core/paths.hpp"
+
+#ifndef STATX_ATTR_MOUNT_ROOT
+#define STATX_ATTR_MOUNT_ROOT 0x00002000
+#endif
+
+namespace tidewell::platform::posix {
+namespace {
+
+// "dir/" would make the query follow a link named dir.
+std::string without_trailing_separators(std::string p) {
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    return p;
+}
+
+}  // namespace
+
+std::expected<OwnStat, int> read_own_stat(const std::string& raw_path) {
+    const std::string path = without_trailing_separators(raw_path);
+    struct statx sx {};
+    // glibc falls back to fstatat where the kernel lacks statx; the
+    // attribute mask is empty then.
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT,
+                STATX_TYPE | STATX_MODE, &sx) != 0) {
+        return std::unexpected(errno);
+    }
+    OwnStat own;
+    own.mode = sx.stx_mode;
+    own.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    if (S_ISLNK(own.mode)) return own;
+    if ((sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
+        own.mount_root = (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+        return own;
+    }
+    const auto parent = parent_folder<char>(path, PathSyntax::posix);
+    if (!parent) {
+        own.mount_root = true;  // "/" is always a mount's root
+        return own;
+    }
+    struct stat parent_stat {};
+    if (::lstat(std::string(*parent).c_str(), &parent_stat) != 0) return std::unexpected(errno);
+    own.mount_root = parent_stat.st_dev != own.device;
+    return own;
+}
+
+}  // namespace tidewell::platform::posix

@@ -1,0 +1,87 @@
+// The window's side of a cleanup: starting the worker, polling for its one
+// outcome, and bringing the report, the selection and the drives up to date.
+#include <algorithm>
+
+#include "cleanup/cleanup_worker.hpp"
+#include "core/paths.hpp"
+#include "core/text.hpp"
+#include "ui/app.hpp"
+
+namespace tidewell {
+namespace {
+
+constexpr std::string_view CLEANUP_VANISHED =
+    "The cleanup worker stopped unexpectedly. Some files may already be in the Recycle Bin — rescan to confirm.";
+
+std::uint64_t saturating_sub(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
+
+// The top folder holding a moved file loses its size and one file; a file
+// directly in the scanned folder (or outside it) changes no folder.
+void lower_folder_total(ScanReport& report, const FileEntry& entry) {
+    const NativeString& path = entry.path.native();
+    const NativeString& root = report.root.native();
+    if (!is_same_or_under<NativeChar>(path, root, NATIVE_SYNTAX)) return;
+    const auto path_components = split_components<NativeChar>(path, NATIVE_SYNTAX);
+    const std::size_t root_size = split_components<NativeChar>(root, NATIVE_SYNTAX).size();
+    if (path_components.size() < root_size + 2) return;
+    const std::filesystem::path top = report.root / NativeString(path_components[root_size].text);
+    const auto folder = std::find_if(report.folders.begin(), report.folders.end(),
+                                     [&](const FolderEntry& f) { return compare_paths(f.path, top) == 0; });
+    if (folder == report.folders.end()) return;
+    folder->bytes = saturating_sub(folder->bytes, entry.bytes);
+    folder->files = saturating_sub(folder->files, 1);
+}
+
+}  // namespace
+
+void App::start_cleanup() {
+    if (!review || !report || scan_job || cleanup_job) return;
+    cleanup_job = CleanupJob{spawn_cleanup(report->root, *review)};
+    cleanup_result.reset();
+}
+
+void App::poll_cleanup_channel() {
+    if (!cleanup_job) return;
+    std::optional<RecycleOutcome> outcome;
+    const TryReceive got = cleanup_job->receiver.try_receive(outcome);
+    if (got == TryReceive::empty) return;
+    cleanup_job.reset();
+    review.reset();
+    if (got == TryReceive::value) {
+        apply_recycle_outcome(std::move(*outcome));
+        return;
+    }
+    // Files already moved stay in the bin; the report is left as it was.
+    status_message = std::string(CLEANUP_VANISHED);
+    drives = services_->read_drives();
+}
+
+void App::apply_recycle_outcome(RecycleOutcome outcome) {
+    const PathSet moved(outcome.moved.begin(), outcome.moved.end());
+    if (report) {
+        if (!moved.empty()) {
+            // A file in both lists lowers its folder once.
+            PathSet counted;
+            for (const auto* list : {&report->largest_files, &report->temporary_files}) {
+                for (const FileEntry& entry : *list) {
+                    if (moved.contains(entry.path) && counted.insert(entry.path).second) {
+                        lower_folder_total(*report, entry);
+                    }
+                }
+            }
+        }
+        report->totals.files_scanned = saturating_sub(report->totals.files_scanned, outcome.moved.size());
+        report->totals.logical_bytes = saturating_sub(report->totals.logical_bytes, outcome.moved_bytes);
+        std::stable_sort(report->folders.begin(), report->folders.end(),
+                         [](const FolderEntry& a, const FolderEntry& b) { return a.bytes > b.bytes; });
+        const auto was_moved = [&](const FileEntry& entry) { return moved.contains(entry.path); };
+        std::erase_if(report->largest_files, was_moved);
+        std::erase_if(report->temporary_files, was_moved);
+    }
+    for (const std::filesystem::path& path : outcome.moved) selection.erase(path);
+    ++report_generation;
+    drives = services_->read_drives();
+    cleanup_result = std::move(outcome);
+}
+
+}  // namespace tidewell

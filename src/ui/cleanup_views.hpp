@@ -1,0 +1,35 @@
+// The review dialog before recycling and the banner with the cleanup's
+// result. Both read the App; the dialog hands back flags that the frame
+// update acts on, the banner queues actions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/app.hpp"
+
+namespace tidewell {
+
+// What the review dialog asked for this frame.
+struct ReviewDialogFlags {
+    bool confirm = false;  // the move button was clicked
+    bool cancel = false;   // Cancel was clicked
+    bool close_requested = false;  // a click outside the dialog
+};
+
+// Draws the dialog while `review` is present (and closes the toolkit's
+// modal once it is gone); called every frame from the same place.
+ReviewDialogFlags draw_review_dialog(const App& app);
+
+// Drawn in the central area while `cleanup_result` is present.
+void draw_cleanup_result_banner(const App& app, std::vector<UiAction>& actions);
+
+// The texts, with " file" or " files" as the count asks.
+std::string review_subtitle(std::size_t files, std::uint64_t bytes);
+std::string move_button_label(std::size_t files);
+std::string cleanup_headline(const RecycleOutcome& outcome);
+std::string failures_heading(std::size_t failures);
+std::string failure_line(const RecycleFailure& failure);
+
+}  // namespace tidewell

@@ -1,0 +1,136 @@
+// The last look before recycling: every file with its size and full path,
+// what moving them means, and one red button. While the cleanup runs the
+// dialog stays open, shows that it is busy and cannot be closed.
+#include <algorithm>
+
+#include "imgui_internal.h"
+#include "scanner/format_size.hpp"
+#include "ui/cleanup_views.hpp"
+#include "ui/format.hpp"
+#include "ui/palette.hpp"
+#include "ui/scroll_area.hpp"
+#include "ui/widgets.hpp"
+
+namespace tidewell {
+namespace {
+
+constexpr const char* POPUP_ID = "##review_dialog";
+constexpr float CONTENT_WIDTH = 720;
+constexpr float PADDING = 26;
+constexpr const char* NOTE =
+    "These files will be moved to the Windows Recycle Bin, not permanently deleted. Moving them does not free disk "
+    "space — space is only freed when you empty the Recycle Bin in Windows. Until then you can restore them.";
+
+std::string files_text(std::size_t files) { return std::to_string(files) + (files == 1 ? " file" : " files"); }
+
+// The toolkit keeps a modal open until it is closed; the dialog follows
+// `review` instead.
+void close_popup(ImGuiID id) {
+    const ImGuiContext& g = *GImGui;
+    for (int level = 0; level < g.OpenPopupStack.Size; ++level) {
+        if (g.OpenPopupStack[level].PopupId == id) {
+            ImGui::ClosePopupToLevel(level, true);
+            return;
+        }
+    }
+}
+
+void draw_file_rows(const FontSet& fonts, const std::vector<FileEntry>& files) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        ImGui::PushID(static_cast<int>(i));
+        widgets::text(fonts, format_size(files[i].bytes), 12.5f, FontFamily::semibold, palette::teal_dark);
+        widgets::text(fonts, display_path(files[i].path), 12.5f, FontFamily::proportional, palette::ink, true);
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 6));
+        ImGui::Separator();
+        ImGui::PopStyleVar();
+        ImGui::PopID();
+    }
+}
+
+}  // namespace
+
+std::string review_subtitle(std::size_t files, std::uint64_t bytes) {
+    return files_text(files) + " · " + format_size(bytes) + " in total. Check every path below.";
+}
+
+std::string move_button_label(std::size_t files) { return "Move " + files_text(files) + " to Recycle Bin"; }
+
+ReviewDialogFlags draw_review_dialog(const App& app) {
+    const ImGuiID id = ImGui::GetID(POPUP_ID);
+    if (!app.review) {
+        close_popup(id);
+        return {};
+    }
+    if (!ImGui::IsPopupOpen(id, ImGuiPopupFlags_None)) ImGui::OpenPopup(id);
+
+    const FontSet& fonts = app.fonts();
+    const std::vector<FileEntry>& files = *app.review;
+    const bool busy = app.cleanup_job.has_value();
+    std::uint64_t total = 0;
+    for (const FileEntry& entry : files) total = saturating_add(total, entry.bytes);
+
+    ReviewDialogFlags flags;
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    ImGui::SetNextWindowSize(ImVec2(CONTENT_WIDTH + 2 * PADDING, 0));
+    ImGui::PushStyleColor(ImGuiCol_PopupBg, palette::surface);
+    ImGui::PushStyleColor(ImGuiCol_Border, palette::hairline);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(PADDING, PADDING));
+    ImGui::PushStyleVar(ImGuiStyleVar_PopupRounding, 14);
+    ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, 1);
+    const bool open = ImGui::BeginPopupModal(POPUP_ID, nullptr,
+                                             ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                                 ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                                                 ImGuiWindowFlags_AlwaysAutoResize);
+    ImGui::PopStyleVar(3);
+    ImGui::PopStyleColor(2);
+    if (!open) return flags;
+
+    widgets::text(fonts, "Review files before recycling", 22, FontFamily::semibold, palette::ink);
+    widgets::text(fonts, review_subtitle(files.size(), total), 14, FontFamily::proportional, palette::muted);
+    widgets::vertical_space(8);
+    {
+        widgets::Card note(widgets::CardStyle{palette::teal_soft, 0, 0, 10, {14, 10}, {14, 10}}, CONTENT_WIDTH);
+        widgets::text(fonts, NOTE, 14, FontFamily::proportional, palette::teal_dark, true);
+    }
+    widgets::vertical_space(10);
+    {
+        widgets::Card list(widgets::CardStyle{palette::faint, palette::hairline, 1, 10, {10, 10}, {10, 10}},
+                           CONTENT_WIDTH);
+        scroll_area("##review_files", CONTENT_WIDTH - 20, 320, [&] { draw_file_rows(fonts, files); });
+    }
+    widgets::vertical_space(12);
+
+    const float row_top = ImGui::GetCursorPosY();
+    const float row_height = ImGui::GetFrameHeight();
+    if (busy) {
+        ImGui::SetCursorPosY(row_top + (row_height - 18) * 0.5f);
+        widgets::spinner(18, palette::teal);
+        ImGui::SameLine(0, 8);
+        ImGui::SetCursorPosY(row_top + (row_height - ImGui::GetTextLineHeight()) * 0.5f);
+        widgets::text(fonts, "Moving files to the Recycle Bin…", 14, FontFamily::proportional, palette::muted);
+    }
+    // Laid out from the right edge: the move button, then Cancel.
+    const std::string move_label = move_button_label(files.size());
+    const float move_width = widgets::button_width(fonts, move_label.c_str(), widgets::ButtonStyle::danger);
+    const float cancel_width = widgets::button_width(fonts, "Cancel##review");
+    const float right = ImGui::GetCursorStartPos().x + CONTENT_WIDTH;
+    ImGui::SetCursorPos(ImVec2(right - move_width, row_top));
+    if (widgets::button(fonts, move_label.c_str(), !files.empty() && !busy, widgets::ButtonStyle::danger)) {
+        flags.confirm = true;
+    }
+    ImGui::SetCursorPos(ImVec2(right - move_width - ImGui::GetStyle().ItemSpacing.x - cancel_width, row_top));
+    if (widgets::button(fonts, "Cancel##review", !busy)) flags.cancel = true;
+
+    // A click on the backdrop asks the dialog to close.
+    if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
+        !ImGui::IsWindowHovered(ImGuiHoveredFlags_RootAndChildWindows | ImGuiHoveredFlags_AllowWhenBlockedByPopup |
+                                ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
+        !ImGui::IsWindowAppearing()) {
+        flags.close_requested = true;
+    }
+    ImGui::EndPopup();
+    return flags;
+}
+
+}  // namespace tidewell

@@ -1,0 +1,294 @@
+#include "cleanup/check_recyclable.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "cleanup/cleanup_fixture.hpp"
+#include "core/paths.hpp"
+#include "platform/os_error.hpp"
+
+namespace tidewell {
+namespace {
+
+using testing::entry_for;
+using testing::ScannedTree;
+namespace fs = std::filesystem;
+
+constexpr const char* NOT_DISPLAYABLE =
+    "This filename cannot be displayed faithfully for review. Manage it in Explorer.";
+constexpr const char* PROTECTED = "Protected location: use Windows or the application's own uninstaller.";
+constexpr const char* MOVED = "File location changed or is outside the scanned folder. Scan again.";
+constexpr const char* LINKED = "Links, junctions and cloud placeholders cannot be recycled here.";
+constexpr const char* CHANGED = "File changed since scanning. Scan again before recycling.";
+
+TEST(CheckRecyclable, AFileAsScannedYieldsItsFinalPath) {
+    ScannedTree tree;
+    const fs::path file = tree.at("photos/2019/beach.jpg");
+    tree.file("photos/2019/beach.jpg", 4096);
+    const auto result = check_recyclable(tree.scan_root(), entry_for(file));
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_TRUE(compare_paths(*result, file) == 0) << result->string();
+}
+
+TEST(CheckRecyclable, RunsTwiceWithTheSameAnswerAndChangesNothing) {
+    ScannedTree tree;
+    const fs::path file = tree.file("a.bin", 10);
+    const FileEntry entry = entry_for(file);
+    ASSERT_TRUE(check_recyclable(tree.scan_root(), entry));
+    ASSERT_TRUE(check_recyclable(tree.scan_root(), entry));
+    EXPECT_EQ(entry_for(file).identity, entry.identity);
+    EXPECT_EQ(fs::file_size(file), 10u);
+}
+
+struct Refusal {
+    const char* name;
+    // Builds the fixture and returns the scan root and the entry to check.
+    std::function<std::pair<fs::path, FileEntry>(const ScannedTree&)> setup;
+    std::string reason;
+    bool prefix_only = false;
+    friend void PrintTo(const Refusal& c, std::ostream* out) { *out << c.name; }
+};
+
+class Refusals : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(Refusals, LeaveTheFileInPlaceWithTheirReason) {
+    ScannedTree tree;
+    const auto [root, entry] = GetParam().setup(tree);
+    const auto result = check_recyclable(root, entry);
+    ASSERT_FALSE(result) << "eligible: " << result->string();
+    if (GetParam().prefix_only) {
+        EXPECT_TRUE(result.error().starts_with(GetParam().reason)) << result.error();
+        EXPECT_NE(result.error().find(" (os error "), std::string::npos) << result.error();
+    } else {
+        EXPECT_EQ(result.error(), GetParam().reason);
+    }
+}
+
+std::pair<fs::path, FileEntry> in_root(const ScannedTree& tree, FileEntry entry) {
+    return {tree.scan_root(), std::move(entry)};
+}
+
+const Refusal REFUSALS[] = {
+    {"InvalidNameBeforeProtection",
+     [](const ScannedTree& tree) {
+         // Not even on disk: the name alone decides, ahead of everything.
+         FileEntry entry = entry_for(tree.at(".git") / testing::name_with_invalid_unicode("a", ".txt"));
+         entry.can_recycle = false;
+         return in_root(tree, entry);
+     },
+     NOT_DISPLAYABLE},
+    {"FlagClearedByTheScan",
+     [](const ScannedTree& tree) {
+         FileEntry entry = entry_for(tree.file("kept.txt", 5));
+         entry.can_recycle = false;
+         return in_root(tree, entry);
+     },
+     PROTECTED},
+    {"ProtectedLocationBeforeAnyDiskAccess",
+     [](const ScannedTree& tree) {
+         FileEntry entry;
+         entry.path = tree.at(".git/objects/missing");
+         entry.can_recycle = true;
+         return in_root(tree, entry);
+     },
+     PROTECTED},
+    {"ScanRootGone",
+     [](const ScannedTree& tree) {
+         const fs::path file = tree.file("old/f.txt", 3);
+         FileEntry entry = entry_for(file);
+         return std::pair{tree.at("deleted-root"), entry};
+     },
+     "Scan folder unavailable: ", true},
+    {"FileGone",
+     [](const ScannedTree& tree) {
+         const fs::path file = tree.file("f.txt", 3);
+         FileEntry entry = entry_for(file);
+         fs::remove(file);
+         return in_root(tree, entry);
+     },
+     "File unavailable: ", true},
+    {"FileIsTheRoot", [](const ScannedTree& tree) { return in_root(tree, entry_for(tree.scan_root())); }, MOVED},
+    {"FileOutsideTheRoot",
+     [](const ScannedTree& tree) {
+         tree.folder("scanned");
+         return std::pair{tree.at("scanned"), entry_for(tree.file("elsewhere/f.txt", 3))};
+     },
+     MOVED},
+    {"GrewSinceScanning",
+     [](const ScannedTree& tree) {
+         const fs::path file = tree.file_with_text("log.txt", "one");
+         FileEntry entry = entry_for(file);
+         tree.file_with_text("log.txt", "one two");
+         return in_root(tree, entry);
+     },
+     CHANGED},
+    {"SameSizeNewTime",
+     [](const ScannedTree& tree) {
+         const fs::path file = tree.file("f.bin", 8);
+         FileEntry entry = entry_for(file);
+         testing::make_older(file, std::chrono::hours(3));
+         return in_root(tree, entry);
+     },
+     CHANGED},
+    {"SameSizeSameTimeNewFile",
+     [](const ScannedTree& tree) {
+         const fs::path file = tree.file_with_text("f.txt", "original");
+         const FileEntry entry = entry_for(file);
+         const auto time = fs::last_write_time(file);
+         tree.file_with_text("other.txt", "replaced");
+         fs::rename(tree.at("other.txt"), file);
+         fs::last_write_time(file, time);
+         return in_root(tree, entry);
+     },
+     CHANGED},
+    {"NoRecordedTime",
+     [](const ScannedTree& tree) {
+         FileEntry entry = entry_for(tree.file("f.bin", 8));
+         entry.modified.reset();
+         return in_root(tree, entry);
+     },
+     CHANGED},
+    {"NoRecordedIdentity",
+     [](const ScannedTree& tree) {
+         FileEntry entry = entry_for(tree.file("f.bin", 8));
+         entry.identity.reset();
+         return in_root(tree, entry);
+     },
+     CHANGED},
+    {"NowAFolder",
+     [](const ScannedTree& tree) {
+         const fs::path file = tree.file("thing", 0);
+         FileEntry entry = entry_for(file);
+         fs::remove(file);
+         fs::create_directory(file);
+         return in_root(tree, entry);
+     },
+     CHANGED},
+#ifndef _WIN32
+    {"FolderReplacedByALinkElsewhere",
+     [](const ScannedTree& tree) {
+         FileEntry entry = entry_for(tree.file("sub/f.txt", 3));
+         tree.file("other/f.txt", 3);
+         fs::remove_all(tree.at("sub"));
+         fs::create_directory_symlink(tree.at("other"), tree.at("sub"));
+         return in_root(tree, entry);
+     },
+     MOVED},
+    {"FileReplacedByALink",
+     [](const ScannedTree& tree) {
+         FileEntry entry = entry_for(tree.file("f.txt", 3));
+         tree.file("target.txt", 3);
+         fs::remove(tree.at("f.txt"));
+         fs::create_symlink(tree.at("target.txt"), tree.at("f.txt"));
+         return in_root(tree, entry);
+     },
+     MOVED},
+    {"NowAFifo",
+     [](const ScannedTree& tree) {
+         FileEntry entry = entry_for(tree.file("pipe", 0));
+         fs::remove(tree.at("pipe"));
+         tree.fifo("pipe");
+         return in_root(tree, entry);
+     },
+     LINKED},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(CheckRecyclable, Refusals, ::testing::ValuesIn(REFUSALS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+#ifdef _WIN32
+TEST(CheckRecyclable, AFileRenamedOnlyInCaseHasMoved) {
+    // Wine hands back the name as it was asked for, not as it is stored.
+    if (testing::running_under_wine()) GTEST_SKIP() << "Wine keeps no final-path case";
+    ScannedTree tree;
+    const FileEntry entry = entry_for(tree.file("Report.txt", 3));
+    fs::rename(tree.at("Report.txt"), tree.at("report.txt"));
+    const auto result = check_recyclable(tree.scan_root(), entry);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), MOVED);
+}
+#endif
+
+#ifndef _WIN32
+
+// Bind mounts keep the device number of what they show: only the mount
+// itself tells that the path now leads somewhere else.
+struct MountCase {
+    const char* name;
+    std::function<std::unique_ptr<testing::ScopedMount>(const ScannedTree&)> mount;
+    const char* file;
+    bool eligible;
+    friend void PrintTo(const MountCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class Mounts : public ::testing::TestWithParam<MountCase> {};
+
+TEST_P(Mounts, InsideTheScannedFolderCountAsLinks) {
+    TIDEWELL_REQUIRE_MOUNTS();
+    ScannedTree tree;
+    tree.file("elsewhere/f.txt", 7);
+    tree.file("scan/f.txt", 7);
+    tree.folder("scan/inner");
+    const auto mount = GetParam().mount(tree);
+    ASSERT_TRUE(mount->ok()) << mount->error();
+    const fs::path file = tree.at("scan") / GetParam().file;
+    if (!fs::exists(file)) tree.file(fs::relative(file, tree.scan_root()), 7);
+    const auto result = check_recyclable(tree.at("scan"), entry_for(file));
+    if (GetParam().eligible) {
+        EXPECT_TRUE(result) << result.error();
+    } else {
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), LINKED);
+    }
+}
+
+const MountCase MOUNT_CASES[] = {
+    {"BoundFolderBelowTheRoot",
+     [](const ScannedTree& tree) {
+         return std::make_unique<testing::ScopedMount>(tree.at("elsewhere"), tree.at("scan/inner"));
+     },
+     "inner/f.txt", false},
+    {"BoundFileBelowTheRoot",
+     [](const ScannedTree& tree) {
+         return std::make_unique<testing::ScopedMount>(tree.at("elsewhere/f.txt"), tree.at("scan/f.txt"));
+     },
+     "f.txt", false},
+    {"OtherFileSystemBelowTheRoot",
+     [](const ScannedTree& tree) {
+         return std::make_unique<testing::ScopedMount>(std::string("size=64k"), tree.at("scan/inner"));
+     },
+     "inner/new.txt", false},
+    {"ScannedFolderIsItselfAMount",
+     [](const ScannedTree& tree) {
+         return std::make_unique<testing::ScopedMount>(tree.at("elsewhere"), tree.at("scan"));
+     },
+     "f.txt", true},
+    {"ScannedFolderOnAnotherFileSystem",
+     [](const ScannedTree& tree) {
+         return std::make_unique<testing::ScopedMount>(std::string("size=64k"), tree.at("scan"));
+     },
+     "new.txt", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(CheckRecyclable, Mounts, ::testing::ValuesIn(MOUNT_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CheckRecyclable, AFolderTheUserCannotEnterRefusesWithTheSystemsText) {
+    ScannedTree tree;
+    const FileEntry entry = entry_for(tree.file("locked/f.txt", 3));
+    fs::permissions(tree.at("locked"), fs::perms::owner_all);
+    const auto reason = testing::run_unprivileged([&] {
+        const auto result = check_recyclable(tree.scan_root(), entry);
+        return result ? std::string("eligible") : result.error();
+    });
+    ASSERT_TRUE(reason);
+    EXPECT_EQ(*reason, "File unavailable: " + platform::os_error_text(EACCES));
+}
+
+#endif
+
+}  // namespace
+}  // namespace tidewell

@@ -1,0 +1,695 @@
+// The freedesktop.org Trash under faults: nothing here may lose a byte, and
+// a file counts as moved only when it is proved to be in the Trash.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "cleanup/check_recyclable.hpp"
+#include "cleanup/cleanup_fixture.hpp"
+#include "cleanup/recycle_files.hpp"
+#include "platform/os_error.hpp"
+#include "platform/posix/trash_seams.hpp"
+#include "platform/recycle_bin.hpp"
+
+namespace tidewell {
+namespace {
+
+using platform::posix::TrashStep;
+using testing::entry_for;
+using testing::read_all;
+using testing::ScannedTree;
+using testing::ScopedEnv;
+using testing::ScopedMount;
+using testing::TestBin;
+namespace fs = std::filesystem;
+
+constexpr const char* CHANGED = "File changed since scanning. Scan again before recycling.";
+constexpr const char* MOVED = "File location changed or is outside the scanned folder. Scan again.";
+constexpr const char* PUT_BACK =
+    "File changed while it was being moved to the Trash; it was put back. Scan again before recycling.";
+constexpr const char* ACROSS_FILE_SYSTEMS =
+    "Moving this file to the Trash would mean copying it to another file system or mount, so it was left in place.";
+constexpr const char* INSIDE_TRASH = "Files inside a Trash folder are not moved to the Trash again.";
+constexpr const char* STILL_THERE = "Windows did not remove the original file.";
+
+// Installs a hook for the life of the object.
+class ScopedHook {
+public:
+    explicit ScopedHook(std::function<int(TrashStep)> hook) { platform::posix::trash_step_hook = std::move(hook); }
+    ~ScopedHook() { platform::posix::trash_step_hook = nullptr; }
+    ScopedHook(const ScopedHook&) = delete;
+    ScopedHook& operator=(const ScopedHook&) = delete;
+};
+
+// Runs `action` once, when `step` is reached; returns `inject` there.
+std::function<int(TrashStep)> at_step(TrashStep step, std::function<void()> action, int inject = 0) {
+    return [=](TrashStep reached) {
+        if (reached != step) return 0;
+        if (action) action();
+        return inject;
+    };
+}
+
+std::string decode_percent(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+struct TrashInfo {
+    std::string path;  // decoded
+    std::string deletion_date;
+};
+
+// Parses an info file strictly: the header, Path= and DeletionDate=, each
+// line ended, nothing else.
+std::optional<TrashInfo> read_info(const fs::path& file) {
+    const std::string text = read_all(file);
+    const std::string header = "[Trash Info]\nPath=";
+    if (!text.starts_with(header) || !text.ends_with("\n")) return std::nullopt;
+    const std::size_t path_end = text.find('\n', header.size());
+    const std::string date_key = "DeletionDate=";
+    if (text.compare(path_end + 1, date_key.size(), date_key) != 0) return std::nullopt;
+    const std::size_t date_start = path_end + 1 + date_key.size();
+    if (text.find('\n', date_start) != text.size() - 1) return std::nullopt;
+    return TrashInfo{decode_percent(std::string_view(text).substr(header.size(), path_end - header.size())),
+                     text.substr(date_start, text.size() - 1 - date_start)};
+}
+
+// How many times the file with this identity exists among the paths given.
+int copies_of(const FileIdentity& identity, const std::vector<fs::path>& places) {
+    int found = 0;
+    for (const fs::path& place : places) {
+        struct stat st {};
+        if (::lstat(place.c_str(), &st) == 0 && st.st_dev == identity.volume_serial &&
+            st.st_ino == identity.file_index) {
+            ++found;
+        }
+    }
+    return found;
+}
+
+class Trash : public ::testing::Test {
+protected:
+    fs::path data() const { return tree.at("data"); }
+    RecycleOutcome recycle(const FileEntry& entry) { return recycle_files(data(), {entry}); }
+
+    // Nothing in the Trash, no info file left behind.
+    void expect_trash_empty() const {
+        EXPECT_TRUE(bin.contents().empty());
+        EXPECT_TRUE(bin.infos().empty());
+    }
+
+    ScannedTree tree;
+    TestBin bin{tree};
+};
+
+TEST_F(Trash, TheInfoFileIsCompleteBeforeTheFileMoves) {
+    const FileEntry entry = entry_for(tree.file_with_text("data/report.txt", "quarterly figures"));
+    std::string info_before_rename;
+    bool original_still_there = false;
+    const ScopedHook hook(at_step(TrashStep::checked, [&] {
+        info_before_rename = read_all(bin.trash() / "info/report.txt.trashinfo");
+        original_still_there = fs::exists(entry.path);
+    }));
+
+    const RecycleOutcome outcome = recycle(entry);
+
+    ASSERT_EQ(outcome.moved, std::vector<fs::path>{entry.path});
+    EXPECT_TRUE(original_still_there);
+    EXPECT_EQ(read_all(bin.trash() / "info/report.txt.trashinfo"), info_before_rename);
+    const auto info = read_info(bin.trash() / "info/report.txt.trashinfo");
+    ASSERT_TRUE(info) << info_before_rename;
+    EXPECT_EQ(info->path, entry.path.native());
+    EXPECT_EQ(read_all(bin.item("report.txt")), "quarterly figures");
+    EXPECT_EQ(fs::status(bin.trash() / "files").permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+TEST_F(Trash, DeletionDateIsLocalTimeUnderAnotherTimeZone) {
+    const ScopedEnv zone("TZ", "TWT-05:30");  // 5 h 30 min east of UTC, no time-zone database needed
+    const FileEntry entry = entry_for(tree.file_with_text("data/f.txt", "x"));
+    const std::time_t before = std::time(nullptr);
+    ASSERT_EQ(recycle(entry).moved.size(), 1u);
+    const std::time_t after = std::time(nullptr);
+
+    const auto info = read_info(bin.trash() / "info/f.txt.trashinfo");
+    ASSERT_TRUE(info);
+    std::tm fields{};
+    ASSERT_NE(::strptime(info->deletion_date.c_str(), "%Y-%m-%dT%H:%M:%S", &fields), nullptr) << info->deletion_date;
+    EXPECT_EQ(info->deletion_date.size(), 19u);
+    const std::time_t shown = ::timegm(&fields);
+    EXPECT_GE(shown, before + 19800);
+    EXPECT_LE(shown, after + 19800);
+}
+
+// Names the Path= encoding must carry intact. Some of them the review never
+// offers (byte 0xFF is no text), so these go through the Trash directly.
+class Names : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Names, RoundTripThroughTheInfoFile) {
+    ScannedTree tree;
+    TestBin bin(tree);
+    const std::string& name = GetParam();
+    const fs::path file = tree.at("data") / name;
+    tree.file_with_text(fs::path("data") / name, "content of " + name);
+    const FileEntry entry = entry_for(file);
+    ASSERT_TRUE(entry.identity);
+
+    const auto moved = platform::move_to_recycle_bin(file, *entry.identity, [&] { return file; });
+
+    ASSERT_TRUE(moved) << moved.error();
+    const auto infos = bin.infos();
+    ASSERT_EQ(infos.size(), 1u);
+    const std::string info_name = infos[0].native();
+    EXPECT_LE(info_name.size(), 255u);
+    const auto info = read_info(bin.trash() / "info" / info_name);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->path, file.native());
+    const std::string trashed = info_name.substr(0, info_name.size() - std::string(".trashinfo").size());
+    EXPECT_EQ(read_all(bin.item(trashed)), "content of " + name);
+    EXPECT_FALSE(fs::exists(file));
+}
+
+std::string long_utf8_name() {
+    std::string name;
+    while (name.size() + 2 <= 254) name += "\xC3\xA9";  // é
+    return name + "x";                                  // 255 bytes
+}
+
+INSTANTIATE_TEST_SUITE_P(Trash, Names,
+                         ::testing::Values("100% sure.txt", "two  spaces .txt", "line\nbreak", "\xFF\xFE",
+                                           "#?&=+;:@[]!$'()*,", "%41", std::string(255, 'n'), long_utf8_name()));
+
+// The file or its folder changed between the review and the move: refused,
+// nothing moved, nothing left in the Trash.
+struct Drift {
+    const char* name;
+    std::function<void(const ScannedTree&, const fs::path& file)> change;
+    const char* reason;
+    TrashStep when;       // folders_ready: before the batch starts
+    const char* kept_at;  // where the original data is afterwards
+    const char* content = "precious";
+    friend void PrintTo(const Drift& c, std::ostream* out) { *out << c.name; }
+};
+
+void same_size_same_time_new_file(const fs::path& file) {
+    const auto time = fs::last_write_time(file);
+    const std::string text = read_all(file);
+    fs::rename(file, file.string() + ".old");
+    std::ofstream(file, std::ios::binary) << std::string(text.size(), 'Z');
+    fs::last_write_time(file, time);
+}
+
+class Drifts : public ::testing::TestWithParam<Drift> {};
+
+TEST_P(Drifts, AreRefusedAndNothingMoves) {
+    ScannedTree tree;
+    TestBin bin(tree);
+    const fs::path file = tree.file_with_text("data/dir/f.txt", "precious");
+    const FileEntry entry = entry_for(file);
+    const Drift& drift = GetParam();
+    std::optional<ScopedHook> hook;
+    if (drift.when == TrashStep::folders_ready) {
+        drift.change(tree, file);
+    } else {
+        hook.emplace(at_step(drift.when, [&] { drift.change(tree, file); }));
+    }
+
+    const RecycleOutcome outcome = recycle_files(tree.at("data"), {entry});
+
+    EXPECT_TRUE(outcome.moved.empty());
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(outcome.failures[0].reason, drift.reason);
+    EXPECT_EQ(read_all(tree.at(drift.kept_at)), drift.content);
+    EXPECT_TRUE(bin.contents().empty());
+    EXPECT_TRUE(bin.infos().empty());
+}
+
+const Drift DRIFTS[] = {
+    {"FileReplacedByALink",
+     [](const ScannedTree& tree, const fs::path& file) {
+         fs::rename(file, tree.at("data/dir/moved.txt"));
+         fs::create_symlink(tree.at("data/dir/moved.txt"), file);
+     },
+     MOVED, TrashStep::folders_ready, "data/dir/moved.txt"},
+    {"SameSizeSameTimeNewInode", [](const ScannedTree&, const fs::path& file) { same_size_same_time_new_file(file); },
+     CHANGED, TrashStep::folders_ready, "data/dir/f.txt.old"},
+    {"AppendedTo", [](const ScannedTree&, const fs::path& file) { std::ofstream(file, std::ios::app) << " + more"; },
+     CHANGED, TrashStep::folders_ready, "data/dir/f.txt", "precious + more"},
+    {"FolderReplacedByALink",
+     [](const ScannedTree& tree, const fs::path&) {
+         fs::rename(tree.at("data/dir"), tree.at("data/real"));
+         fs::create_directory_symlink(tree.at("data/real"), tree.at("data/dir"));
+     },
+     MOVED, TrashStep::folders_ready, "data/real/f.txt"},
+    // The same changes after the info file was written: the last check
+    // catches them.
+    {"AppendedAfterTheInfoFile",
+     [](const ScannedTree&, const fs::path& file) { std::ofstream(file, std::ios::app) << " + more"; }, CHANGED,
+     TrashStep::info_written, "data/dir/f.txt", "precious + more"},
+    {"NewInodeAfterTheInfoFile", [](const ScannedTree&, const fs::path& file) { same_size_same_time_new_file(file); },
+     CHANGED, TrashStep::info_written, "data/dir/f.txt.old"},
+    {"FolderLinkedAfterTheInfoFile",
+     [](const ScannedTree& tree, const fs::path&) {
+         fs::rename(tree.at("data/dir"), tree.at("data/real"));
+         fs::create_directory_symlink(tree.at("data/real"), tree.at("data/dir"));
+     },
+     MOVED, TrashStep::info_written, "data/real/f.txt"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Trash, Drifts, ::testing::ValuesIn(DRIFTS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Trash, ASwapBetweenTheLastCheckAndTheRenameIsMovedBack) {
+    const fs::path file = tree.file_with_text("data/f.txt", "original");
+    const FileEntry entry = entry_for(file);
+    const ScopedHook hook(at_step(TrashStep::checked, [&] {
+        fs::rename(file, tree.at("data/f.txt.kept"));
+        std::ofstream(file, std::ios::binary) << "impostor";
+    }));
+
+    const RecycleOutcome outcome = recycle(entry);
+
+    EXPECT_TRUE(outcome.moved.empty());
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(outcome.failures[0].reason, PUT_BACK);
+    EXPECT_EQ(read_all(file), "impostor");
+    EXPECT_EQ(read_all(tree.at("data/f.txt.kept")), "original");
+    expect_trash_empty();
+}
+
+TEST_F(Trash, ASwappedFileThatCannotGoBackStaysInTheTrashWithItsInfo) {
+    const fs::path file = tree.file_with_text("data/f.txt", "original");
+    const FileEntry entry = entry_for(file);
+    const ScopedHook hook([&](TrashStep step) {
+        if (step == TrashStep::checked) {
+            fs::rename(file, tree.at("data/f.txt.kept"));
+            std::ofstream(file, std::ios::binary) << "impostor";
+        } else if (step == TrashStep::renamed) {
+            std::ofstream(file, std::ios::binary) << "newcomer";  // takes the name back
+        }
+        return 0;
+    });
+
+    const RecycleOutcome outcome = recycle(entry);
+
+    EXPECT_TRUE(outcome.moved.empty());
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_TRUE(outcome.failures[0].reason.starts_with("File changed while it was being moved to the Trash and could "
+                                                       "not be put back"))
+        << outcome.failures[0].reason;
+    EXPECT_EQ(read_all(tree.at("data/f.txt.kept")), "original");
+    EXPECT_EQ(read_all(file), "newcomer");
+    EXPECT_EQ(read_all(bin.item("f.txt")), "impostor");
+    const auto info = read_info(bin.trash() / "info/f.txt.trashinfo");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->path, file.native());
+}
+
+class InjectedRenameErrors : public ::testing::TestWithParam<int> {};
+
+TEST_P(InjectedRenameErrors, RemoveTheInfoFileAndLeaveTheFile) {
+    ScannedTree tree;
+    TestBin bin(tree);
+    const FileEntry entry = entry_for(tree.file_with_text("data/f.txt", "keep me"));
+    const ScopedHook hook(at_step(TrashStep::checked, nullptr, GetParam()));
+
+    const RecycleOutcome outcome = recycle_files(tree.at("data"), {entry});
+
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(outcome.failures[0].reason, "Couldn't move the file to the Trash: " + platform::os_error_text(GetParam()));
+    EXPECT_EQ(read_all(entry.path), "keep me");
+    EXPECT_TRUE(bin.contents().empty());
+    EXPECT_TRUE(bin.infos().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Trash, InjectedRenameErrors, ::testing::Values(EIO, EACCES, EPERM, EROFS));
+
+TEST_F(Trash, AFailedInfoWriteLeavesNoPartialInfo) {
+    const FileEntry entry = entry_for(tree.file_with_text("data/f.txt", "keep me"));
+    for (const TrashStep step : {TrashStep::info_created, TrashStep::info_written}) {
+        const ScopedHook hook(at_step(step, nullptr, EIO));
+        const RecycleOutcome outcome = recycle(entry);
+        ASSERT_EQ(outcome.failures.size(), 1u);
+        EXPECT_EQ(outcome.failures[0].reason,
+                  "Couldn't write the Trash information file: " + platform::os_error_text(EIO));
+        EXPECT_EQ(read_all(entry.path), "keep me");
+        expect_trash_empty();
+    }
+}
+
+TEST_F(Trash, ConfirmedButTheOriginalPathStillThereIsNotCountedAsMoved) {
+    const fs::path file = tree.file_with_text("data/f.txt", "original");
+    const FileEntry entry = entry_for(file);
+    const ScopedHook hook(at_step(TrashStep::verified, [&] { std::ofstream(file) << "someone else's"; }));
+
+    const RecycleOutcome outcome = recycle(entry);
+
+    EXPECT_TRUE(outcome.moved.empty());
+    EXPECT_EQ(outcome.moved_bytes, 0u);
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(outcome.failures[0].reason, STILL_THERE);
+    EXPECT_EQ(read_all(bin.item("f.txt")), "original");
+    EXPECT_EQ(read_all(file), "someone else's");
+}
+
+struct Collision {
+    const char* name;
+    const char* existing;  // relative to the Trash
+    const char* expected_trash_name;
+    friend void PrintTo(const Collision& c, std::ostream* out) { *out << c.name; }
+};
+
+class Collisions : public ::testing::TestWithParam<Collision> {};
+
+TEST_P(Collisions, NeverOverwriteWhatIsInTheTrash) {
+    ScannedTree tree;
+    TestBin bin(tree);
+    const fs::path existing = bin.trash() / GetParam().existing;
+    fs::create_directories(bin.trash() / "files");
+    fs::create_directories(bin.trash() / "info");
+    std::ofstream(existing, std::ios::binary) << "was here first";
+    const FileEntry entry = entry_for(tree.file_with_text("data/a", "newcomer"));
+
+    const RecycleOutcome outcome = recycle_files(tree.at("data"), {entry});
+
+    ASSERT_EQ(outcome.moved.size(), 1u) << outcome.failures.front().reason;
+    EXPECT_EQ(read_all(existing), "was here first");
+    const std::string trashed = GetParam().expected_trash_name;
+    EXPECT_EQ(read_all(bin.item(trashed)), "newcomer");
+    const auto info = read_info(bin.trash() / "info" / (trashed + ".trashinfo"));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->path, entry.path.native());
+    // Exactly one pair was added, and no stray info file.
+    EXPECT_EQ(bin.contents().size() + bin.infos().size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trash, Collisions,
+                         ::testing::Values(Collision{"InfoFileTaken", "info/a.trashinfo", "a.2"},
+                                           Collision{"OrphanInFiles", "files/a", "a.2"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Trash, EightFilesOfTheSameNameGiveEightPairs) {
+    std::vector<FileEntry> entries;
+    for (int i = 1; i <= 8; ++i) {
+        const std::string folder = "data/d" + std::to_string(i);
+        entries.push_back(entry_for(tree.file_with_text(folder + "/a", "copy " + std::to_string(i))));
+    }
+
+    const RecycleOutcome outcome = recycle_files(data(), entries);
+
+    ASSERT_EQ(outcome.moved.size(), 8u);
+    ASSERT_EQ(bin.infos().size(), 8u);
+    ASSERT_EQ(bin.contents().size(), 8u);
+    std::map<std::string, std::string> content_by_original;
+    for (const fs::path& info_name : bin.infos()) {
+        const auto info = read_info(bin.trash() / "info" / info_name);
+        ASSERT_TRUE(info);
+        const std::string trashed = info_name.stem().native();
+        content_by_original[info->path] = read_all(bin.item(trashed));
+    }
+    for (int i = 1; i <= 8; ++i) {
+        EXPECT_EQ(content_by_original[entries[i - 1].path.native()], "copy " + std::to_string(i));
+    }
+}
+
+TEST_F(Trash, ARelativeDataHomeIsIgnored) {
+    const ScopedEnv data_home("XDG_DATA_HOME", "relative/share");
+    const FileEntry entry = entry_for(tree.file_with_text("data/f.txt", "x"));
+    ASSERT_EQ(recycle(entry).moved.size(), 1u);
+    EXPECT_EQ(bin.contents(), std::vector<fs::path>{"f.txt"});
+}
+
+TEST_F(Trash, AnAbsoluteDataHomeHoldsTheTrash) {
+    const fs::path share = tree.folder("elsewhere/share");
+    const ScopedEnv data_home("XDG_DATA_HOME", share.string());
+    const FileEntry entry = entry_for(tree.file_with_text("data/f.txt", "x"));
+    ASSERT_EQ(recycle(entry).moved.size(), 1u);
+    EXPECT_EQ(read_all(share / "Trash/files/f.txt"), "x");
+    EXPECT_FALSE(fs::exists(bin.trash()));
+}
+
+TEST_F(Trash, NothingInsideATrashFolderIsTrashedAgain) {
+    const fs::path file = tree.file_with_text("home/.local/share/Trash/files/old.txt", "trashed before");
+    const FileEntry entry = entry_for(file);
+    const auto moved = platform::move_to_recycle_bin(file, *entry.identity, [&] { return file; });
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error(), INSIDE_TRASH);
+    EXPECT_EQ(read_all(file), "trashed before");
+    EXPECT_TRUE(bin.infos().empty());
+}
+
+// A process killed at any step leaves the file exactly once: where it was,
+// or in the Trash.
+class Crashes : public ::testing::TestWithParam<TrashStep> {};
+
+TEST_P(Crashes, LeaveTheFileExactlyOnce) {
+    ScannedTree tree;
+    TestBin bin(tree);
+    const FileEntry entry = entry_for(tree.file_with_text("data/f.txt", "survives"));
+    ASSERT_TRUE(entry.identity);
+    const TrashStep crash_at = GetParam();
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::posix::trash_step_hook = [crash_at](TrashStep step) {
+            if (step == crash_at) ::_exit(0);
+            return 0;
+        };
+        recycle_files(tree.at("data"), {entry});
+        ::_exit(7);  // the step was never reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << "the crash step was not reached";
+
+    std::vector<fs::path> places{entry.path};
+    for (const fs::path& name : bin.contents()) places.push_back(bin.item(name));
+    EXPECT_EQ(copies_of(*entry.identity, places), 1);
+    for (const fs::path& place : places) {
+        if (fs::exists(place)) {
+            EXPECT_EQ(read_all(place), "survives");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Trash, Crashes,
+                         ::testing::Values(TrashStep::folders_ready, TrashStep::info_created, TrashStep::info_written,
+                                           TrashStep::checked, TrashStep::renamed, TrashStep::verified));
+
+TEST(TrashPermissions, ARealPermissionErrorOnTheRenameLeavesTheFile) {
+    ScannedTree tree;
+    TestBin bin(tree);
+    testing::give_to_nobody(bin.home());
+    const FileEntry entry = entry_for(tree.file_with_text("data/f.txt", "root's file"));
+    const auto reasons = testing::run_unprivileged([&] {
+        const RecycleOutcome outcome = recycle_files(tree.at("data"), {entry});
+        return outcome.failures.empty() ? std::string("moved") : outcome.failures[0].reason;
+    });
+    ASSERT_TRUE(reasons);
+    EXPECT_EQ(*reasons, "Couldn't move the file to the Trash: " + platform::os_error_text(EACCES));
+    EXPECT_EQ(read_all(entry.path), "root's file");
+    EXPECT_TRUE(bin.contents().empty());
+    EXPECT_TRUE(bin.infos().empty());
+}
+
+// Files on another file system than the home trash: a tmpfs made by the
+// test in a private mount namespace.
+class VolumeTrash : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TIDEWELL_REQUIRE_MOUNTS();
+        mount = std::make_unique<ScopedMount>(std::string("size=1m,mode=0755"), tree.folder("volume"));
+        ASSERT_TRUE(mount->ok()) << mount->error();
+    }
+    fs::path volume() const { return tree.at("volume"); }
+
+    ScannedTree tree;
+    TestBin bin{tree};
+    std::unique_ptr<ScopedMount> mount;
+};
+
+struct VolumeCase {
+    const char* name;
+    std::function<void(const fs::path& volume)> prepare;
+    const char* trash;  // relative to the volume; empty: refused
+    friend void PrintTo(const VolumeCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class VolumeTrashRules : public VolumeTrash, public ::testing::WithParamInterface<VolumeCase> {};
+
+TEST_P(VolumeTrashRules, PickTheVolumesTrashOrRefuse) {
+    const fs::path file = tree.file_with_text("volume/sub/f.txt", "on the volume");
+    const FileEntry entry = entry_for(file);
+    GetParam().prepare(volume());
+
+    const RecycleOutcome outcome = recycle_files(volume(), {entry});
+
+    EXPECT_FALSE(fs::exists(bin.trash())) << "the home trash was touched";
+    const std::string trash = GetParam().trash;
+    if (trash.empty()) {
+        ASSERT_EQ(outcome.failures.size(), 1u);
+        EXPECT_TRUE(outcome.failures[0].reason.starts_with("No usable Trash folder for this file (" +
+                                                           (volume() / ".Trash-0").string()))
+            << outcome.failures[0].reason;
+        EXPECT_EQ(read_all(file), "on the volume");
+        return;
+    }
+    ASSERT_EQ(outcome.moved.size(), 1u) << outcome.failures.front().reason;
+    EXPECT_EQ(read_all(volume() / trash / "files/f.txt"), "on the volume");
+    const auto info = read_info(volume() / trash / "info/f.txt.trashinfo");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->path, "sub/f.txt");  // relative to the volume's top
+    struct stat st {};
+    ASSERT_EQ(::lstat((volume() / trash).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+}
+
+const VolumeCase VOLUME_CASES[] = {
+    {"NoTrashYet", [](const fs::path&) {}, ".Trash-0"},
+    {"StickySharedTrash",
+     [](const fs::path& v) {
+         fs::create_directory(v / ".Trash");
+         fs::permissions(v / ".Trash", fs::perms::all | fs::perms::sticky_bit);
+     },
+     ".Trash/0"},
+    {"SharedTrashNotSticky",
+     [](const fs::path& v) {
+         fs::create_directory(v / ".Trash");
+         fs::permissions(v / ".Trash", fs::perms::all);
+     },
+     ".Trash-0"},
+    {"SharedTrashIsALink",
+     [](const fs::path& v) {
+         fs::create_directory(v / "sticky");
+         fs::permissions(v / "sticky", fs::perms::all | fs::perms::sticky_bit);
+         fs::create_directory_symlink(v / "sticky", v / ".Trash");
+     },
+     ".Trash-0"},
+    {"OwnTrashIsAFile", [](const fs::path& v) { std::ofstream(v / ".Trash-0") << "not a folder"; }, ""},
+    {"OwnTrashIsALink",
+     [](const fs::path& v) {
+         fs::create_directory(v / "elsewhere");
+         fs::create_directory_symlink(v / "elsewhere", v / ".Trash-0");
+     },
+     ""},
+    {"OwnTrashBelongsToSomeoneElse",
+     [](const fs::path& v) {
+         fs::create_directory(v / ".Trash-0");
+         if (::chown((v / ".Trash-0").c_str(), 1234, 1234) != 0) throw std::runtime_error("chown");
+     },
+     ""},
+    {"FilesFolderIsALink",
+     [](const fs::path& v) {
+         fs::create_directories(v / ".Trash-0");
+         fs::create_directory(v / "elsewhere");
+         fs::create_directory_symlink(v / "elsewhere", v / ".Trash-0/files");
+     },
+     ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Trash, VolumeTrashRules, ::testing::ValuesIn(VOLUME_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VolumeTrash, NothingInsideTheVolumesTrashIsTrashedAgain) {
+    const fs::path file = tree.file_with_text("volume/.Trash-0/files/old.txt", "trashed before");
+    const FileEntry entry = entry_for(file);
+    const auto moved = platform::move_to_recycle_bin(file, *entry.identity, [&] { return file; });
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error(), INSIDE_TRASH);
+    EXPECT_EQ(read_all(file), "trashed before");
+}
+
+// Fills the volume until the system says it is full.
+void fill_volume(const fs::path& volume, bool inodes) {
+    if (inodes) {
+        for (int i = 0;; ++i) {
+            const int fd = ::open((volume / ("filler" + std::to_string(i))).c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+            if (fd < 0) {
+                ASSERT_EQ(errno, ENOSPC);
+                return;
+            }
+            ::close(fd);
+        }
+    }
+    const int fd = ::open((volume / "filler").c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    EXPECT_EQ(errno, ENOSPC);
+    ::close(fd);
+}
+
+TEST(TrashOnAFullDisk, LeavesNoPartialInfoAndTheFileIntact) {
+    TIDEWELL_REQUIRE_MOUNTS();
+    for (const bool inodes : {false, true}) {
+        SCOPED_TRACE(inodes ? "no inodes left" : "no space left");
+        ScannedTree disk_tree;
+        TestBin disk_bin(disk_tree);
+        const std::string options = inodes ? "size=1m,nr_inodes=16" : "size=16k";
+        const ScopedMount disk(options, disk_tree.folder("disk"));
+        ASSERT_TRUE(disk.ok()) << disk.error();
+        const fs::path file = disk_tree.file_with_text("disk/f.txt", "must survive");
+        const FileEntry entry = entry_for(file);
+        fs::create_directories(disk_tree.at("disk/.Trash-0/files"));
+        fs::create_directories(disk_tree.at("disk/.Trash-0/info"));
+        fill_volume(disk_tree.at("disk"), inodes);
+
+        const RecycleOutcome outcome = recycle_files(disk_tree.at("disk"), {entry});
+
+        ASSERT_EQ(outcome.failures.size(), 1u);
+        const std::string what = inodes ? "create" : "write";
+        EXPECT_EQ(outcome.failures[0].reason,
+                  "Couldn't " + what + " the Trash information file: " + platform::os_error_text(ENOSPC));
+        EXPECT_EQ(read_all(file), "must survive");
+        EXPECT_TRUE(testing::sorted_listing(disk_tree.at("disk/.Trash-0/info")).empty());
+        EXPECT_TRUE(testing::sorted_listing(disk_tree.at("disk/.Trash-0/files")).empty());
+    }
+}
+
+TEST(TrashAcrossMounts, ABindMountGivesARealExdevAndNothingIsCopied) {
+    TIDEWELL_REQUIRE_MOUNTS();
+    ScannedTree tree;
+    TestBin bin(tree);
+    tree.file_with_text("source/f.txt", "bound");
+    const ScopedMount bound(tree.at("source"), tree.folder("bound"));
+    ASSERT_TRUE(bound.ok()) << bound.error();
+    // Same device number as the home trash, another mount: the rename is
+    // refused by the system and must not turn into a copy.
+    const FileEntry entry = entry_for(tree.at("bound/f.txt"));
+    std::string info_before_rename;
+    const ScopedHook hook(at_step(TrashStep::checked, [&] {
+        for (const fs::path& name : bin.infos()) info_before_rename += name.native();
+    }));
+
+    const RecycleOutcome outcome = recycle_files(tree.at("bound"), {entry});
+
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(outcome.failures[0].reason, ACROSS_FILE_SYSTEMS);
+    EXPECT_EQ(info_before_rename, "f.txt.trashinfo");
+    EXPECT_EQ(read_all(tree.at("bound/f.txt")), "bound");
+    EXPECT_TRUE(bin.contents().empty());
+    EXPECT_TRUE(bin.infos().empty());
+}
+
+}  // namespace
+}  // namespace tidewell

@@ -1,0 +1,351 @@
+// The window's side of a cleanup: the report and selection after an
+// outcome, the review dialog's rules, the result banner, and the whole road
+// from the selection to the banner with the real Trash.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "core/text.hpp"
+#include "scanner/format_size.hpp"
+#include "support/fixture.hpp"
+#include "support/ui_harness.hpp"
+#include "ui/cleanup_views.hpp"
+#include "ui/views.hpp"
+
+#ifndef _WIN32
+#include "platform/posix/trash_seams.hpp"
+#endif
+
+namespace tidewell {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempTree;
+
+fs::path scanned_root() { return fs::path(NATIVE_SYNTAX == PathSyntax::windows ? "C:\\scanned" : "/scanned"); }
+
+FileEntry file(const fs::path& relative, std::uint64_t bytes) {
+    FileEntry entry;
+    entry.path = scanned_root() / relative;
+    entry.bytes = bytes;
+    entry.modified = 1;
+    entry.identity = FileIdentity{1, bytes};
+    entry.can_recycle = true;
+    return entry;
+}
+
+FolderEntry folder(const fs::path& name, std::uint64_t bytes, std::uint64_t files) {
+    return FolderEntry{scanned_root() / name, bytes, files};
+}
+
+platform::FrameInput escape() {
+    platform::FrameInput input;
+    input.escape = true;
+    return input;
+}
+
+std::vector<fs::path> paths_of(const std::vector<FileEntry>& entries) {
+    std::vector<fs::path> out;
+    for (const FileEntry& entry : entries) out.push_back(entry.path);
+    return out;
+}
+
+class CleanupApp : public testing::UiTest {
+protected:
+    CleanupApp() {
+        ScanReport r;
+        r.root = scanned_root();
+        r.folders = {folder("a", 1000, 3), folder("b", 900, 2), folder("c", 500, 1)};
+        r.largest_files = {file("a/big.bin", 600), file("b/mid.bin", 400), file("top.bin", 100),
+                           file("a/kept.bin", 300)};
+        r.temporary_files = {file("b/mid.bin", 400), file("c/old.tmp", 50)};
+        r.totals.files_scanned = 10;
+        r.totals.logical_bytes = 2500;
+        app().report = std::move(r);
+        for (const char* p : {"a/big.bin", "b/mid.bin", "a/kept.bin", "c/old.tmp"}) {
+            app().selection.insert(scanned_root() / p);
+        }
+    }
+
+    // A cleanup that lasts until the test sends its outcome.
+    Sender<RecycleOutcome> hold_cleanup() {
+        auto [sender, receiver] = make_channel<RecycleOutcome>();
+        app().review = std::vector<FileEntry>{file("a/big.bin", 600)};
+        app().cleanup_job = CleanupJob{std::move(receiver)};
+        return std::move(sender);
+    }
+
+    // A click on the backdrop, far from the centred dialog.
+    void click_backdrop() { click_at(ImVec2(6, 6)); }
+};
+
+TEST_F(CleanupApp, AnOutcomeTakesTheMovedFilesOutOfTheReportAndTheSelection) {
+    const int reads = desktop.drive_reads;
+    const std::uint64_t generation = app().report_generation;
+    RecycleOutcome outcome;
+    outcome.moved = {scanned_root() / "a/big.bin", scanned_root() / "b/mid.bin", scanned_root() / "top.bin"};
+    outcome.failures = {RecycleFailure{scanned_root() / "a/kept.bin", "File changed since scanning."}};
+    outcome.moved_bytes = 1100;
+
+    app().apply_recycle_outcome(outcome);
+
+    const ScanReport& r = *app().report;
+    // b/mid.bin is in both lists and lowers b once; top.bin lies directly
+    // in the root and changes no folder. Re-sorted, ties in former order.
+    ASSERT_EQ(r.folders.size(), 3u);
+    EXPECT_EQ(r.folders[0].path, scanned_root() / "b");
+    EXPECT_EQ(r.folders[0].bytes, 500u);
+    EXPECT_EQ(r.folders[0].files, 1u);
+    EXPECT_EQ(r.folders[1].path, scanned_root() / "c");
+    EXPECT_EQ(r.folders[1].bytes, 500u);
+    EXPECT_EQ(r.folders[2].path, scanned_root() / "a");
+    EXPECT_EQ(r.folders[2].bytes, 400u);
+    EXPECT_EQ(r.folders[2].files, 2u);
+    EXPECT_EQ(r.totals.files_scanned, 7u);
+    EXPECT_EQ(r.totals.logical_bytes, 1400u);
+    EXPECT_EQ(paths_of(r.largest_files), std::vector<fs::path>{scanned_root() / "a/kept.bin"});
+    EXPECT_EQ(paths_of(r.temporary_files), std::vector<fs::path>{scanned_root() / "c/old.tmp"});
+    // The failed file stays selected.
+    EXPECT_EQ(app().selection.size(), 2u);
+    EXPECT_TRUE(app().selection.contains(scanned_root() / "a/kept.bin"));
+    EXPECT_TRUE(app().selection.contains(scanned_root() / "c/old.tmp"));
+    EXPECT_EQ(app().report_generation, generation + 1);
+    EXPECT_EQ(desktop.drive_reads, reads + 1);
+    ASSERT_TRUE(app().cleanup_result);
+    EXPECT_EQ(app().cleanup_result->moved, outcome.moved);
+}
+
+TEST_F(CleanupApp, TotalsNeverGoBelowZero) {
+    app().report->totals = {};
+    app().report->folders = {folder("a", 100, 0)};
+    RecycleOutcome outcome;
+    outcome.moved = {scanned_root() / "a/big.bin"};
+    outcome.moved_bytes = 600;
+    app().apply_recycle_outcome(outcome);
+    EXPECT_EQ(app().report->totals.files_scanned, 0u);
+    EXPECT_EQ(app().report->totals.logical_bytes, 0u);
+    EXPECT_EQ(app().report->folders[0].bytes, 0u);
+    EXPECT_EQ(app().report->folders[0].files, 0u);
+}
+
+TEST_F(CleanupApp, AnOutcomeWhereEverythingFailedChangesNoFigure) {
+    const ScanReport before = *app().report;
+    const int reads = desktop.drive_reads;
+    RecycleOutcome outcome;
+    outcome.failures = {RecycleFailure{scanned_root() / "a/big.bin", "reason"}};
+    app().apply_recycle_outcome(outcome);
+    EXPECT_EQ(paths_of(app().report->largest_files), paths_of(before.largest_files));
+    EXPECT_EQ(paths_of(app().report->temporary_files), paths_of(before.temporary_files));
+    EXPECT_EQ(app().report->folders[0].bytes, before.folders[0].bytes);
+    EXPECT_EQ(app().report->totals.logical_bytes, before.totals.logical_bytes);
+    EXPECT_EQ(app().selection.size(), 4u);
+    EXPECT_EQ(desktop.drive_reads, reads + 1);
+    EXPECT_TRUE(app().cleanup_result);
+}
+
+TEST_F(CleanupApp, ALostWorkerClosesTheDialogWithAMessageAndLeavesTheReport) {
+    { const auto sender = hold_cleanup(); }
+    const int reads = desktop.drive_reads;
+    frame();
+    EXPECT_FALSE(app().cleanup_job);
+    EXPECT_FALSE(app().review);
+    EXPECT_FALSE(app().cleanup_result);
+    EXPECT_EQ(app().status_message,
+              "The cleanup worker stopped unexpectedly. Some files may already be in the Recycle Bin — rescan to "
+              "confirm.");
+    EXPECT_EQ(app().report->largest_files.size(), 4u);
+    EXPECT_EQ(app().selection.size(), 4u);
+    EXPECT_EQ(desktop.drive_reads, reads + 1);
+}
+
+TEST_F(CleanupApp, StartingACleanupKeepsTheDialogOpenAndClearsTheLastResult) {
+    app().cleanup_result = RecycleOutcome{};
+    app().review = std::vector<FileEntry>{};
+    app().start_cleanup();
+    EXPECT_TRUE(app().cleanup_job);
+    EXPECT_TRUE(app().review);
+    EXPECT_FALSE(app().cleanup_result);
+    for (int i = 0; i < 500 && app().cleanup_job; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        frame();
+    }
+    EXPECT_FALSE(app().cleanup_job);
+    EXPECT_FALSE(app().review);
+    EXPECT_TRUE(app().cleanup_result);
+}
+
+TEST_F(CleanupApp, NoCleanupStartsWithoutAReportOrDuringAScan) {
+    app().review = std::vector<FileEntry>{};
+    auto [sender, receiver] = make_channel<ScanMessage>();
+    app().scan_job = ScanJob{std::move(receiver), ScanProgress{}, scanned_root(), desktop.now, CancelFlag{}, false, false};
+    app().start_cleanup();
+    EXPECT_FALSE(app().cleanup_job);
+    app().scan_job.reset();
+    app().report.reset();
+    app().start_cleanup();
+    EXPECT_FALSE(app().cleanup_job);
+}
+
+TEST_F(CleanupApp, TheDialogClosesByCancelEscapeOrBackdropWhenIdle) {
+    const std::vector<std::function<void()>> ways = {
+        [&] { click("Cancel"); },
+        [&] { frame(escape()); },
+        [&] { click_backdrop(); },
+    };
+    for (std::size_t i = 0; i < ways.size(); ++i) {
+        SCOPED_TRACE(i);
+        app().review = std::vector<FileEntry>{file("a/big.bin", 600)};
+        frame();
+        frame();
+        ways[i]();
+        EXPECT_FALSE(app().review);
+        frame();
+        // The rest of the window takes input again.
+        EXPECT_TRUE(enabled("Clear selection"));
+        click("Clear selection");
+        EXPECT_TRUE(app().selection.empty());
+        app().selection.insert(scanned_root() / "a/big.bin");
+    }
+}
+
+TEST_F(CleanupApp, AnEmptyReviewHasADisabledMoveButtonAndCancelStillCloses) {
+    app().review = std::vector<FileEntry>{};
+    frame();
+    EXPECT_FALSE(enabled("Move 0 files to Recycle Bin"));
+    EXPECT_TRUE(enabled("Cancel"));
+    click("Cancel");
+    EXPECT_FALSE(app().review);
+}
+
+TEST_F(CleanupApp, WhileBusyTheDialogIsFrozen) {
+    const Sender<RecycleOutcome> sender = hold_cleanup();
+    frame();
+    EXPECT_FALSE(enabled("Move 1 file to Recycle Bin"));
+    EXPECT_FALSE(enabled("Cancel"));
+    frame(escape());
+    click_backdrop();
+    click("Cancel");
+    EXPECT_TRUE(app().review);
+    EXPECT_TRUE(app().cleanup_job);
+    sender.send(RecycleOutcome{});
+    frame();
+    EXPECT_FALSE(app().review);
+}
+
+TEST_F(CleanupApp, TheBannerOpensTheRecycleBinAndIsDismissed) {
+    RecycleOutcome outcome;
+    outcome.moved = {scanned_root() / "a/big.bin"};
+    outcome.moved_bytes = 600;
+    app().cleanup_result = outcome;
+    click("Open Recycle Bin");
+    EXPECT_EQ(desktop.recycle_bin_opened, 1);
+    click("Dismiss");
+    EXPECT_FALSE(app().cleanup_result);
+}
+
+TEST(CleanupTexts, CountFilesInTheSingularAndThePlural) {
+    EXPECT_EQ(review_subtitle(1, 10), "1 file · 10 B in total. Check every path below.");
+    EXPECT_EQ(review_subtitle(0, 0), "0 files · 0 B in total. Check every path below.");
+    EXPECT_EQ(move_button_label(1), "Move 1 file to Recycle Bin");
+    EXPECT_EQ(move_button_label(3), "Move 3 files to Recycle Bin");
+    EXPECT_EQ(failures_heading(1), "1 file could not be moved and were left in place:");
+    EXPECT_EQ(failures_heading(2), "2 files could not be moved and were left in place:");
+
+    RecycleOutcome outcome;
+    EXPECT_EQ(cleanup_headline(outcome), "No files were moved to the Recycle Bin");
+    outcome.moved = {"x"};
+    outcome.moved_bytes = 1;
+    EXPECT_EQ(cleanup_headline(outcome), "Moved 1 file (1 B) to the Recycle Bin");
+    outcome.moved = {"x", "y"};
+    outcome.moved_bytes = 2048;
+    EXPECT_EQ(cleanup_headline(outcome), "Moved 2 files (" + format_size(2048) + ") to the Recycle Bin");
+}
+
+TEST(CleanupTexts, AFailureShowsThePathAsStoredWithReplacementCharacters) {
+    const fs::path path = scanned_root() / testing::name_with_invalid_unicode("bad", ".txt");
+    EXPECT_EQ(failure_line(RecycleFailure{path, "reason"}),
+              path_text(scanned_root()) + (NATIVE_SYNTAX == PathSyntax::windows ? "\\" : "/") + "bad" +
+                  std::string(REPLACEMENT_CHARACTER) + ".txt — reason");
+}
+
+#ifndef _WIN32
+
+// From the selection to the banner through the App, with the real scan and
+// the real Trash of a fixture home.
+class CleanupEndToEnd : public testing::UiTest {
+protected:
+    ~CleanupEndToEnd() override { platform::posix::trash_step_hook = nullptr; }
+
+    TempTree tree;
+    testing::ScopedTemporaryFolder tmp{tree.folder("tmp")};
+    testing::ScopedEnv home{"HOME", tree.folder("home").string()};
+    testing::ScopedEnv data_home{"XDG_DATA_HOME", std::nullopt};
+};
+
+TEST_F(CleanupEndToEnd, ReviewConfirmAndBanner) {
+    tree.file_with_text("data/a/one.bin", std::string(300, '1'));
+    tree.file_with_text("data/b/two.bin", std::string(200, '2'));
+    tree.file_with_text("data/changed.bin", std::string(100, '3'));
+    desktop.default_location = tree / "data";
+    app().start_scan(tree / "data", false);
+    finish_scan();
+    ASSERT_TRUE(app().report);
+    for (const FileEntry& entry : app().report->largest_files) {
+        app().apply(ui_action::SetSelected{entry.path, true});
+    }
+    tree.file_with_text("data/changed.bin", std::string(101, '3'));  // changed after the scan
+
+    click("Review selected (3)");
+    ASSERT_TRUE(app().review);
+    EXPECT_EQ(app().review->size(), 3u);
+    // The dialog fits itself to its content over its first frames.
+    frame();
+    frame();
+
+    // The worker waits at its first step until the test has looked.
+    std::atomic<bool> release{false};
+    platform::posix::trash_step_hook = [&](platform::posix::TrashStep) {
+        while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 0;
+    };
+    click("Move 3 files to Recycle Bin");
+    ASSERT_TRUE(app().cleanup_job);
+    EXPECT_FALSE(enabled("Move 3 files to Recycle Bin"));
+    EXPECT_FALSE(enabled("Cancel"));
+    frame(escape());
+    click_at(ImVec2(6, 6));
+    platform::FrameInput close;
+    close.close_requested = true;
+    EXPECT_TRUE(frame(close).cancel_close);
+    EXPECT_TRUE(app().review);
+    release = true;
+
+    for (int i = 0; i < 1000 && app().cleanup_job; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        frame();
+    }
+    ASSERT_FALSE(app().cleanup_job);
+    EXPECT_FALSE(app().review);
+    ASSERT_TRUE(app().cleanup_result);
+    const RecycleOutcome& outcome = *app().cleanup_result;
+    EXPECT_EQ(outcome.moved.size(), 2u);
+    EXPECT_EQ(outcome.moved_bytes, 500u);
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(outcome.failures[0].reason, "File changed since scanning. Scan again before recycling.");
+    EXPECT_EQ(testing::read_all(tree / "home/.local/share/Trash/files/one.bin"), std::string(300, '1'));
+    EXPECT_EQ(testing::read_all(tree / "home/.local/share/Trash/files/two.bin"), std::string(200, '2'));
+    EXPECT_TRUE(fs::exists(tree / "data/changed.bin"));
+    // The changed file stays listed and selected; the report lost the rest.
+    EXPECT_EQ(app().report->largest_files.size(), 1u);
+    EXPECT_EQ(app().selection.size(), 1u);
+    EXPECT_EQ(app().report->totals.logical_bytes, 100u);
+
+    click("Dismiss");
+    EXPECT_FALSE(app().cleanup_result);
+}
+
+#endif
+
+}  // namespace
+}  // namespace tidewell

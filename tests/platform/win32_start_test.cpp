@@ -99,7 +99,8 @@ private:
 TEST(StartFailure, OpenGlBelowThreeShowsTheBoxThenEndsWithExitCodeOne) {
     // Set by the test command; a Windows process cannot pass it on to Mesa itself.
     wchar_t forced[8] = {};
-    if (GetEnvironmentVariableW(L"MESA_GL_VERSION_OVERRIDE", forced, 8) == 0 || std::wstring(forced) != L"2.1") {
+    if (!testing::running_under_wine() || GetEnvironmentVariableW(L"MESA_GL_VERSION_OVERRIDE", forced, 8) == 0 ||
+        std::wstring(forced) != L"2.1") {
         GTEST_SKIP() << "needs Mesa's driver with MESA_GL_VERSION_OVERRIDE=2.1 (the win32_start_failure test under Wine)";
     }
     WindowModeProcess program;

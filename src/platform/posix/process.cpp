@@ -25,7 +25,22 @@ std::vector<char*> c_argv(std::vector<std::string>& argv) {
     return out;
 }
 
+// A null-terminated pointer array over `environment`, or the process's own.
+std::vector<char*> c_environment(const Environment* environment, std::vector<std::string>& storage) {
+    if (environment == nullptr) return {};
+    storage = *environment;
+    return c_argv(storage);
+}
+
+char** environment_or_own(std::vector<char*>& pointers) { return pointers.empty() ? environ : pointers.data(); }
+
 }  // namespace
+
+Environment current_environment() {
+    Environment copy;
+    for (char** entry = environ; *entry != nullptr; ++entry) copy.emplace_back(*entry);
+    return copy;
+}
 
 std::optional<std::string> find_program(const std::string& name) {
     const char* path = std::getenv("PATH");
@@ -47,9 +62,13 @@ std::optional<std::string> find_program(const std::string& name) {
     return std::nullopt;
 }
 
-std::expected<void, std::string> spawn_detached(const std::vector<std::string>& argv_in) {
+std::expected<void, std::string> spawn_detached(const std::vector<std::string>& argv_in,
+                                                const Environment* environment) {
     std::vector<std::string> argv = argv_in;
     std::vector<char*> args = c_argv(argv);
+    std::vector<std::string> environment_storage;
+    std::vector<char*> environment_pointers = c_environment(environment, environment_storage);
+    char** const envp = environment_or_own(environment_pointers);
     // The grandchild reports a failed exec through this pipe; a successful
     // exec closes it.
     int report[2];
@@ -72,7 +91,7 @@ std::expected<void, std::string> spawn_detached(const std::vector<std::string>& 
                 ::dup2(devnull, 1);
                 ::dup2(devnull, 2);
             }
-            ::execve(args[0], args.data(), environ);
+            ::execve(args[0], args.data(), envp);
             const int error = errno;
             [[maybe_unused]] auto ignored = ::write(report[1], &error, sizeof error);
             ::_exit(127);
@@ -125,14 +144,18 @@ std::expected<Captured, std::string> run_and_capture(const std::vector<std::stri
 }
 
 std::expected<int, std::string> run_with_timeout(const std::vector<std::string>& argv_in,
-                                                 std::chrono::milliseconds timeout) {
+                                                 std::chrono::milliseconds timeout,
+                                                 const Environment* environment) {
     std::vector<std::string> argv = argv_in;
     std::vector<char*> args = c_argv(argv);
+    std::vector<std::string> environment_storage;
+    std::vector<char*> environment_pointers = c_environment(environment, environment_storage);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     for (const int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const int spawned =
+        ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environment_or_own(environment_pointers));
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return std::unexpected(os_error_text(spawned));
 

@@ -12,10 +12,17 @@ namespace tidewell::platform::posix {
 // The program's full path when it is on PATH.
 std::optional<std::string> find_program(const std::string& name);
 
+// A copy of the process environment ("NAME=value" entries), for programs
+// started from a thread of its own: such a thread reads no process-wide
+// state that another thread may change.
+using Environment = std::vector<std::string>;
+Environment current_environment();
+
 // Starts the program detached (it is reparented at once, so it never
 // becomes a zombie) and returns without waiting for it. Fails when it cannot
-// be started.
-std::expected<void, std::string> spawn_detached(const std::vector<std::string>& argv);
+// be started. Without `environment` it gets the process's own.
+std::expected<void, std::string> spawn_detached(const std::vector<std::string>& argv,
+                                                const Environment* environment = nullptr);
 
 struct Captured {
     int exit_code = -1;
@@ -29,6 +36,7 @@ std::expected<Captured, std::string> run_and_capture(const std::vector<std::stri
 // `timeout` for it; then it is killed. Returns its exit code, or an error
 // when it could not be started or had to be killed.
 std::expected<int, std::string> run_with_timeout(const std::vector<std::string>& argv,
-                                                 std::chrono::milliseconds timeout);
+                                                 std::chrono::milliseconds timeout,
+                                                 const Environment* environment = nullptr);
 
 }  // namespace tidewell::platform::posix

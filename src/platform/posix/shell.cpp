@@ -55,10 +55,32 @@ std::optional<std::vector<std::string>> show_items_command(const std::filesystem
     return std::nullopt;
 }
 
-std::expected<void, std::string> open_containing_folder(const std::filesystem::path& path) {
-    const auto xdg_open = posix::find_program("xdg-open");
-    if (!xdg_open) return std::unexpected(NO_FILE_MANAGER);
-    return posix::spawn_detached({*xdg_open, path.parent_path().native()});
+// What showing a file takes, found out on the calling thread so that the
+// thread that waits for the answer reads nothing process-wide.
+struct FileManagerPlan {
+    std::filesystem::path path;
+    std::optional<std::vector<std::string>> show_items;
+    std::optional<std::string> xdg_open;
+    posix::Environment environment;
+};
+
+FileManagerPlan plan_file_manager(const std::filesystem::path& path, std::chrono::milliseconds timeout) {
+    return {path, show_items_command(path, timeout), posix::find_program("xdg-open"), posix::current_environment()};
+}
+
+std::expected<void, std::string> open_containing_folder(const FileManagerPlan& plan) {
+    if (!plan.xdg_open) return std::unexpected(NO_FILE_MANAGER);
+    return posix::spawn_detached({*plan.xdg_open, plan.path.parent_path().native()}, &plan.environment);
+}
+
+std::expected<void, std::string> carry_out(const FileManagerPlan& plan, std::chrono::milliseconds timeout) {
+    if (plan.show_items) {
+        // A bus without a file manager fails at once or never answers.
+        const auto answered = posix::run_with_timeout(*plan.show_items, timeout + std::chrono::seconds(1),
+                                                      &plan.environment);
+        if (answered && *answered == 0) return {};
+    }
+    return open_containing_folder(plan);
 }
 
 // Creates the folder and any missing folders above it, readable by the
@@ -112,21 +134,17 @@ namespace posix {
 
 std::expected<void, std::string> show_in_file_manager(const std::filesystem::path& path,
                                                       std::chrono::milliseconds timeout) {
-    if (const auto command = show_items_command(path, timeout)) {
-        // A bus without a file manager fails at once or never answers.
-        const auto answered = run_with_timeout(*command, timeout + std::chrono::seconds(1));
-        if (answered && *answered == 0) return {};
-    }
-    return open_containing_folder(path);
+    return carry_out(plan_file_manager(path, timeout), timeout);
 }
 
 }  // namespace posix
 
 std::expected<void, std::string> reveal_in_file_manager(const std::filesystem::path& path) {
-    if (!show_items_command(path, posix::FILE_MANAGER_ANSWER_TIMEOUT)) return open_containing_folder(path);
+    FileManagerPlan plan = plan_file_manager(path, posix::FILE_MANAGER_ANSWER_TIMEOUT);
+    if (!plan.show_items) return open_containing_folder(plan);
     // The answer may take seconds; the window's thread does not wait for it.
     try {
-        std::thread([path] { (void)posix::show_in_file_manager(path, posix::FILE_MANAGER_ANSWER_TIMEOUT); }).detach();
+        std::thread([plan = std::move(plan)] { (void)carry_out(plan, posix::FILE_MANAGER_ANSWER_TIMEOUT); }).detach();
     } catch (const std::system_error& error) {
         return std::unexpected(os_error_text(error.code().value()));
     }

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -19,6 +18,7 @@
 #include "core/text.hpp"
 #include "platform/os_error.hpp"
 #include "platform/posix/file_manager.hpp"
+#include "platform/posix/home_trash.hpp"
 #include "platform/posix/process.hpp"
 
 namespace tidewell::platform {
@@ -83,16 +83,6 @@ std::expected<void, std::string> carry_out(const FileManagerPlan& plan, std::chr
     return open_containing_folder(plan);
 }
 
-// Creates the folder and any missing folders above it, readable by the
-// owner only.
-std::expected<void, std::string> make_private_folders(const std::filesystem::path& folder) {
-    std::filesystem::path made;
-    for (const auto& part : folder) {
-        made /= part;
-        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(last_os_error_text());
-    }
-    return {};
-}
 
 // "\040" and friends in /proc/self/mountinfo; "\x20" in /dev/disk/by-label.
 std::string unescape(const std::string& text) {
@@ -154,23 +144,16 @@ std::expected<void, std::string> reveal_in_file_manager(const std::filesystem::p
 std::expected<void, std::string> open_recycle_bin_folder() {
     const auto xdg_open = posix::find_program("xdg-open");
     if (!xdg_open) return std::unexpected(NO_FILE_MANAGER);
-    std::filesystem::path data_home;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') {
-        data_home = xdg;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-        data_home = std::filesystem::path(home) / ".local" / "share";
-    } else {
-        return std::unexpected("The Trash folder could not be found: HOME is not set.");
-    }
+    const std::string trash = posix::home_trash_folder();
+    if (trash.empty()) return std::unexpected("The Trash folder could not be found: there is no home folder.");
     // A Trash that was never used has no folders yet: make them as the
     // freedesktop.org layout has them.
-    const std::filesystem::path trash = data_home / "Trash";
-    for (const auto& folder : {trash / "files", trash / "info"}) {
-        if (auto made = make_private_folders(folder); !made) return made;
+    for (const std::string& folder : {trash + "/files", trash + "/info"}) {
+        if (const int error = posix::make_private_folders(folder)) return std::unexpected(os_error_text(error));
     }
     // Desktops understand the trash: location; elsewhere open the folder itself.
     if (std::getenv("XDG_CURRENT_DESKTOP") != nullptr) return posix::spawn_detached({*xdg_open, "trash:///"});
-    return posix::spawn_detached({*xdg_open, (trash / "files").native()});
+    return posix::spawn_detached({*xdg_open, trash + "/files"});
 }
 
 bool path_exists(const std::filesystem::path& path) {

@@ -27,12 +27,43 @@
 #include "core/paths.hpp"
 #include "core/percent_encoding.hpp"
 #include "platform/os_error.hpp"
+#include "platform/posix/home_trash.hpp"
 #include "platform/posix/own_stat.hpp"
 #include "platform/posix/trash_seams.hpp"
 
 namespace tidewell::platform {
 namespace posix {
 std::function<int(TrashStep)> trash_step_hook;
+
+std::string home_trash_folder() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/Trash";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/share/Trash";
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->pw_dir != nullptr && found->pw_dir[0] == '/') {
+        return std::string(found->pw_dir) + "/.local/share/Trash";
+    }
+    return {};
+}
+
+int make_private_folders(const std::string& path) {
+    std::string built;
+    for (const auto& component : split_components<char>(path, PathSyntax::posix)) {
+        if (component.kind == ComponentKind::root) {
+            built = "/";
+            continue;
+        }
+        if (!built.empty() && built.back() != '/') built += '/';
+        built += component.text;
+        if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    }
+    return 0;
+}
+
 }  // namespace posix
 
 namespace {
@@ -95,23 +126,6 @@ bool is_under(std::string_view path, std::string_view folder) {
     return is_same_or_under<char>(path, folder, PathSyntax::posix);
 }
 
-// $XDG_DATA_HOME when it is absolute (a relative one is ignored), else
-// ~/.local/share; empty when there is no home at all.
-std::string data_home() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg != nullptr && xdg[0] == '/') return xdg;
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/share";
-    passwd entry{};
-    passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-        found->pw_dir != nullptr && found->pw_dir[0] == '/') {
-        return std::string(found->pw_dir) + "/.local/share";
-    }
-    return {};
-}
-
 // The device that `path` would be on: that of the nearest folder on the
 // way to it that exists already.
 std::optional<dev_t> device_of_nearest_existing(std::string path) {
@@ -123,21 +137,6 @@ std::optional<dev_t> device_of_nearest_existing(std::string path) {
         if (!parent) return std::nullopt;
         path = std::string(*parent);
     }
-}
-
-// mkdir -p with private folders; 0 or an errno.
-int make_folders(const std::string& path) {
-    std::string built;
-    for (const auto& component : split_components<char>(path, PathSyntax::posix)) {
-        if (component.kind == ComponentKind::root) {
-            built = "/";
-            continue;
-        }
-        if (!built.empty() && built.back() != '/') built += '/';
-        built += component.text;
-        if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-    }
-    return 0;
 }
 
 struct Folder {
@@ -200,8 +199,7 @@ std::expected<TrashFolder, std::string> find_trash(const std::string& file_path,
     const std::string shared_trash = volume_base + "/.Trash";
     const std::string own_trash = volume_base + "/.Trash-" + uid_text;
 
-    const std::string home = data_home();
-    const std::string home_trash = home.empty() ? "" : home + "/Trash";
+    const std::string home_trash = posix::home_trash_folder();
     if (!home_trash.empty()) {
         if (char* real = ::realpath(home_trash.c_str(), nullptr)) {
             const bool inside = is_under(file_path, real);
@@ -214,7 +212,9 @@ std::expected<TrashFolder, std::string> find_trash(const std::string& file_path,
     }
 
     if (!home_trash.empty() && device_of_nearest_existing(home_trash) == file_device) {
-        if (const int error = make_folders(home_trash)) return std::unexpected(unusable(home_trash, os_error_text(error)));
+        if (const int error = posix::make_private_folders(home_trash)) {
+            return std::unexpected(unusable(home_trash, os_error_text(error)));
+        }
         const Fd trash(::open(home_trash.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!trash) return std::unexpected(unusable(home_trash, last_os_error_text()));
         return with_subfolders(trash.get(), home_trash, {});

@@ -1,0 +1,17 @@
+// The user's home Trash, shared by the move to the Trash and the window's
+// "Open Recycle Bin", so that both mean the same folder.
+#pragma once
+
+#include <string>
+
+namespace tidewell::platform::posix {
+
+// $XDG_DATA_HOME/Trash when XDG_DATA_HOME is absolute (a relative one is
+// ignored), else ~/.local/share/Trash with the home from HOME or the
+// password database; empty when there is no home at all.
+std::string home_trash_folder();
+
+// mkdir -p with new folders readable by the owner only; 0 or an errno.
+int make_private_folders(const std::string& path);
+
+}  // namespace tidewell::platform::posix

@@ -3,6 +3,7 @@
 // window's smallest and initial sizes with a long location.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "core/text.hpp"

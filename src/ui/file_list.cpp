@@ -182,7 +182,7 @@ void draw_quick_scan_banner(const App& app, std::vector<UiAction>& actions) {
          14, FontFamily::proportional, palette::teal_dark, true);
     const char* label = "Quick scan temp files##banner";
     const float width = widgets::button_width(fonts, label);
-    ImGui::SetCursorPosX(banner.content_right() - width - ImGui::GetWindowPos().x + ImGui::GetScrollX());
+    widgets::place_right(banner.content_right(), width, ImGui::GetCursorScreenPos().y);
     if (widgets::button(fonts, label, !app.busy())) actions.push_back(ui_action::QuickScanTemp{});
 }
 
@@ -193,6 +193,8 @@ bool draw_filter_bar(App& app, std::vector<UiAction>& actions) {
     const FontSet& fonts = app.fonts();
     const bool file_tab = app.tab != Tab::Folders;
     const float row_top = ImGui::GetCursorPosY();
+    const float row_top_screen = ImGui::GetCursorScreenPos().y;
+    const float row_right = widgets::available_right();
     ImGui::PushFont(fonts.get(FontFamily::proportional, 14));
     ImGui::SetNextItemWidth(340);
     if (app.filter_focus_requested()) ImGui::SetKeyboardFocusHere();
@@ -218,10 +220,8 @@ bool draw_filter_bar(App& app, std::vector<UiAction>& actions) {
         const char* label = "Select all shown";
         const float width = widgets::button_width(fonts, label);
         ImGui::SameLine();
-        const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
-        ImGui::SetCursorPos(ImVec2(std::max(ImGui::GetCursorPosX(), right - width - ImGui::GetWindowPos().x +
-                                                                        ImGui::GetScrollX()),
-                                   row_top));
+        // At the row's right end, or right after the count when the row is too narrow.
+        widgets::place_right(std::max(row_right, ImGui::GetCursorScreenPos().x + width), width, row_top_screen);
         if (widgets::button(fonts, label, !app.cleanup_job)) actions.push_back(ui_action::SelectAllShown{});
         widgets::hover_text("Selects shown files that are allowed to be recycled");
     }

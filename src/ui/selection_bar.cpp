@@ -30,6 +30,8 @@ float draw_selection_bar(const App& app, const SelectionTotals& totals, std::vec
     ImGui::GetWindowDrawList()->AddRect(pos, ImVec2(pos.x + size.x, pos.y + size.y), palette::hairline);
 
     const float top = ImGui::GetCursorPosY();
+    const float top_screen = ImGui::GetCursorScreenPos().y;
+    const float right = widgets::available_right();
     const auto centred = [&](std::string_view s, float font_size, FontFamily family) {
         ImGui::SetCursorPosY(top + (row_height - widgets::text_size(fonts, s, font_size, family).y) * 0.5f);
     };
@@ -44,12 +46,11 @@ float draw_selection_bar(const App& app, const SelectionTotals& totals, std::vec
     // From the right: the review button, then "Clear selection".
     const float review_width = widgets::button_width(fonts, review.c_str(), widgets::ButtonStyle::primary);
     const float clear_width = widgets::button_width(fonts, "Clear selection");
-    const float right = ImGui::GetWindowContentRegionMax().x;
     ImGui::SameLine();
-    ImGui::SetCursorPos(ImVec2(right - review_width - 8 - clear_width, top));
+    widgets::place_right(right - review_width - 8, clear_width, top_screen);
     if (widgets::button(fonts, "Clear selection", !app.cleanup_job)) actions.push_back(ui_action::ClearSelection{});
     ImGui::SameLine();
-    ImGui::SetCursorPos(ImVec2(right - review_width, top));
+    widgets::place_right(right, review_width, top_screen);
     const bool can_review = !app.busy();
     if (widgets::button(fonts, review.c_str(), can_review, widgets::ButtonStyle::primary)) {
         actions.push_back(ui_action::OpenReview{});

@@ -206,11 +206,18 @@ ScanHandle spawn_scan(const std::filesystem::path& root) {
     auto [sender, receiver] = make_channel<ScanMessage>();
     CancelFlag cancel;
     std::thread([sender = std::move(sender), root, cancel] {
-        auto result = scan_folder(root, cancel, sender);
-        if (result) {
-            sender.send(ScanMessage{ScanMessage::Finished{std::move(*result)}});
-        } else {
-            sender.send(ScanMessage{ScanMessage::Failed{std::move(result.error())}});
+        // Nothing may escape the worker: an uncaught exception would end the
+        // whole process. A worker that fails this way (out of memory, say)
+        // sends nothing more; its sender goes with it, so the receiver sees
+        // the channel close without a result.
+        try {
+            auto result = scan_folder(root, cancel, sender);
+            if (result) {
+                sender.send(ScanMessage{ScanMessage::Finished{std::move(*result)}});
+            } else {
+                sender.send(ScanMessage{ScanMessage::Failed{std::move(result.error())}});
+            }
+        } catch (...) {
         }
     }).detach();
     return ScanHandle{std::move(receiver), cancel};

@@ -15,8 +15,11 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <fstream>
 #endif
 
 namespace tidewell {
@@ -259,6 +262,62 @@ TEST_F(ScanEngine, WalksTreesDeeperThanTheDescriptorLimitAndPathMax) {
     ::close(dir);
 }
 
+#endif
+
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The address space the process has mapped now, from /proc/self/statm.
+rlim_t mapped_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    unsigned long long pages = 0;
+    statm >> pages;
+    return static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// A worker that runs out of memory must end like a worker that vanished:
+// the receiver sees the channel close, and the process lives on.
+TEST_F(ScanEngine, AWorkerThatThrowsEndsWithoutAResultInsteadOfEndingTheProcess) {
+    // 3000 files whose paths are 70 KB each: about 200 MB of path text that
+    // the report would have to keep.
+    const std::string long_name(250, 'n');
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int level = 0; level < 280; ++level) {
+        ASSERT_EQ(::mkdirat(fd, long_name.c_str(), 0755), 0);
+        const int next = ::openat(fd, long_name.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+    }
+    for (int i = 0; i < 3000; ++i) ::close(::openat(fd, std::to_string(i).c_str(), O_CREAT | O_WRONLY, 0644));
+    ::close(fd);
+
+    rlimit old_limit{};
+    ::getrlimit(RLIMIT_AS, &old_limit);
+    rlimit tight = old_limit;
+    tight.rlim_cur = mapped_bytes() + (48u << 20);
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
+    std::vector<std::size_t> kinds;
+    {
+        ScanHandle handle = spawn_scan(root);
+        while (auto message = handle.receiver.receive()) kinds.push_back(message->value.index());
+    }
+    ::setrlimit(RLIMIT_AS, &old_limit);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 1u), 0) << "a Finished message";
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 2u), 0) << "a Failed message";
+
+    // Clean up from the bottom: the full path is longer than PATH_MAX.
+    int dir = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int child; (child = ::openat(dir, long_name.c_str(), O_RDONLY | O_DIRECTORY)) >= 0;) {
+        ::close(dir);
+        dir = child;
+    }
+    for (int i = 0; i < 3000; ++i) ::unlinkat(dir, std::to_string(i).c_str(), 0);
+    for (int level = 0; level < 280; ++level) {
+        const int parent = ::openat(dir, "..", O_RDONLY | O_DIRECTORY);
+        ::close(dir);
+        dir = parent;
+        ::unlinkat(dir, long_name.c_str(), AT_REMOVEDIR);
+    }
+    ::close(dir);
+}
 #endif
 
 TEST_F(ScanEngine, SpawnedScanEndsWithExactlyOneFinalMessage) {

@@ -3,18 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include "core/text.hpp"
 #include "platform/directory_walker.hpp"
 #include "platform/file_system.hpp"
 #include "platform/os_error.hpp"
 #include "support/fixture.hpp"
+#ifndef _WIN32
+#include "support/private_mounts.hpp"
+#endif
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -179,8 +185,9 @@ TEST_F(ScanEngine, OldFilesInTheTemporaryFolderAreTemporaryFiles) {
 TEST_F(ScanEngine, FullListKeepsTheFirstFilesMetAmongEqualSizes) {
     for (int i = 0; i < 3001; ++i) tree.file("root/f" + std::to_string(i), 8);
     fs::path last_walked;
-    platform::DirectoryWalker walker(canonical(root));
-    while (const auto* item = walker.next()) last_walked = NativeString(item->path);
+    auto walker = TreeWalker::open(root, WalkMode::single_thread);
+    ASSERT_TRUE(walker);
+    while (const auto* item = walker->next()) last_walked = NativeString(item->path);
 
     const auto report = scan(root);
     ASSERT_TRUE(report);
@@ -317,6 +324,71 @@ TEST_F(ScanEngine, AWorkerThatThrowsEndsWithoutAResultInsteadOfEndingTheProcess)
         ::unlinkat(dir, long_name.c_str(), AT_REMOVEDIR);
     }
     ::close(dir);
+}
+#endif
+
+#ifndef _WIN32
+// Bind mounts keep the device number of what they show, so only the mount
+// flag tells them apart: a bind of an outside folder must not bring its
+// files in, a bind of a folder inside must not count its files twice.
+TEST_F(ScanEngine, BindMountsInsideTheTreeAreNeverEntered) {
+    if (!testing::enter_private_mount_namespace()) GTEST_SKIP() << "needs root for a private mount namespace";
+    tree.file("root/own.bin", 1);
+    tree.file("root/a/in.bin", 10);
+    tree.file("outside/far.bin", 1000);
+    const fs::path far_file = tree.file("outside/lone.bin", 100);
+    tree.folder("root/outside-here");
+    tree.folder("root/a-again");
+    tree.file("root/file-here", 0);
+    testing::BindMount outside(tree / "outside", root / "outside-here");
+    testing::BindMount again(root / "a", root / "a-again");
+    testing::BindMount file(far_file, root / "file-here");
+    ASSERT_TRUE(outside.mounted() && again.mounted() && file.mounted());
+
+    const auto report = scan(root);
+    ASSERT_TRUE(report) << report.error();
+    EXPECT_EQ(report->totals.files_scanned, 2u);
+    EXPECT_EQ(report->totals.logical_bytes, 11u);
+    EXPECT_EQ(report->totals.skipped_entries, 3u);
+    ASSERT_EQ(report->folders.size(), 1u);
+    EXPECT_EQ(report->folders[0].path, report->root / "a");
+
+    const auto mount_point = platform::read_entry_metadata(root / "outside-here");
+    ASSERT_TRUE(mount_point);
+    EXPECT_TRUE(mount_point->is_directory() && mount_point->is_reparse_point());
+    EXPECT_EQ(mount_point->reparse_tag, reparse_tag::MOUNT_POINT);
+    EXPECT_FALSE(platform::read_entry_metadata(root / "a")->is_reparse_point());
+
+    // A mount point chosen as the root is scanned like a drive.
+    const auto mounted_root = scan(root / "outside-here");
+    ASSERT_TRUE(mounted_root) << mounted_root.error();
+    EXPECT_EQ(mounted_root->totals.files_scanned, 2u);
+}
+#endif
+
+#ifndef _WIN32
+// The root keeps changing between a folder and a link to a folder outside
+// while scans start: a scan either refuses the link or walks the folder it
+// checked, never what the link points to.
+TEST_F(ScanEngine, ARootSwappedForALinkWhileItIsCheckedIsNeverFollowed) {
+    tree.file("root/mine", 1);
+    tree.file("outside/theirs", 1);
+    fs::create_directory_symlink(tree / "outside", tree / "swap");
+    std::atomic<bool> stop{false};
+    std::thread flipper([&] {
+        while (!stop.load()) ::renameat2(AT_FDCWD, root.c_str(), AT_FDCWD, (tree / "swap").c_str(), RENAME_EXCHANGE);
+    });
+    int scanned = 0, walked_outside = 0;
+    for (int run = 0; run < 200; ++run) {
+        const auto report = scan(root);
+        if (!report) continue;
+        ++scanned;
+        for (const FileEntry& f : report->largest_files) walked_outside += f.path.filename() == "theirs";
+    }
+    stop = true;
+    flipper.join();
+    EXPECT_GT(scanned, 0);
+    EXPECT_EQ(walked_outside, 0) << "of " << scanned << " scans that started";
 }
 #endif
 

@@ -110,7 +110,7 @@ private:
         const bool candidate = largest_.admits(m.bytes) || (temporary && temporary_.admits(m.bytes));
         if (candidate) {
             FileEntry entry;
-            entry.path = std::filesystem::path(NativeString(item.path));
+            entry.path = NativeString(item.path);
             entry.bytes = m.bytes;
             entry.modified = m.modified;
             entry.temporary = temporary;

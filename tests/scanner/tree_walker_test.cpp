@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -59,7 +60,7 @@ std::vector<Seen> walk(const fs::path& root, WalkMode mode,
     return seen;
 }
 
-bool contains(const std::vector<Seen>& seen, const std::string& path) {
+[[maybe_unused]] bool contains(const std::vector<Seen>& seen, const std::string& path) {
     return std::any_of(seen.begin(), seen.end(), [&](const Seen& s) { return s.path == path && !s.is_error; });
 }
 
@@ -113,6 +114,29 @@ TEST_P(TreeWalk, SkippedFoldersAreNotEntered) {
     std::set<std::string> paths;
     for (const Seen& s : seen) paths.insert(s.path);
     EXPECT_EQ(paths, (std::set<std::string>{".", "keep", "keep/in.bin", "keep/skip", "skip", "z.bin"}));
+}
+
+// The listing of a folder is read a piece at a time: when most of a large
+// folder disappears right after its first entry was handed out, the walk
+// hands out only what it had already read, not the whole former listing.
+// (The read-ahead walk may list further ahead, within its window.)
+TEST(TreeWalkSingleThread, AFolderIsReadAPieceAtATime) {
+    TempTree tree;
+    const fs::path big = tree.folder("root/big");
+    constexpr int files = 3000;
+    for (int i = 0; i < files; ++i) std::ofstream(big / std::to_string(i));
+    std::size_t inside = 0;
+    bool emptied = false;
+    walk(tree / "root", WalkMode::single_thread, [&](const Seen& s, TreeWalker&) {
+        if (s.path.rfind("big/", 0) != 0) return;
+        ++inside;
+        if (!emptied) {
+            for (int i = 0; i < files; ++i) fs::remove(big / std::to_string(i));
+            emptied = true;
+        }
+    });
+    EXPECT_GE(inside, 1u);
+    EXPECT_LT(inside, 1000u);
 }
 
 #ifndef _WIN32
@@ -201,27 +225,6 @@ TEST_P(TreeWalk, AFolderSwappedAfterItsListingIsNeverEntered) {
     }
 }
 
-// The listing of a folder is read a piece at a time: when most of a large
-// folder disappears right after its first entry was handed out, the walk
-// hands out only what it had already read, not the whole former listing.
-TEST(TreeWalkSingleThread, AFolderIsReadAPieceAtATime) {
-    TempTree tree;
-    const fs::path big = tree.folder("root/big");
-    constexpr int files = 5000;
-    for (int i = 0; i < files; ++i) ::close(::open((big / std::to_string(i)).c_str(), O_CREAT | O_WRONLY, 0644));
-    std::size_t inside = 0;
-    bool emptied = false;
-    walk(tree / "root", WalkMode::single_thread, [&](const Seen& s, TreeWalker&) {
-        if (s.path.rfind("big/", 0) != 0) return;
-        ++inside;
-        if (!emptied) {
-            for (int i = 0; i < files; ++i) ::unlink((big / std::to_string(i)).c_str());
-            emptied = true;
-        }
-    });
-    EXPECT_GE(inside, 1u);
-    EXPECT_LT(inside, 1000u);
-}
 #endif
 
 }  // namespace

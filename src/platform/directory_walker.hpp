@@ -17,6 +17,14 @@
 
 namespace tidewell::platform {
 
+// Whether a folder is opened by its full path (else relative to its open
+// parent, from its name alone).
+#ifdef _WIN32
+inline constexpr bool OPENS_FOLDERS_BY_PATH = true;
+#else
+inline constexpr bool OPENS_FOLDERS_BY_PATH = false;
+#endif
+
 // What a folder was when its parent listed it, checked again when it is
 // opened, so that a folder swapped in between is never walked. Empty
 // where the system lists by path and offers nothing to compare.

@@ -8,9 +8,24 @@
 // checked against what was listed. A folder that cannot be taken again
 // (it was replaced or moved away) ends with an error item; nothing above it
 // is touched.
+//
+// Read-ahead. Every folder listed in a batch is a Folder object from the
+// start, owned by nobody. A helper thread looks for the first one the walk
+// will need (the top folder's next subfolders first, and within a folder it
+// read ahead, that folder's own subfolders before its later siblings),
+// claims it, opens it and reads its listing a batch at a time, within a
+// window of folders and bytes. When the walk reaches a folder it takes it
+// over: the batches read so far and the open listing become the walk's,
+// and the walk goes on reading it alone. A folder the walk reaches first
+// it claims and reads itself. Skipping a folder drops it and everything
+// read below it; the helper stops there at its next step. The items are
+// those of the single-thread walk: same order, same errors, same skips.
 #include "scanner/tree_walker.hpp"
 
-#include <deque>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "core/paths.hpp"
@@ -21,6 +36,12 @@ namespace {
 
 constexpr std::size_t MAX_HELD_FOLDERS = 64;
 constexpr std::size_t MAX_SPARE_BATCHES = 8;
+// The read-ahead window: folders the helper holds open and bytes of
+// listings it has read that the walk has not yet taken over.
+constexpr std::size_t READ_AHEAD_FOLDERS = 64;
+constexpr std::size_t READ_AHEAD_BYTES = 4u << 20;
+// What one listed folder costs beside its batch entry, for the window.
+constexpr std::size_t FOLDER_BYTES = 256;
 
 constexpr NativeChar SEPARATOR = NATIVE_SYNTAX == PathSyntax::windows ? NativeChar('\\') : NativeChar('/');
 
@@ -30,19 +51,48 @@ bool is_separator(NativeChar c) {
 
 bool is_enterable(const EntryMetadata& m) { return m.is_directory() && !m.is_reparse_point(); }
 
+void append_name(NativeString& path, NativeView name) {
+    if (path.empty() || !is_separator(path.back())) path += SEPARATOR;
+    path += name;
+}
+
+struct Folder;
+
 struct Batch {
     platform::ListingBatch listing;
-    std::size_t next = 0;  // the next entry to hand out
+    // Read-ahead only: the Folder of every enterable entry, else null.
+    std::vector<std::shared_ptr<Folder>> children;
+    std::size_t next = 0;         // the next entry to hand out
+    std::size_t search_from = 0;  // the helper has nothing to do before this child
+
+    std::size_t bytes() const {
+        std::size_t folders = 0;
+        for (const auto& c : children) folders += c != nullptr;
+        return listing.bytes() + children.capacity() * sizeof(children[0]) + folders * FOLDER_BYTES;
+    }
 };
 
-// A folder on the walk's stack.
+enum class Owner : unsigned char { nobody, helper, walk };
+
 struct Folder {
     platform::FolderListing listing;
     platform::FolderKey key;
     NativeString name;  // as its parent listed it; the root's is empty
-    std::deque<std::unique_ptr<Batch>> batches;
+    NativeString path;  // read-ahead where folders are opened by path
+    std::vector<std::unique_ptr<Batch>> batches;  // read, not yet handed out
     bool listing_done = false;
-    bool error_owed = false;  // the listing broke off: an error item follows its batches
+    bool error_owed = false;  // the listing broke off or never opened: an error item follows
+
+    // Read-ahead state, guarded by the read-ahead mutex while the walk does
+    // not own the folder.
+    Owner owner = Owner::nobody;
+    bool busy = false;          // the helper works on it outside the lock
+    bool dropped = false;       // skipped or lost: nothing more is read below it
+    bool open_failed = false;   // it could not be opened (an error item when entered)
+    bool settled = false;       // nothing for the helper in it, for now
+    bool counted_open = false;  // counted among the window's open folders
+    int handle_users = 0;       // helper opens of children through its handle
+    std::size_t held_bytes = 0;  // its batches' bytes counted in the window
 
     bool has_entries_to_hand_out() const {
         for (const auto& b : batches) {
@@ -53,7 +103,7 @@ struct Folder {
 };
 
 struct Frame {
-    std::unique_ptr<Folder> folder;
+    std::shared_ptr<Folder> folder;
     std::size_t path_length = 0;
 };
 
@@ -64,10 +114,9 @@ WalkMode walk_mode_for_this_machine() {
 }
 
 struct TreeWalker::State {
-    WalkMode mode;
     NativeString path;
     EntryMetadata root_metadata;
-    std::unique_ptr<Folder> root;
+    std::shared_ptr<Folder> root;
     std::vector<Frame> frames;
     // frames[1 .. first_held) have given their handle up; the rest hold one.
     std::size_t first_held = 1;
@@ -76,12 +125,48 @@ struct TreeWalker::State {
     bool finished = false;
     bool enter_pending = false;
     const platform::ListedEntry* last_entry = nullptr;  // in the top folder's front batch
+    std::size_t last_index = 0;
     std::vector<std::unique_ptr<Batch>> spare_batches;
 
-    State(platform::FolderListing listing, NativeString root_path, const EntryMetadata& metadata, WalkMode walk_mode)
-        : mode(walk_mode), path(std::move(root_path)), root_metadata(metadata), root(std::make_unique<Folder>()) {
+    // Read-ahead; all below is unused by the single-thread walk.
+    bool read_ahead = false;
+    std::mutex mutex;
+    std::condition_variable helper_wakeup;
+    std::condition_variable walk_wakeup;
+    bool helper_idle = false;
+    bool stop = false;
+    std::exception_ptr helper_error;
+    std::size_t window_folders = 0;
+    std::size_t window_bytes = 0;
+    std::thread helper;
+
+    State(platform::FolderListing listing, NativeString root_path, const EntryMetadata& metadata, WalkMode mode)
+        : path(std::move(root_path)), root_metadata(metadata), root(std::make_shared<Folder>()) {
         root->listing = std::move(listing);
+        root->owner = Owner::walk;
+        root->settled = true;
+        if (mode == WalkMode::read_ahead) {
+            try {
+                read_ahead = true;
+                helper = std::thread([this] { run_helper(); });
+            } catch (...) {
+                // No thread to be had: the single-thread walk gives the same items.
+                read_ahead = false;
+            }
+        }
     }
+
+    ~State() {
+        if (!helper.joinable()) return;
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        helper_wakeup.notify_all();
+        helper.join();
+    }
+
+    // --- Items -----------------------------------------------------------
 
     const WalkItem* yield(bool is_error, std::size_t depth, const std::optional<EntryMetadata>& metadata) {
         item.is_error = is_error;
@@ -92,14 +177,69 @@ struct TreeWalker::State {
         return &item;
     }
 
-    const WalkItem* yield_entry(Frame& top, const Batch& batch, const platform::ListedEntry& entry) {
+    const WalkItem* yield_entry(Frame& top, const Batch& batch, std::size_t index) {
+        const platform::ListedEntry& entry = batch.listing.entries[index];
         path.resize(top.path_length);
-        if (path.empty() || !is_separator(path.back())) path += SEPARATOR;
-        path += batch.listing.name(entry);
+        append_name(path, batch.listing.name(entry));
         last_entry = &entry;
+        last_index = index;
         return yield(false, frames.size(),
                      entry.has_metadata ? std::optional<EntryMetadata>(entry.metadata) : std::nullopt);
     }
+
+    const WalkItem* next() {
+        if (finished) return nullptr;
+        if (!started) {
+            started = true;
+            return yield(false, 0, root_metadata);
+        }
+        if (enter_pending) {
+            enter_pending = false;
+            if (!enter_last()) return yield(true, frames.size(), std::nullopt);
+        }
+        while (!frames.empty()) {
+            Frame& top = frames.back();
+            Folder& folder = *top.folder;
+            if (!folder.batches.empty()) {
+                Batch& batch = *folder.batches.front();
+                if (batch.next < batch.listing.entries.size()) return yield_entry(top, batch, batch.next++);
+                finish_front_batch(folder);
+                continue;
+            }
+            if (!folder.listing_done) {
+                read_more(folder, top.path_length);
+                continue;
+            }
+            if (folder.error_owed) {
+                folder.error_owed = false;
+                path.resize(top.path_length);
+                return yield(true, frames.size() - 1, std::nullopt);
+            }
+            leave_folder();
+        }
+        finished = true;
+        return nullptr;
+    }
+
+    void skip_contents() {
+        if (!enter_pending) return;
+        enter_pending = false;
+        if (!read_ahead || frames.empty()) return;
+        const std::shared_ptr<Folder>& child = frames.back().folder->batches.front()->children[last_index];
+        std::lock_guard lock(mutex);
+        drop(*child);
+        wake_helper();
+    }
+
+    std::expected<FileSnapshot, std::string> read_identity() const {
+        if (item.is_error || frames.empty() || last_entry == nullptr || item.depth != frames.size()) {
+            return platform::read_file_identity(std::filesystem::path(NativeString(item.path)));
+        }
+        const Folder& folder = *frames.back().folder;
+        return folder.listing.read_identity(folder.batches.front()->listing.name(*last_entry), item.path);
+    }
+
+    // --- Batches ---------------------------------------------------------
 
     std::unique_ptr<Batch> new_batch() {
         if (spare_batches.empty()) return std::make_unique<Batch>();
@@ -111,48 +251,118 @@ struct TreeWalker::State {
     void recycle(std::unique_ptr<Batch> b) {
         if (spare_batches.size() >= MAX_SPARE_BATCHES) return;
         b->listing.clear();
+        b->children.clear();
         b->next = 0;
+        b->search_from = 0;
         spare_batches.push_back(std::move(b));
     }
 
-    void read_more(Folder& folder) {
-        std::unique_ptr<Batch> b = new_batch();
-        const platform::ListingStatus status = folder.listing.read_batch(b->listing);
-        if (status != platform::ListingStatus::more) {
-            folder.listing_done = true;
-            folder.error_owed = status == platform::ListingStatus::failed;
-        }
-        if (b->listing.entries.empty()) {
-            recycle(std::move(b));
-        } else {
-            folder.batches.push_back(std::move(b));
+    // A Folder for every entry that the walk would enter.
+    static void add_children(Batch& b, NativeView parent_path) {
+        b.children.assign(b.listing.entries.size(), nullptr);
+        for (std::size_t i = 0; i < b.listing.entries.size(); ++i) {
+            const platform::ListedEntry& e = b.listing.entries[i];
+            if (!e.has_metadata || !is_enterable(e.metadata)) continue;
+            auto child = std::make_shared<Folder>();
+            child->key = e.key;
+            child->name = NativeString(b.listing.name(e));
+            if constexpr (platform::OPENS_FOLDERS_BY_PATH) {
+                child->path = NativeString(parent_path);
+                append_name(child->path, child->name);
+            }
+            b.children[i] = std::move(child);
         }
     }
+
+    void read_more(Folder& folder, std::size_t path_length) {
+        std::unique_ptr<Batch> b = new_batch();
+        const platform::ListingStatus status = folder.listing.read_batch(b->listing);
+        const bool done = status != platform::ListingStatus::more;
+        const bool failed = status == platform::ListingStatus::failed;
+        if (b->listing.entries.empty()) {
+            recycle(std::move(b));
+            folder.listing_done = done;
+            folder.error_owed = failed;
+            return;
+        }
+        if (!read_ahead) {
+            folder.listing_done = done;
+            folder.error_owed = failed;
+            folder.batches.push_back(std::move(b));
+            return;
+        }
+        add_children(*b, NativeView(path).substr(0, path_length));
+        std::lock_guard lock(mutex);
+        folder.listing_done = done;
+        folder.error_owed = failed;
+        folder.batches.push_back(std::move(b));
+        folder.settled = false;
+        wake_helper();
+    }
+
+    void finish_front_batch(Folder& folder) {
+        std::unique_ptr<Batch> b = std::move(folder.batches.front());
+        if (read_ahead) {
+            std::lock_guard lock(mutex);
+            folder.batches.erase(folder.batches.begin());
+            b->children.clear();
+        } else {
+            folder.batches.erase(folder.batches.begin());
+        }
+        recycle(std::move(b));
+    }
+
+    // --- Folders on the stack --------------------------------------------
 
     // Opens the directory yielded last (the root, first of all); false when
     // it cannot be listed.
     bool enter_last() {
         if (frames.empty()) {
-            frames.push_back(Frame{std::move(root), path.size()});
+            push_frame(Frame{root, path.size()});
             return true;
         }
         Folder& parent = *frames.back().folder;
-        const platform::ListedEntry& entry = *last_entry;
-        const NativeView name = parent.batches.front()->listing.name(entry);
-        auto opened = parent.listing.open_child(name, entry.key, path);
-        if (!opened) return false;
-        auto child = std::make_unique<Folder>();
-        child->listing = std::move(*opened);
-        child->key = entry.key;
-        child->name = NativeString(name);
-        frames.push_back(Frame{std::move(child), path.size()});
+        Batch& batch = *parent.batches.front();
+        std::shared_ptr<Folder> child;
+        if (read_ahead) {
+            child = batch.children[last_index];
+            if (!take_over(*child)) return false;
+        } else {
+            child = std::make_shared<Folder>();
+            child->key = last_entry->key;
+            child->name = NativeString(batch.listing.name(*last_entry));
+        }
+        if (!child->listing.is_held()) {
+            auto opened = parent.listing.open_child(batch.listing.name(*last_entry), last_entry->key, path);
+            if (!opened) return false;
+            child->listing = std::move(*opened);
+        }
+        push_frame(Frame{std::move(child), path.size()});
         give_up_shallow_handles();
         return true;
     }
 
+    void push_frame(Frame frame) {
+        frame.folder->owner = Owner::walk;
+        if (!read_ahead) {
+            frames.push_back(std::move(frame));
+            return;
+        }
+        std::lock_guard lock(mutex);
+        frame.folder->settled = false;
+        frames.push_back(std::move(frame));
+    }
+
     void give_up_shallow_handles() {
         while (frames.size() - first_held > MAX_HELD_FOLDERS) {
-            frames[first_held].folder->listing.release();
+            Folder& folder = *frames[first_held].folder;
+            if (read_ahead) {
+                std::unique_lock lock(mutex);
+                walk_wakeup.wait(lock, [&] { return folder.handle_users == 0; });
+                folder.listing.release();
+            } else {
+                folder.listing.release();
+            }
             ++first_held;
         }
     }
@@ -173,6 +383,8 @@ struct TreeWalker::State {
     }
 
     void leave_folder() {
+        std::unique_lock lock(mutex, std::defer_lock);
+        if (read_ahead) lock.lock();
         if (frames.size() >= 2) {
             const std::size_t k = frames.size() - 2;
             Folder& parent = *frames[k].folder;
@@ -183,9 +395,15 @@ struct TreeWalker::State {
             if (!parent.listing.is_held() && (cheap || parent.has_entries_to_hand_out())) {
                 if (take_handle_again(k, *frames.back().folder)) {
                     first_held = k;
+                    parent.settled = false;
                 } else {
                     // Lost: it was replaced or moved away while the walk was
                     // below it. What is left of it is not walked.
+                    for (auto& b : parent.batches) {
+                        for (std::size_t i = b->next; i < b->children.size(); ++i) {
+                            if (b->children[i]) drop(*b->children[i]);
+                        }
+                    }
                     parent.batches.clear();
                     parent.listing_done = true;
                     parent.error_owed = true;
@@ -197,50 +415,179 @@ struct TreeWalker::State {
         if (first_held == 0) first_held = 1;
     }
 
-    const WalkItem* next() {
-        if (finished) return nullptr;
-        if (!started) {
-            started = true;
-            return yield(false, 0, root_metadata);
-        }
-        if (enter_pending) {
-            enter_pending = false;
-            if (!enter_last()) return yield(true, frames.size(), std::nullopt);
-        }
-        while (!frames.empty()) {
-            Frame& top = frames.back();
-            Folder& folder = *top.folder;
-            if (!folder.batches.empty()) {
-                Batch& batch = *folder.batches.front();
-                if (batch.next < batch.listing.entries.size()) {
-                    return yield_entry(top, batch, batch.listing.entries[batch.next++]);
-                }
-                recycle(std::move(folder.batches.front()));
-                folder.batches.pop_front();
-                continue;
-            }
-            if (!folder.listing_done) {
-                read_more(folder);
-                continue;
-            }
-            if (folder.error_owed) {
-                folder.error_owed = false;
-                path.resize(top.path_length);
-                return yield(true, frames.size() - 1, std::nullopt);
-            }
-            leave_folder();
-        }
-        finished = true;
-        return nullptr;
+    // --- Read-ahead: the walk's side -------------------------------------
+
+    void wake_helper() {
+        if (helper_idle) helper_wakeup.notify_one();
     }
 
-    std::expected<FileSnapshot, std::string> read_identity() const {
-        const std::filesystem::path fallback{NativeString(item.path)};
-        if (item.is_error || frames.empty() || last_entry == nullptr || item.depth != frames.size()) {
-            return platform::read_file_identity(fallback);
+    void rethrow_helper_error() {
+        if (helper_error) std::rethrow_exception(helper_error);
+    }
+
+    // The walk reaches `folder`: waits for the helper's step on it to land,
+    // then owns it. False when it could not be opened.
+    bool take_over(Folder& folder) {
+        std::unique_lock lock(mutex);
+        walk_wakeup.wait(lock, [&] { return !folder.busy || helper_error; });
+        rethrow_helper_error();
+        if (folder.owner == Owner::helper) {
+            window_bytes -= folder.held_bytes;
+            folder.held_bytes = 0;
+            if (folder.counted_open) window_folders -= 1;
+            folder.counted_open = false;
+            wake_helper();
         }
-        const Folder& folder = *frames.back().folder;
-        return folder.listing.read_identity(folder.batches.front()->listing.name(*last_entry), item.path);
+        folder.owner = Owner::walk;
+        folder.settled = true;
+        return !folder.open_failed;
+    }
+
+    // Called with the lock held. Nothing more is read below `folder`; what
+    // was read is let go (by the helper, if it is working on it now).
+    void drop(Folder& folder) {
+        folder.dropped = true;
+        folder.settled = true;
+        if (!folder.busy) let_go(folder);
+    }
+
+    void let_go(Folder& folder) {
+        for (auto& b : folder.batches) {
+            for (auto& c : b->children) {
+                if (c) drop(*c);
+            }
+        }
+        folder.batches.clear();
+        window_bytes -= folder.held_bytes;
+        folder.held_bytes = 0;
+        if (folder.counted_open) window_folders -= 1;
+        folder.counted_open = false;
+        // The helper may be opening a child through it right now.
+        if (folder.handle_users == 0) folder.listing = platform::FolderListing();
+    }
+
+    // --- Read-ahead: the helper ------------------------------------------
+
+    struct Job {
+        std::shared_ptr<Folder> folder;
+        std::shared_ptr<Folder> parent;  // for a folder still to be opened
+    };
+
+    // The first folder in the order the walk will need them with work for
+    // the helper: a folder nobody has opened, or one it is reading.
+    bool find_job(Job& job) {
+        for (std::size_t i = frames.size(); i-- > 0;) {
+            const std::shared_ptr<Folder>& frame = frames[i].folder;
+            if (frame->settled) continue;
+            if (search_below(frame, job)) return true;
+            frame->settled = true;
+        }
+        return false;
+    }
+
+    bool search_below(const std::shared_ptr<Folder>& folder, Job& job) {
+        const bool can_open = folder->listing.is_held();
+        for (auto& b : folder->batches) {
+            while (b->search_from < b->children.size() &&
+                   (!b->children[b->search_from] || b->children[b->search_from]->settled)) {
+                ++b->search_from;
+            }
+            for (std::size_t i = b->search_from; i < b->children.size(); ++i) {
+                const std::shared_ptr<Folder>& child = b->children[i];
+                if (!child || child->settled) continue;
+                if (child->owner == Owner::nobody) {
+                    if (!can_open) continue;
+                    job = Job{child, folder};
+                    return true;
+                }
+                if (child->owner != Owner::helper || child->busy) continue;
+                if (search_below(child, job)) return true;
+                if (!child->listing_done) {
+                    job = Job{child, nullptr};
+                    return true;
+                }
+                child->settled = true;
+            }
+        }
+        return false;
+    }
+
+    bool window_allows(const Job& job) const {
+        if (window_bytes >= READ_AHEAD_BYTES) return false;
+        return job.parent == nullptr || window_folders < READ_AHEAD_FOLDERS;
+    }
+
+    void run_helper() {
+        std::unique_lock lock(mutex);
+        Job job;
+        try {
+            for (;;) {
+                if (stop) return;
+                if (!find_job(job) || !window_allows(job)) {
+                    job = Job{};
+                    helper_idle = true;
+                    helper_wakeup.wait(lock);
+                    helper_idle = false;
+                    continue;
+                }
+                Folder& folder = *job.folder;
+                folder.busy = true;
+                if (job.parent) {
+                    folder.owner = Owner::helper;
+                    ++job.parent->handle_users;
+                }
+                lock.unlock();
+                work_on(job);
+                lock.lock();
+                job = Job{};
+            }
+        } catch (...) {
+            if (!lock.owns_lock()) lock.lock();
+            helper_error = std::current_exception();
+            if (job.folder) job.folder->busy = false;
+            walk_wakeup.notify_all();
+        }
+    }
+
+    // Opens the job's folder if it is new, then reads one batch of it.
+    void work_on(const Job& job) {
+        Folder& folder = *job.folder;
+        std::optional<std::expected<platform::FolderListing, std::string>> opened;
+        if (job.parent) opened = job.parent->listing.open_child(folder.name, folder.key, folder.path);
+        platform::FolderListing* listing = job.parent ? (*opened ? &**opened : nullptr) : &folder.listing;
+        auto batch = std::make_unique<Batch>();
+        platform::ListingStatus status = platform::ListingStatus::failed;
+        if (listing != nullptr) {
+            status = listing->read_batch(batch->listing);
+            add_children(*batch, folder.path);
+        }
+
+        std::lock_guard lock(mutex);
+        if (job.parent) {
+            if (--job.parent->handle_users == 0 && job.parent->dropped) job.parent->listing = platform::FolderListing();
+            if (*opened) {
+                folder.listing = std::move(**opened);
+                folder.counted_open = true;
+                ++window_folders;
+            } else {
+                folder.open_failed = true;
+            }
+        }
+        if (listing != nullptr) {
+            folder.listing_done = status != platform::ListingStatus::more;
+            folder.error_owed = status == platform::ListingStatus::failed;
+            if (!batch->listing.entries.empty()) {
+                const std::size_t bytes = batch->bytes();
+                folder.held_bytes += bytes;
+                window_bytes += bytes;
+                folder.batches.push_back(std::move(batch));
+            }
+        } else {
+            folder.listing_done = true;
+        }
+        folder.busy = false;
+        if (folder.dropped) let_go(folder);
+        walk_wakeup.notify_all();
     }
 };
 
@@ -264,7 +611,7 @@ TreeWalker& TreeWalker::operator=(TreeWalker&&) noexcept = default;
 
 const WalkItem* TreeWalker::next() { return state_->next(); }
 
-void TreeWalker::skip_contents() { state_->enter_pending = false; }
+void TreeWalker::skip_contents() { state_->skip_contents(); }
 
 std::expected<FileSnapshot, std::string> TreeWalker::read_identity() const { return state_->read_identity(); }
 

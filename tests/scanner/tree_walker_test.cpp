@@ -74,7 +74,7 @@ protected:
     fs::path root = tree.folder("root");
 };
 
-INSTANTIATE_TEST_SUITE_P(Modes, TreeWalk, ::testing::Values(WalkMode::single_thread),
+INSTANTIATE_TEST_SUITE_P(Modes, TreeWalk, ::testing::Values(WalkMode::single_thread, WalkMode::read_ahead),
                          [](const auto& info) { return std::string(info.param == WalkMode::single_thread ? "SingleThread" : "ReadAhead"); });
 
 TEST_P(TreeWalk, RootFirstThenEachFolderFollowedByItsWholeSubtree) {

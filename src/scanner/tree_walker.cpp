@@ -301,14 +301,12 @@ struct TreeWalker::State {
     }
 
     void finish_front_batch(Folder& folder) {
+        std::unique_lock lock(mutex, std::defer_lock);
+        if (read_ahead) lock.lock();
         std::unique_ptr<Batch> b = std::move(folder.batches.front());
-        if (read_ahead) {
-            std::lock_guard lock(mutex);
-            folder.batches.erase(folder.batches.begin());
-            b->children.clear();
-        } else {
-            folder.batches.erase(folder.batches.begin());
-        }
+        folder.batches.erase(folder.batches.begin());
+        b->children.clear();
+        if (lock.owns_lock()) lock.unlock();
         recycle(std::move(b));
     }
 

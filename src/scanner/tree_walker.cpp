@@ -133,7 +133,10 @@ struct TreeWalker::State {
     std::mutex mutex;
     std::condition_variable helper_wakeup;
     std::condition_variable walk_wakeup;
-    bool helper_idle = false;
+    // Why the helper sleeps: it found nothing to do, or its window is full.
+    // It is woken for new work in the first case, and only once the window
+    // has drained to half in the second, so that it works in bursts.
+    enum class Idle { no, no_work, window_full } helper_idle = Idle::no;
     bool stop = false;
     std::exception_ptr helper_error;
     std::size_t window_folders = 0;
@@ -228,7 +231,7 @@ struct TreeWalker::State {
         const std::shared_ptr<Folder>& child = frames.back().folder->batches.front()->children[last_index];
         std::lock_guard lock(mutex);
         drop(*child);
-        wake_helper();
+        wake_helper_for_room();
     }
 
     std::expected<FileSnapshot, std::string> read_identity() const {
@@ -297,7 +300,7 @@ struct TreeWalker::State {
         folder.error_owed = failed;
         folder.batches.push_back(std::move(b));
         folder.settled = false;
-        wake_helper();
+        wake_helper_for_work();
     }
 
     void finish_front_batch(Folder& folder) {
@@ -394,6 +397,7 @@ struct TreeWalker::State {
                 if (take_handle_again(k, *frames.back().folder)) {
                     first_held = k;
                     parent.settled = false;
+                    if (read_ahead) wake_helper_for_work();
                 } else {
                     // Lost: it was replaced or moved away while the walk was
                     // below it. What is left of it is not walked.
@@ -405,6 +409,7 @@ struct TreeWalker::State {
                     parent.batches.clear();
                     parent.listing_done = true;
                     parent.error_owed = true;
+                    if (read_ahead) wake_helper_for_room();
                 }
             }
         }
@@ -415,8 +420,15 @@ struct TreeWalker::State {
 
     // --- Read-ahead: the walk's side -------------------------------------
 
-    void wake_helper() {
-        if (helper_idle) helper_wakeup.notify_one();
+    void wake_helper_for_work() {
+        if (helper_idle == Idle::no_work) helper_wakeup.notify_one();
+    }
+
+    void wake_helper_for_room() {
+        if (helper_idle == Idle::window_full && window_folders <= READ_AHEAD_FOLDERS / 2 &&
+            window_bytes <= READ_AHEAD_BYTES / 2) {
+            helper_wakeup.notify_one();
+        }
     }
 
     void rethrow_helper_error() {
@@ -427,14 +439,26 @@ struct TreeWalker::State {
     // then owns it. False when it could not be opened.
     bool take_over(Folder& folder) {
         std::unique_lock lock(mutex);
-        walk_wakeup.wait(lock, [&] { return !folder.busy || helper_error; });
+        // The helper is reading it right now. Rather than wait idle, the walk
+        // does the next read-ahead step itself meanwhile.
+        while (folder.busy && !helper_error) {
+            Job job;
+            if (find_job(job, false) && window_allows(job)) {
+                start_job(job);
+                lock.unlock();
+                work_on(job);
+                lock.lock();
+            } else {
+                walk_wakeup.wait(lock);
+            }
+        }
         rethrow_helper_error();
         if (folder.owner == Owner::helper) {
             window_bytes -= folder.held_bytes;
             folder.held_bytes = 0;
             if (folder.counted_open) window_folders -= 1;
             folder.counted_open = false;
-            wake_helper();
+            wake_helper_for_room();
         }
         folder.owner = Owner::walk;
         folder.settled = true;
@@ -473,18 +497,22 @@ struct TreeWalker::State {
 
     // The first folder in the order the walk will need them with work for
     // the helper: a folder nobody has opened, or one it is reading.
-    bool find_job(Job& job) {
+    bool find_job(Job& job, bool leave_next_to_walk) {
         for (std::size_t i = frames.size(); i-- > 0;) {
             const std::shared_ptr<Folder>& frame = frames[i].folder;
             if (frame->settled) continue;
-            if (search_below(frame, job)) return true;
+            if (search_below(frame, job, leave_next_to_walk && i + 1 == frames.size())) return true;
             frame->settled = true;
         }
         return false;
     }
 
-    bool search_below(const std::shared_ptr<Folder>& folder, Job& job) {
+    // The first folder the top folder has left unopened is the walk's own:
+    // the walk gets there next and opens it at once, and the helper takes
+    // the one after. Had the helper taken it, the walk would only wait.
+    bool search_below(const std::shared_ptr<Folder>& folder, Job& job, bool top = false) {
         const bool can_open = folder->listing.is_held();
+        bool left_to_the_walk = !top;
         for (auto& b : folder->batches) {
             while (b->search_from < b->children.size() &&
                    (!b->children[b->search_from] || b->children[b->search_from]->settled)) {
@@ -495,6 +523,10 @@ struct TreeWalker::State {
                 if (!child || child->settled) continue;
                 if (child->owner == Owner::nobody) {
                     if (!can_open) continue;
+                    if (!left_to_the_walk) {
+                        left_to_the_walk = true;
+                        continue;
+                    }
                     job = Job{child, folder};
                     return true;
                 }
@@ -521,19 +553,15 @@ struct TreeWalker::State {
         try {
             for (;;) {
                 if (stop) return;
-                if (!find_job(job) || !window_allows(job)) {
+                const bool found = find_job(job, true);
+                if (!found || !window_allows(job)) {
                     job = Job{};
-                    helper_idle = true;
+                    helper_idle = found ? Idle::window_full : Idle::no_work;
                     helper_wakeup.wait(lock);
-                    helper_idle = false;
+                    helper_idle = Idle::no;
                     continue;
                 }
-                Folder& folder = *job.folder;
-                folder.busy = true;
-                if (job.parent) {
-                    folder.owner = Owner::helper;
-                    ++job.parent->handle_users;
-                }
+                start_job(job);
                 lock.unlock();
                 work_on(job);
                 lock.lock();
@@ -544,6 +572,15 @@ struct TreeWalker::State {
             helper_error = std::current_exception();
             if (job.folder) job.folder->busy = false;
             walk_wakeup.notify_all();
+        }
+    }
+
+    // Called with the lock held: the job's folder is the helper's now.
+    void start_job(const Job& job) {
+        job.folder->busy = true;
+        if (job.parent) {
+            job.folder->owner = Owner::helper;
+            ++job.parent->handle_users;
         }
     }
 

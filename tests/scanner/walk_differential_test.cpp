@@ -65,7 +65,9 @@ TEST_F(WalkDifferential, FoldersFilesAndWhatTheScanSkips) {
         tree.file(deep / ("s" + std::to_string(level)), level);
         tree.folder(deep / "side");
     }
+#ifndef _WIN32
     tree.file("root/t5/" + testing::name_with_invalid_unicode("bad", ".bin").string(), 9);
+#endif
     expect_same_walks_and_reports(root);
 }
 

@@ -260,8 +260,10 @@ struct TreeWalker::State {
         spare_batches.push_back(std::move(b));
     }
 
-    // A Folder for every entry that the walk would enter.
-    static void add_children(Batch& b, NativeView parent_path) {
+    // A Folder for every entry that the walk would enter; false when there
+    // is none.
+    static bool add_children(Batch& b, NativeView parent_path) {
+        bool any = false;
         b.children.assign(b.listing.entries.size(), nullptr);
         for (std::size_t i = 0; i < b.listing.entries.size(); ++i) {
             const platform::ListedEntry& e = b.listing.entries[i];
@@ -274,7 +276,9 @@ struct TreeWalker::State {
                 append_name(child->path, child->name);
             }
             b.children[i] = std::move(child);
+            any = true;
         }
+        return any;
     }
 
     void read_more(Folder& folder, std::size_t path_length) {
@@ -294,13 +298,15 @@ struct TreeWalker::State {
             folder.batches.push_back(std::move(b));
             return;
         }
-        add_children(*b, NativeView(path).substr(0, path_length));
+        const bool has_folders = add_children(*b, NativeView(path).substr(0, path_length));
         std::lock_guard lock(mutex);
         folder.listing_done = done;
         folder.error_owed = failed;
         folder.batches.push_back(std::move(b));
-        folder.settled = false;
-        wake_helper_for_work();
+        if (has_folders) {
+            folder.settled = false;
+            wake_helper_for_work();
+        }
     }
 
     void finish_front_batch(Folder& folder) {
@@ -359,7 +365,8 @@ struct TreeWalker::State {
             Folder& folder = *frames[first_held].folder;
             if (read_ahead) {
                 std::unique_lock lock(mutex);
-                walk_wakeup.wait(lock, [&] { return folder.handle_users == 0; });
+                walk_wakeup.wait(lock, [&] { return folder.handle_users == 0 || helper_error; });
+                rethrow_helper_error();
                 folder.listing.release();
             } else {
                 folder.listing.release();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/text.hpp"
+#include "support/deep_chain.hpp"
 #include "support/fixture.hpp"
 
 #ifndef _WIN32
@@ -158,14 +159,7 @@ TEST_P(TreeWalk, LinksAndOddEntriesAreYieldedButNeverEntered) {
 // is moved away. Only that folder may lose what was left of it; its old
 // parent and everything beside and above it are walked to the end.
 TEST_P(TreeWalk, MovingAFolderAwayDuringTheWalkLosesNothingAboveOrBesideIt) {
-    fs::path deep = "root/a";
-    for (int level = 1; level <= 100; ++level) {
-        deep /= "d" + std::to_string(level);
-        // Something beside the way down at every level, listed before or
-        // after it: the walk must come back for what follows.
-        tree.file(deep / "f", 1);
-        tree.file(deep / "side" / "s", 1);
-    }
+    const fs::path deep = testing::make_chain_with_sides(tree, "root/a", 100);
     for (int i = 0; i < 20; ++i) tree.file(deep / "bigdir" / ("x" + std::to_string(i)), 1);
     for (int i = 0; i < 50; ++i) {
         tree.file("root/b/" + std::to_string(i), 1);

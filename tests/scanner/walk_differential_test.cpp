@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/deep_chain.hpp"
 #include "support/fixture.hpp"
 #include "support/walk_record.hpp"
 
@@ -135,12 +136,7 @@ TEST_F(WalkDifferential, UnreadableFoldersAsAnUnprivilegedUser) {
 // Changes made at a fixed point of the walk, to folders the walk has already
 // entered, give both walks the same items.
 TEST_F(WalkDifferential, FoldersMovedOrReplacedWhileTheWalkRuns) {
-    fs::path deep = "root/a";
-    for (int level = 1; level <= 80; ++level) {
-        deep /= "d" + std::to_string(level);
-        tree.file(deep / "f", 1);
-        tree.file(deep / "side" / "s", 1);
-    }
+    const fs::path deep = testing::make_chain_with_sides(tree, "root/a", 80);
     for (int i = 0; i < 10; ++i) tree.file(deep / "bottom" / ("x" + std::to_string(i)), 1);
     tree.file("root/b/one", 1);
     tree.file("root/c/two", 2);

@@ -1,9 +1,16 @@
-// Builds the benchmark tree: about 1,000,000 files in about 50,000 folders
-// at depths 3 to 6, sizes from 0 to 64 KiB plus a few very large files, and
-// some symbolic links including loops. Every file is sparse, so the tree
-// costs inodes but almost no disk. The layout depends only on the seed.
+// Builds the benchmark trees. Every file is sparse, so a tree costs inodes
+// but almost no disk; the layout depends only on the seed.
 //
 //   tidewell_generate_tree DIR [FILES_SCALE_PERCENT]
+//     about 1,000,000 files in about 50,000 folders at depths 3 to 6, sizes
+//     from 0 to 64 KiB plus a few very large files, and some symbolic links
+//     including loops
+//   tidewell_generate_tree --flat DIR FILES
+//     FILES files in the one folder DIR
+//   tidewell_generate_tree --chain DIR LEVELS FILES
+//     a chain of LEVELS folders named "d" with FILES files of distinct
+//     sizes at the bottom (the full path is opened step by step, so it may
+//     be longer than PATH_MAX)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,7 +97,46 @@ void fill_folder(int dir, int depth) {
 
 }  // namespace
 
+int make_root(const char* path) {
+    if (::mkdir(path, 0755) != 0) {
+        std::perror(path);
+        std::exit(1);
+    }
+    return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+void print_counts() {
+    std::printf("%llu folders, %llu files, %llu links, %llu bytes\n",
+                static_cast<unsigned long long>(counts.folders), static_cast<unsigned long long>(counts.files),
+                static_cast<unsigned long long>(counts.links), static_cast<unsigned long long>(counts.bytes));
+}
+
+int generate_flat(const char* path, std::uint64_t files) {
+    const int dir = make_root(path);
+    for (std::uint64_t i = 0; i < files; ++i) make_file(dir, "f" + std::to_string(i), random_source.between(0, 64 * 1024));
+    ::close(dir);
+    print_counts();
+    return 0;
+}
+
+int generate_chain(const char* path, std::uint64_t levels, std::uint64_t files) {
+    int dir = make_root(path);
+    for (std::uint64_t level = 0; level < levels; ++level) {
+        const int child = make_folder(dir, "d");
+        ::close(dir);
+        dir = child;
+    }
+    for (std::uint64_t i = 0; i < files; ++i) make_file(dir, "f" + std::to_string(i), 1000 + i);
+    ::close(dir);
+    print_counts();
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc >= 4 && std::string(argv[1]) == "--flat") return generate_flat(argv[2], std::strtoull(argv[3], nullptr, 10));
+    if (argc >= 5 && std::string(argv[1]) == "--chain") {
+        return generate_chain(argv[2], std::strtoull(argv[3], nullptr, 10), std::strtoull(argv[4], nullptr, 10));
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s DIR [FILES_SCALE_PERCENT]\n", argv[0]);
         return 2;
@@ -103,8 +149,6 @@ int main(int argc, char** argv) {
     const int root = ::open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     fill_folder(root, 0);
     ::close(root);
-    std::printf("%llu folders, %llu files, %llu links, %llu bytes\n",
-                static_cast<unsigned long long>(counts.folders), static_cast<unsigned long long>(counts.files),
-                static_cast<unsigned long long>(counts.links), static_cast<unsigned long long>(counts.bytes));
+    print_counts();
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/channel.hpp"
+#include "core/compact_path.hpp"
 #include "core/file_info.hpp"
 
 namespace tidewell {
@@ -24,7 +25,8 @@ inline constexpr std::chrono::milliseconds PROGRESS_INTERVAL{150};
 
 struct FileEntry {
     std::optional<FileIdentity> identity;
-    std::filesystem::path path;
+    // Kept as text: the lists hold thousands of paths, however deep.
+    CompactPath path;
     std::uint64_t bytes = 0;
     std::optional<FileTime> modified;
     bool temporary = false;

@@ -10,6 +10,7 @@
 #include "platform/file_system.hpp"
 #include "scanner/bounded_file_list.hpp"
 #include "scanner/location_rules.hpp"
+#include "scanner/tree_walker.hpp"
 
 namespace tidewell {
 namespace {
@@ -51,11 +52,10 @@ public:
         }
     }
 
-    ScanReport run() {
+    ScanReport run(TreeWalker& walker) {
         start_ = Clock::now();
         last_progress_ = start_;
-        platform::DirectoryWalker walker(root_);
-        while (const platform::WalkItem* item = walker.next()) {
+        while (const WalkItem* item = walker.next()) {
             if (cancel_.is_set()) break;
             visit(*item, walker);
         }
@@ -76,7 +76,7 @@ public:
     }
 
 private:
-    void visit(const platform::WalkItem& item, platform::DirectoryWalker& walker) {
+    void visit(const WalkItem& item, TreeWalker& walker) {
         if (item.depth == 1) {
             current_top_.assign(item.path);
             current_top_index_.reset();
@@ -101,7 +101,7 @@ private:
         count_file(item, m, walker);
     }
 
-    void count_file(const platform::WalkItem& item, const EntryMetadata& m, const platform::DirectoryWalker& walker) {
+    void count_file(const WalkItem& item, const EntryMetadata& m, const TreeWalker& walker) {
         ++counters_.files_scanned;
         counters_.logical_bytes = saturating_add(counters_.logical_bytes, m.bytes);
         if (item.depth >= 2) add_to_top_folder(m.bytes);
@@ -110,7 +110,7 @@ private:
         const bool candidate = largest_.admits(m.bytes) || (temporary && temporary_.admits(m.bytes));
         if (candidate) {
             FileEntry entry;
-            entry.path = std::filesystem::path(NativeString(item.path));
+            entry.path = NativeString(item.path);
             entry.bytes = m.bytes;
             entry.modified = m.modified;
             entry.temporary = temporary;
@@ -150,7 +150,7 @@ private:
 
     // The identity read through the file's own handle, kept only when it
     // shows the same plain file that the listing described.
-    static std::optional<FileIdentity> matching_identity(const platform::DirectoryWalker& walker,
+    static std::optional<FileIdentity> matching_identity(const TreeWalker& walker,
                                                          const EntryMetadata& m) {
         const auto snapshot = walker.read_identity();
         if (!snapshot || (snapshot->attributes & attribute::NOT_A_PLAIN_FILE) != 0 || snapshot->bytes != m.bytes ||
@@ -181,36 +181,51 @@ private:
 
 std::expected<ScanReport, std::string> scan_folder(const std::filesystem::path& root, const CancelFlag& cancel,
                                                    const Sender<ScanMessage>& progress) {
-    const auto metadata = platform::read_entry_metadata(root);
-    if (!metadata) return std::unexpected("Cannot open " + path_text(root) + ": " + metadata.error());
-    if (!metadata->is_directory() || metadata->is_reparse_point()) {
+    return scan_folder(root, cancel, progress, walk_mode_for_this_machine());
+}
+
+std::expected<ScanReport, std::string> scan_folder(const std::filesystem::path& root, const CancelFlag& cancel,
+                                                   const Sender<ScanMessage>& progress, WalkMode mode) {
+    // The root is opened once; every check below reads the open folder and
+    // the walk starts from it, so nothing can be swapped in between.
+    auto opened = platform::ScanRoot::open(root);
+    if (!opened) return std::unexpected("Cannot open " + path_text(root) + ": " + opened.error());
+    const EntryMetadata& metadata = opened->metadata();
+    if (!metadata.is_directory() || metadata.is_reparse_point()) {
         return std::unexpected("Choose an ordinary folder or drive, not a link or junction.");
     }
-    auto canonical = platform::canonical_path(root);
+    auto canonical = opened->canonical_path();
     if (!canonical) return std::unexpected(canonical.error());
     // The system folders are read once per scan, not once per entry.
     LocationRules rules = LocationRules::from_environment();
     if (rules.is_excluded(*canonical)) return std::unexpected("This Windows system location is excluded from scanning.");
-    if (const auto listable = platform::check_folder_listable(*canonical); !listable) {
-        return std::unexpected("Cannot read this folder: " + listable.error());
-    }
+    auto listing = opened->open_listing(*canonical);
+    if (!listing) return std::unexpected("Cannot read this folder: " + listing.error());
     std::optional<std::filesystem::path> temporary_root;
     if (const auto folder = platform::temporary_folder()) {
         if (auto resolved = platform::canonical_path(*folder)) temporary_root = std::move(*resolved);
     }
+    TreeWalker walker(std::move(*listing), canonical->native(), metadata, mode);
     Scan scan(std::move(*canonical), std::move(temporary_root), std::move(rules), cancel, progress);
-    return scan.run();
+    return scan.run(walker);
 }
 
 ScanHandle spawn_scan(const std::filesystem::path& root) {
     auto [sender, receiver] = make_channel<ScanMessage>();
     CancelFlag cancel;
     std::thread([sender = std::move(sender), root, cancel] {
-        auto result = scan_folder(root, cancel, sender);
-        if (result) {
-            sender.send(ScanMessage{ScanMessage::Finished{std::move(*result)}});
-        } else {
-            sender.send(ScanMessage{ScanMessage::Failed{std::move(result.error())}});
+        // Nothing may escape the worker: an uncaught exception would end the
+        // whole process. A worker that fails this way (out of memory, say)
+        // sends nothing more; its sender goes with it, so the receiver sees
+        // the channel close without a result.
+        try {
+            auto result = scan_folder(root, cancel, sender);
+            if (result) {
+                sender.send(ScanMessage{ScanMessage::Finished{std::move(*result)}});
+            } else {
+                sender.send(ScanMessage{ScanMessage::Failed{std::move(result.error())}});
+            }
+        } catch (...) {
         }
     }).detach();
     return ScanHandle{std::move(receiver), cancel};

@@ -7,6 +7,7 @@
 
 #include "core/channel.hpp"
 #include "scanner/records.hpp"
+#include "scanner/tree_walker.hpp"
 
 namespace tidewell {
 
@@ -18,5 +19,9 @@ ScanHandle spawn_scan(const std::filesystem::path& root);
 // (failed sends are ignored); the result is the report or the message.
 std::expected<ScanReport, std::string> scan_folder(const std::filesystem::path& root, const CancelFlag& cancel,
                                                    const Sender<ScanMessage>& progress);
+// The same with the walk chosen by the caller (the default is
+// walk_mode_for_this_machine()).
+std::expected<ScanReport, std::string> scan_folder(const std::filesystem::path& root, const CancelFlag& cancel,
+                                                   const Sender<ScanMessage>& progress, WalkMode mode);
 
 }  // namespace tidewell

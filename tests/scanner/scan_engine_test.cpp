@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include "core/text.hpp"
 #include "platform/directory_walker.hpp"
@@ -12,14 +14,20 @@
 #include "support/fixture.hpp"
 #ifdef _WIN32
 #include "support/junction.hpp"
+#else
+#include "support/private_mounts.hpp"
 #endif
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <fstream>
 #endif
 
 namespace tidewell {
@@ -179,8 +187,9 @@ TEST_F(ScanEngine, OldFilesInTheTemporaryFolderAreTemporaryFiles) {
 TEST_F(ScanEngine, FullListKeepsTheFirstFilesMetAmongEqualSizes) {
     for (int i = 0; i < 3001; ++i) tree.file("root/f" + std::to_string(i), 8);
     fs::path last_walked;
-    platform::DirectoryWalker walker(canonical(root));
-    while (const auto* item = walker.next()) last_walked = NativeString(item->path);
+    auto walker = TreeWalker::open(root, WalkMode::single_thread);
+    ASSERT_TRUE(walker);
+    while (const auto* item = walker->next()) last_walked = NativeString(item->path);
 
     const auto report = scan(root);
     ASSERT_TRUE(report);
@@ -262,6 +271,127 @@ TEST_F(ScanEngine, WalksTreesDeeperThanTheDescriptorLimitAndPathMax) {
     ::close(dir);
 }
 
+#endif
+
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The address space the process has mapped now, from /proc/self/statm.
+rlim_t mapped_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    unsigned long long pages = 0;
+    statm >> pages;
+    return static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// A worker that runs out of memory must end like a worker that vanished:
+// the receiver sees the channel close, and the process lives on.
+TEST_F(ScanEngine, AWorkerThatThrowsEndsWithoutAResultInsteadOfEndingTheProcess) {
+    // 3000 files whose paths are 70 KB each: about 200 MB of path text that
+    // the report would have to keep.
+    const std::string long_name(250, 'n');
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int level = 0; level < 280; ++level) {
+        ASSERT_EQ(::mkdirat(fd, long_name.c_str(), 0755), 0);
+        const int next = ::openat(fd, long_name.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+    }
+    for (int i = 0; i < 3000; ++i) ::close(::openat(fd, std::to_string(i).c_str(), O_CREAT | O_WRONLY, 0644));
+    ::close(fd);
+
+    rlimit old_limit{};
+    ::getrlimit(RLIMIT_AS, &old_limit);
+    rlimit tight = old_limit;
+    tight.rlim_cur = mapped_bytes() + (48u << 20);
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &tight), 0);
+    std::vector<std::size_t> kinds;
+    {
+        ScanHandle handle = spawn_scan(root);
+        while (auto message = handle.receiver.receive()) kinds.push_back(message->value.index());
+    }
+    ::setrlimit(RLIMIT_AS, &old_limit);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 1u), 0) << "a Finished message";
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 2u), 0) << "a Failed message";
+
+    // Clean up from the bottom: the full path is longer than PATH_MAX.
+    int dir = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int child; (child = ::openat(dir, long_name.c_str(), O_RDONLY | O_DIRECTORY)) >= 0;) {
+        ::close(dir);
+        dir = child;
+    }
+    for (int i = 0; i < 3000; ++i) ::unlinkat(dir, std::to_string(i).c_str(), 0);
+    for (int level = 0; level < 280; ++level) {
+        const int parent = ::openat(dir, "..", O_RDONLY | O_DIRECTORY);
+        ::close(dir);
+        dir = parent;
+        ::unlinkat(dir, long_name.c_str(), AT_REMOVEDIR);
+    }
+    ::close(dir);
+}
+#endif
+
+#ifndef _WIN32
+// Bind mounts keep the device number of what they show, so only the mount
+// flag tells them apart: a bind of an outside folder must not bring its
+// files in, a bind of a folder inside must not count its files twice.
+TEST_F(ScanEngine, BindMountsInsideTheTreeAreNeverEntered) {
+    if (!testing::enter_private_mount_namespace()) GTEST_SKIP() << "needs root for a private mount namespace";
+    tree.file("root/own.bin", 1);
+    tree.file("root/a/in.bin", 10);
+    tree.file("outside/far.bin", 1000);
+    const fs::path far_file = tree.file("outside/lone.bin", 100);
+    tree.folder("root/outside-here");
+    tree.folder("root/a-again");
+    tree.file("root/file-here", 0);
+    testing::BindMount outside(tree / "outside", root / "outside-here");
+    testing::BindMount again(root / "a", root / "a-again");
+    testing::BindMount file(far_file, root / "file-here");
+    ASSERT_TRUE(outside.mounted() && again.mounted() && file.mounted());
+
+    const auto report = scan(root);
+    ASSERT_TRUE(report) << report.error();
+    EXPECT_EQ(report->totals.files_scanned, 2u);
+    EXPECT_EQ(report->totals.logical_bytes, 11u);
+    EXPECT_EQ(report->totals.skipped_entries, 3u);
+    ASSERT_EQ(report->folders.size(), 1u);
+    EXPECT_EQ(report->folders[0].path, report->root / "a");
+
+    const auto mount_point = platform::read_entry_metadata(root / "outside-here");
+    ASSERT_TRUE(mount_point);
+    EXPECT_TRUE(mount_point->is_directory() && mount_point->is_reparse_point());
+    EXPECT_EQ(mount_point->reparse_tag, reparse_tag::MOUNT_POINT);
+    EXPECT_FALSE(platform::read_entry_metadata(root / "a")->is_reparse_point());
+
+    // A mount point chosen as the root is scanned like a drive.
+    const auto mounted_root = scan(root / "outside-here");
+    ASSERT_TRUE(mounted_root) << mounted_root.error();
+    EXPECT_EQ(mounted_root->totals.files_scanned, 2u);
+}
+#endif
+
+#ifndef _WIN32
+// The root keeps changing between a folder and a link to a folder outside
+// while scans start: a scan either refuses the link or walks the folder it
+// checked, never what the link points to.
+TEST_F(ScanEngine, ARootSwappedForALinkWhileItIsCheckedIsNeverFollowed) {
+    tree.file("root/mine", 1);
+    tree.file("outside/theirs", 1);
+    fs::create_directory_symlink(tree / "outside", tree / "swap");
+    std::atomic<bool> stop{false};
+    std::thread flipper([&] {
+        while (!stop.load()) ::renameat2(AT_FDCWD, root.c_str(), AT_FDCWD, (tree / "swap").c_str(), RENAME_EXCHANGE);
+    });
+    int scanned = 0, walked_outside = 0;
+    for (int run = 0; run < 200; ++run) {
+        const auto report = scan(root);
+        if (!report) continue;
+        ++scanned;
+        for (const FileEntry& f : report->largest_files) walked_outside += f.path.filename() == "theirs";
+    }
+    stop = true;
+    flipper.join();
+    EXPECT_GT(scanned, 0);
+    EXPECT_EQ(walked_outside, 0) << "of " << scanned << " scans that started";
+}
 #endif
 
 TEST_F(ScanEngine, SpawnedScanEndsWithExactlyOneFinalMessage) {

@@ -1,242 +1,248 @@
-// The walk keeps one frame per open folder: its listing is read completely
-// (names and each entry's own metadata, through fstatat relative to the
-// folder) before any child is entered. Frames hold their folder descriptor
-// so children open relative to it, but only the deepest MAX_OPEN_FOLDERS
-// stay open: a shallower folder whose descriptor was given up is reopened
-// through its child's ".." on the way back up and checked by device and
-// inode. Depth therefore costs neither descriptors nor stack.
+// Folders are open descriptors: a child is opened relative to its parent
+// (never following a link) and checked by fstat against what the parent's
+// listing said, so a folder swapped or mounted over in between is never
+// walked. A listing is read one getdents64 buffer at a time, each entry's
+// metadata through statx relative to the folder, so a huge folder never
+// sits in memory whole. A released folder remembers its listing offset and
+// is reopened through its child's ".." or by name from an open ancestor,
+// each step checked by device and inode.
 #include "platform/directory_walker.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <cstring>
-#include <string>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "platform/file_system.hpp"
+#include "platform/os_error.hpp"
 #include "platform/posix/stat_metadata.hpp"
 
 namespace tidewell::platform {
 namespace {
 
-constexpr std::size_t MAX_OPEN_FOLDERS = 64;
-constexpr std::size_t LISTING_BUFFER_BYTES = 64 * 1024;
+// One getdents64 call fills this: a few hundred entries with short names.
+constexpr std::size_t LISTING_BUFFER_BYTES = 8 * 1024;
+// A read that left this much room was probably the last one: look for the
+// end at once instead of in a later call.
+constexpr std::size_t ROOM_FOR_ANOTHER_ENTRY = sizeof(dirent64) + NAME_MAX + 8;
 
-struct RawEntry {
-    std::size_t name_offset = 0;
-    bool metadata_ok = false;
-    EntryMetadata metadata;
-    dev_t device = 0;
-    ino_t inode = 0;
-};
+FolderKey key_of(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
 
-struct Frame {
-    int fd = -1;
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::string names;  // NUL-separated
-    std::vector<RawEntry> entries;
-    std::size_t next = 0;
-    std::size_t path_length = 0;
-    bool lost = false;  // its descriptor was given up and could not be reopened
-};
+FolderKey key_of(const struct statx& sx) {
+    return {static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor)), sx.stx_ino};
+}
 
-bool is_enterable(const EntryMetadata& m) { return m.is_directory() && !m.is_reparse_point(); }
+// Opens `name` in `folder_fd` as a folder and checks it is `key`; -1 otherwise.
+int open_checked(int folder_fd, const char* name, const FolderKey& key, int extra_flags, dev_t* device) {
+    const int fd = ::openat(folder_fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extra_flags);
+    if (fd < 0) return -1;
+    struct stat st {};
+    const bool read = ::fstat(fd, &st) == 0;
+    if (!read || key_of(st) != key) {
+        // Not the folder that was listed: it was replaced, moved or mounted over.
+        const int error = read ? ESTALE : errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    if (device != nullptr) *device = st.st_dev;
+    return fd;
+}
+
+std::vector<char>& listing_buffer() {
+    thread_local std::vector<char> buffer(LISTING_BUFFER_BYTES);
+    return buffer;
+}
 
 }  // namespace
 
-struct DirectoryWalker::State {
-    std::string path;
-    std::vector<Frame> frames;
-    std::size_t depth = 0;  // frames in use
-    std::size_t open_folders = 0;
-    std::size_t lowest_open = 0;  // no frame below this index holds a descriptor
-    WalkItem item;
-    bool started = false;
-    bool finished = false;
-    bool enter_pending = false;
-    dev_t pending_device = 0;
-    ino_t pending_inode = 0;
-    std::vector<char> listing_buffer = std::vector<char>(LISTING_BUFFER_BYTES);
+struct FolderListing::State {
+    int fd = -1;
+    dev_t device = 0;  // the folder's own device, for the mount test's fallback
+    bool at_end = false;
+    bool released = false;
+    off_t resume_offset = 0;  // the place in the listing while released
 
-    const WalkItem* yield_entry(std::size_t item_depth, const std::optional<EntryMetadata>& metadata) {
-        item.is_error = false;
-        item.path = path;
-        item.depth = item_depth;
-        item.metadata = metadata;
-        enter_pending = metadata && is_enterable(*metadata);
-        return &item;
+    ~State() {
+        if (fd >= 0) ::close(fd);
     }
 
-    const WalkItem* yield_error() {
-        item.is_error = true;
-        item.path = path;
-        item.depth = depth;
-        item.metadata.reset();
-        return &item;
-    }
-
-    const WalkItem* start() {
-        started = true;
-        while (path.size() > 1 && path.back() == '/') path.pop_back();
-        struct stat st {};
-        if (::fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            return yield_entry(0, std::nullopt);
-        }
-        pending_device = st.st_dev;
-        pending_inode = st.st_ino;
-        return yield_entry(0, posix::metadata_from_stat(st, st.st_dev));
-    }
-
-    void close_frame_descriptor(Frame& frame) {
-        if (frame.fd < 0) return;
-        ::close(frame.fd);
-        frame.fd = -1;
-        --open_folders;
-    }
-
-    void give_up_shallow_descriptors() {
-        while (open_folders > MAX_OPEN_FOLDERS && lowest_open + 1 < depth) {
-            close_frame_descriptor(frames[lowest_open]);
-            ++lowest_open;
-        }
-    }
-
-    bool read_listing(Frame& frame) {
-        for (;;) {
-            const ssize_t n = ::getdents64(frame.fd, listing_buffer.data(), listing_buffer.size());
-            if (n < 0) return false;
-            if (n == 0) return true;
-            for (ssize_t offset = 0; offset < n;) {
-                const auto* d = reinterpret_cast<const struct dirent64*>(listing_buffer.data() + offset);
-                offset += d->d_reclen;
-                const char* name = d->d_name;
-                if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-                RawEntry entry;
-                entry.name_offset = frame.names.size();
-                frame.names.append(name, std::strlen(name) + 1);
-                struct stat st {};
-                if (::fstatat(frame.fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-                    entry.metadata_ok = true;
-                    entry.metadata = posix::metadata_from_stat(st, frame.device);
-                    entry.device = st.st_dev;
-                    entry.inode = st.st_ino;
-                }
-                frame.entries.push_back(entry);
-            }
-        }
-    }
-
-    // Opens and lists the directory yielded last; false when it cannot be listed.
-    bool enter_pending_folder() {
-        const char* name = path.c_str();
-        int parent_fd = AT_FDCWD;
-        if (depth > 0) {
-            Frame& parent = frames[depth - 1];
-            if (parent.lost) return false;
-            parent_fd = parent.fd;
-            name = parent.names.c_str() + parent.entries[parent.next - 1].name_offset;
-        }
-        const int fd = ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) return false;
-        if (frames.size() <= depth) frames.emplace_back();
-        Frame& frame = frames[depth];
-        frame.fd = fd;
-        frame.device = pending_device;
-        frame.inode = pending_inode;
-        frame.names.clear();
-        frame.entries.clear();
-        frame.next = 0;
-        frame.path_length = path.size();
-        frame.lost = false;
-        ++open_folders;
-        ++depth;
-        if (!read_listing(frame)) {
-            close_frame_descriptor(frame);
-            --depth;
+    bool adopt(int new_fd) {
+        if (!at_end && ::lseek(new_fd, resume_offset, SEEK_SET) < 0) {
+            ::close(new_fd);
             return false;
         }
-        give_up_shallow_descriptors();
+        fd = new_fd;
+        released = false;
         return true;
     }
 
-    // Leaves the deepest folder, reopening its parent through ".." when the
-    // parent's descriptor was given up (the parent may still have entries
-    // to open, or be the way back to an ancestor that has).
-    void leave_folder() {
-        Frame& child = frames[depth - 1];
-        if (depth >= 2) {
-            Frame& parent = frames[depth - 2];
-            if (parent.fd < 0 && !parent.lost) {
-                const int fd = ::openat(child.fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-                struct stat st {};
-                if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_dev == parent.device && st.st_ino == parent.inode) {
-                    parent.fd = fd;
-                    ++open_folders;
-                } else {
-                    if (fd >= 0) ::close(fd);
-                    parent.lost = true;
-                }
+    // Appends the entries of one getdents64 read; false on a failed read.
+    bool read_once(ListingBatch& out, std::size_t& bytes_read) {
+        std::vector<char>& buffer = listing_buffer();
+        const long n = ::getdents64(fd, buffer.data(), buffer.size());
+        if (n < 0) return false;
+        bytes_read = static_cast<std::size_t>(n);
+        if (n == 0) at_end = true;
+        for (long offset = 0; offset < n;) {
+            const auto* d = reinterpret_cast<const dirent64*>(buffer.data() + offset);
+            offset += d->d_reclen;
+            const char* name = d->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            ListedEntry& entry = out.entries.emplace_back();
+            out.add_name(name, entry);
+            struct statx sx {};
+            if (::statx(fd, name, posix::ENTRY_STATX_FLAGS, posix::ENTRY_STATX_MASK, &sx) == 0) {
+                entry.has_metadata = true;
+                entry.metadata = posix::metadata_from_statx(sx, device);
+                entry.key = key_of(sx);
             }
-            if (lowest_open > depth - 2) lowest_open = depth - 2;
         }
-        close_frame_descriptor(child);
-        --depth;
-    }
-
-    const WalkItem* next() {
-        if (enter_pending) {
-            enter_pending = false;
-            if (!enter_pending_folder()) return yield_error();
-        }
-        while (depth > 0) {
-            Frame& frame = frames[depth - 1];
-            if (frame.next < frame.entries.size()) {
-                const RawEntry& entry = frame.entries[frame.next++];
-                path.resize(frame.path_length);
-                if (path.empty() || path.back() != '/') path += '/';
-                path += frame.names.c_str() + entry.name_offset;
-                pending_device = entry.device;
-                pending_inode = entry.inode;
-                return yield_entry(depth, entry.metadata_ok ? std::optional(entry.metadata) : std::nullopt);
-            }
-            leave_folder();
-        }
-        finished = true;
-        return nullptr;
-    }
-
-    ~State() {
-        for (std::size_t i = 0; i < depth; ++i) close_frame_descriptor(frames[i]);
+        return true;
     }
 };
 
-DirectoryWalker::DirectoryWalker(const std::filesystem::path& root) : state_(std::make_unique<State>()) {
-    state_->path = root.native();
+FolderListing::FolderListing() = default;
+FolderListing::FolderListing(std::unique_ptr<State> state) : state_(std::move(state)) {}
+FolderListing::~FolderListing() = default;
+FolderListing::FolderListing(FolderListing&&) noexcept = default;
+FolderListing& FolderListing::operator=(FolderListing&&) noexcept = default;
+
+std::expected<FolderListing, std::string> FolderListing::open_child(NativeView name, const FolderKey& key,
+                                                                    NativeView) const {
+    if (!state_ || state_->fd < 0) return std::unexpected(os_error_text(EBADF));
+    // Names in a batch are NUL-terminated.
+    auto state = std::make_unique<State>();
+    state->fd = open_checked(state_->fd, name.data(), key, O_NOFOLLOW, &state->device);
+    if (state->fd < 0) return std::unexpected(last_os_error_text());
+    return FolderListing(std::move(state));
 }
 
-DirectoryWalker::~DirectoryWalker() = default;
-
-const WalkItem* DirectoryWalker::next() {
-    if (state_->finished) return nullptr;
-    if (!state_->started) return state_->start();
-    return state_->next();
-}
-
-void DirectoryWalker::skip_contents() { state_->enter_pending = false; }
-
-std::expected<FileSnapshot, std::string> DirectoryWalker::read_identity() const {
-    const State& s = *state_;
-    const Frame* frame_ptr = s.depth > 0 ? &s.frames[s.depth - 1] : nullptr;
-    if (frame_ptr == nullptr || frame_ptr->fd < 0 || s.item.is_error) {
-        return read_file_identity(std::filesystem::path(std::string(s.item.path)));
+ListingStatus FolderListing::read_batch(ListingBatch& out) {
+    State& s = *state_;
+    if (s.at_end) return ListingStatus::end;
+    if (s.fd < 0) return ListingStatus::failed;
+    std::size_t bytes_read = 0;
+    if (!s.read_once(out, bytes_read)) return ListingStatus::failed;
+    if (!s.at_end && bytes_read + ROOM_FOR_ANOTHER_ENTRY < LISTING_BUFFER_BYTES) {
+        if (!s.read_once(out, bytes_read)) return ListingStatus::failed;
     }
-    const Frame& frame = *frame_ptr;
-    const char* name = frame.names.c_str() + frame.entries[frame.next - 1].name_offset;
-    return posix::read_file_identity_at(frame.fd, name);
+    return s.at_end ? ListingStatus::end : ListingStatus::more;
+}
+
+std::expected<FileSnapshot, std::string> FolderListing::read_identity(NativeView name, NativeView path) const {
+    if (!state_ || state_->fd < 0) return read_file_identity(std::filesystem::path(NativeString(path)));
+    return posix::read_file_identity_at(state_->fd, name.data());
+}
+
+bool FolderListing::is_held() const { return state_ && !state_->released; }
+
+void FolderListing::release() {
+    State& s = *state_;
+    if (s.released) return;
+    if (!s.at_end) s.resume_offset = ::lseek(s.fd, 0, SEEK_CUR);
+    ::close(s.fd);
+    s.fd = -1;
+    s.released = true;
+}
+
+bool FolderListing::reacquire_through_child(const FolderListing& child, const FolderKey& key) {
+    if (!child.state_ || child.state_->fd < 0) return false;
+    const int fd = open_checked(child.state_->fd, "..", key, 0, nullptr);
+    return fd >= 0 && state_->adopt(fd);
+}
+
+bool FolderListing::reacquire_from(const FolderListing& ancestor, const std::vector<NativeView>& names,
+                                   const std::vector<FolderKey>& keys) {
+    if (!ancestor.state_ || ancestor.state_->fd < 0 || names.empty()) return false;
+    int fd = ancestor.state_->fd;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const int next = open_checked(fd, NativeString(names[i]).c_str(), keys[i], O_NOFOLLOW, nullptr);
+        if (fd != ancestor.state_->fd) ::close(fd);
+        if (next < 0) return false;
+        fd = next;
+    }
+    return state_->adopt(fd);
+}
+
+struct ScanRoot::State {
+    int fd = -1;  // O_PATH: opened without reading, never following the final link
+    std::string given;
+    struct stat st {};
+    EntryMetadata metadata;
+
+    ~State() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+ScanRoot::ScanRoot(std::unique_ptr<State> state) : state_(std::move(state)) {}
+ScanRoot::ScanRoot(ScanRoot&&) noexcept = default;
+ScanRoot& ScanRoot::operator=(ScanRoot&&) noexcept = default;
+ScanRoot::~ScanRoot() = default;
+
+std::expected<ScanRoot, std::string> ScanRoot::open(const std::filesystem::path& path) {
+    auto state = std::make_unique<State>();
+    // "dir/" would resolve a link named dir; a trailing separator must not
+    // change what the path names.
+    state->given = path.native();
+    while (state->given.size() > 1 && state->given.back() == '/') state->given.pop_back();
+    state->fd = ::open(state->given.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (state->fd < 0 || ::fstat(state->fd, &state->st) != 0) return std::unexpected(last_os_error_text());
+    state->metadata = posix::metadata_from_stat(state->st);
+    return ScanRoot(std::move(state));
+}
+
+const EntryMetadata& ScanRoot::metadata() const { return state_->metadata; }
+
+std::expected<std::filesystem::path, std::string> ScanRoot::canonical_path() const {
+    // The kernel's name for the open folder; where /proc is missing, the
+    // resolved path, accepted only when it names the same folder.
+    std::string name;
+    char buffer[PATH_MAX + 1];
+    const std::string link = "/proc/self/fd/" + std::to_string(state_->fd);
+    const ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer - 1);
+    if (n > 0 && buffer[0] == '/') {
+        name.assign(buffer, static_cast<std::size_t>(n));
+    } else {
+        std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(state_->given.c_str(), nullptr), &std::free);
+        if (!resolved) return std::unexpected(last_os_error_text());
+        name = resolved.get();
+    }
+    struct stat named {};
+    if (::stat(name.c_str(), &named) != 0) return std::unexpected(last_os_error_text());
+    if (named.st_dev != state_->st.st_dev || named.st_ino != state_->st.st_ino) {
+        return std::unexpected(os_error_text(ENOENT));
+    }
+    return std::filesystem::path(name);
+}
+
+std::expected<FolderListing, std::string> ScanRoot::open_listing(const std::filesystem::path&) const {
+    auto state = std::make_unique<FolderListing::State>();
+    state->fd = open_checked(state_->fd, ".", key_of(state_->st), 0, &state->device);
+    if (state->fd < 0) return std::unexpected(last_os_error_text());
+    return FolderListing(std::move(state));
+}
+
+unsigned usable_processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return static_cast<unsigned>(count);
+    }
+    const unsigned reported = std::thread::hardware_concurrency();
+    return reported > 0 ? reported : 1;
 }
 
 }  // namespace tidewell::platform

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,11 +34,20 @@ std::string without_trailing_separators(const std::string& path) {
 }  // namespace
 
 std::expected<EntryMetadata, std::string> read_entry_metadata(const std::filesystem::path& path) {
-    struct stat st {};
-    if (::fstatat(AT_FDCWD, without_trailing_separators(path.native()).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    const std::string own = without_trailing_separators(path.native());
+    struct statx sx {};
+    if (::statx(AT_FDCWD, own.c_str(), posix::ENTRY_STATX_FLAGS, posix::ENTRY_STATX_MASK, &sx) != 0) {
         return std::unexpected(last_os_error_text());
     }
-    return posix::metadata_from_stat(st, st.st_dev);
+    // Without the kernel's mount-root flag, compare with the folder that
+    // holds the entry (the root folder holds itself).
+    dev_t parent_device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    if ((sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) == 0) {
+        struct stat parent {};
+        const std::string holder = std::filesystem::path(own).parent_path().native();
+        if (::stat(holder.empty() ? "." : holder.c_str(), &parent) == 0) parent_device = parent.st_dev;
+    }
+    return posix::metadata_from_statx(sx, parent_device);
 }
 
 namespace posix {
@@ -49,7 +59,7 @@ std::expected<FileSnapshot, std::string> read_file_identity_at(int folder_fd, co
     const FdCloser closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0) return std::unexpected(last_os_error_text());
-    const EntryMetadata m = posix::metadata_from_stat(st, st.st_dev);
+    const EntryMetadata m = posix::metadata_from_stat(st);
     FileSnapshot snapshot;
     snapshot.attributes = m.attributes;
     snapshot.reparse_tag = m.reparse_tag;

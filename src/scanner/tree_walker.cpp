@@ -633,13 +633,13 @@ struct TreeWalker::State {
                         left_to_the_walk = true;
                         continue;
                     }
-                    job = Job{child, folder};
+                    job = Job{child, folder, {}};
                     return true;
                 }
                 if (child->owner != Owner::helper || child->busy) continue;
                 if (search_below(child, job)) return true;
                 if (!child->listing_done) {
-                    job = Job{child, nullptr};
+                    job = Job{child, nullptr, {}};
                     return true;
                 }
                 child->settled = true;

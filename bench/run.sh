@@ -13,7 +13,9 @@
 # about 1,000,000 sparse files in 50,000 folders; 1,000,000 files in one
 # folder; a 10,000-level chain with 3,000 files at the bottom) and /usr.
 # The machine's load average is printed before and after: on a shared
-# machine, read the ratios, not the times.
+# machine, read the ratios, not the times. With RT=1 (root) every timed
+# command runs in the FIFO real-time class, so that a busy machine still
+# gives it both processors while it runs (the kernel keeps 5 % for the rest).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -44,12 +46,14 @@ median() { sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", (b > 0 ? a / b : 0)}'; }
 
 names=(tidewell minimal du single)
+prefix=""
+[ "${RT:-0}" = 1 ] && prefix="chrt -f 10"
 command_for() {
   case $1 in
-    tidewell) echo "./build/tidewell --scan $2" ;;
-    minimal) echo "./build/bench/tidewell_minimal_walk $2" ;;
-    du) echo "du -s --apparent-size -x $2" ;;
-    single) echo "./build/bench/tidewell_scan_mode single $2" ;;
+    tidewell) echo "$prefix ./build/tidewell --scan $2" ;;
+    minimal) echo "$prefix ./build/bench/tidewell_minimal_walk $2" ;;
+    du) echo "$prefix du -s --apparent-size -x $2" ;;
+    single) echo "$prefix ./build/bench/tidewell_scan_mode single $2" ;;
   esac
 }
 

@@ -4,6 +4,7 @@
 //   tidewell_scan_mode single|read-ahead FOLDER
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "scanner/scan_engine.hpp"
 
@@ -15,8 +16,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     auto [sender, receiver] = make_channel<ScanMessage>();
-    const auto report = scan_folder(argv[2], CancelFlag{}, sender,
-                                    mode == "single" ? WalkMode::single_thread : WalkMode::read_ahead);
+    // On a thread of its own, as the program scans: memory then comes from
+    // a thread's own heap, as it does there.
+    std::expected<ScanReport, std::string> report;
+    std::thread([&] {
+        report = scan_folder(argv[2], CancelFlag{}, sender,
+                             mode == "single" ? WalkMode::single_thread : WalkMode::read_ahead);
+    }).join();
     if (!report) {
         std::fprintf(stderr, "%s\n", report.error().c_str());
         return 1;

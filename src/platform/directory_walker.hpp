@@ -19,10 +19,14 @@ namespace tidewell::platform {
 
 // Whether a folder is opened by its full path (else relative to its open
 // parent, from its name alone).
+// Whether a listing's names come with their metadata (else each entry's
+// metadata is a read of its own, which two threads can share).
 #ifdef _WIN32
 inline constexpr bool OPENS_FOLDERS_BY_PATH = true;
+inline constexpr bool NAMES_COME_WITH_METADATA = true;
 #else
 inline constexpr bool OPENS_FOLDERS_BY_PATH = false;
+inline constexpr bool NAMES_COME_WITH_METADATA = false;
 #endif
 
 // What a folder was when its parent listed it, checked again when it is
@@ -87,6 +91,11 @@ public:
     // Appends the next entries of the listing (at most a few hundred, so
     // that a huge folder is read a piece at a time).
     ListingStatus read_batch(ListingBatch& out);
+    // The same in two steps: the next names alone, then the metadata of the
+    // entries [from, to) of that batch. Different ranges may be read on
+    // different threads at once.
+    ListingStatus read_names(ListingBatch& out);
+    void read_metadata(ListingBatch& batch, std::size_t from, std::size_t to) const;
 
     // read_file_identity for `name` in this folder (full path `path`),
     // opened relative to the open folder where the system allows it.

@@ -22,6 +22,8 @@
 // those of the single-thread walk: same order, same errors, same skips.
 #include "scanner/tree_walker.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -42,6 +44,10 @@ constexpr std::size_t READ_AHEAD_FOLDERS = 64;
 constexpr std::size_t READ_AHEAD_BYTES = 4u << 20;
 // What one listed folder costs beside its batch entry, for the window.
 constexpr std::size_t FOLDER_BYTES = 256;
+// A batch of at least this many entries has its metadata read by both
+// threads, a chunk at a time.
+constexpr std::size_t SHARED_METADATA_MIN = 64;
+constexpr std::size_t METADATA_CHUNK = 16;
 
 constexpr NativeChar SEPARATOR = NATIVE_SYNTAX == PathSyntax::windows ? NativeChar('\\') : NativeChar('/');
 
@@ -55,6 +61,31 @@ void append_name(NativeString& path, NativeView name) {
     if (path.empty() || !is_separator(path.back())) path += SEPARATOR;
     path += name;
 }
+
+// The read-ahead lock. Either thread holds it for well under a microsecond
+// at a time, so a thread that finds it taken spins a little first: going to
+// sleep in the kernel and being woken costs two system calls, far more than
+// the wait.
+class BriefLock {
+public:
+    void lock() {
+        for (int i = 0; i < 64; ++i) {
+            if (mutex_.try_lock()) return;
+            relax();
+        }
+        mutex_.lock();
+    }
+    bool try_lock() { return mutex_.try_lock(); }
+    void unlock() { mutex_.unlock(); }
+
+private:
+    static void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    std::mutex mutex_;
+};
 
 struct Folder;
 
@@ -130,9 +161,24 @@ struct TreeWalker::State {
 
     // Read-ahead; all below is unused by the single-thread walk.
     bool read_ahead = false;
-    std::mutex mutex;
-    std::condition_variable helper_wakeup;
-    std::condition_variable walk_wakeup;
+    BriefLock mutex;
+    std::condition_variable_any helper_wakeup;
+    std::condition_variable_any walk_wakeup;
+    // Batches the walk has finished, for the helper to read into again.
+    std::vector<std::unique_ptr<Batch>> helper_spares;
+    // The metadata of a big batch the walk is reading, offered to the helper
+    // chunk by chunk (`offer` counts the offers; the helper takes each once).
+    struct SharedRead {
+        const platform::FolderListing* listing = nullptr;
+        platform::ListingBatch* batch = nullptr;
+        std::size_t size = 0;
+        std::atomic<std::size_t> next{0};
+        std::atomic<std::size_t> done{0};
+    } shared_read;
+    std::uint64_t offer = 0;
+    bool offer_open = false;
+    std::uint64_t offer_taken = 0;
+    bool helper_in_offer = false;
     // Why the helper sleeps: it found nothing to do, or its window is full.
     // It is woken for new work in the first case, and only once the window
     // has drained to half in the second, so that it works in bursts.
@@ -251,13 +297,18 @@ struct TreeWalker::State {
         return b;
     }
 
-    void recycle(std::unique_ptr<Batch> b) {
-        if (spare_batches.size() >= MAX_SPARE_BATCHES) return;
+    // Keeps a finished batch for another read. With the read-ahead lock
+    // held (`locked`), what the walk's own spares have no room for goes to
+    // the helper's.
+    void recycle(std::unique_ptr<Batch> b, bool locked) {
+        std::vector<std::unique_ptr<Batch>>& spares =
+            spare_batches.size() < MAX_SPARE_BATCHES || !locked ? spare_batches : helper_spares;
+        if (spares.size() >= MAX_SPARE_BATCHES) return;
         b->listing.clear();
         b->children.clear();
         b->next = 0;
         b->search_from = 0;
-        spare_batches.push_back(std::move(b));
+        spares.push_back(std::move(b));
     }
 
     // A Folder for every entry that the walk would enter; false when there
@@ -281,13 +332,62 @@ struct TreeWalker::State {
         return any;
     }
 
+    // Reads chunks of the offered batch's metadata until none is left.
+    void read_offered_chunks() {
+        SharedRead& r = shared_read;
+        for (;;) {
+            const std::size_t from = r.next.fetch_add(METADATA_CHUNK, std::memory_order_relaxed);
+            if (from >= r.size) return;
+            const std::size_t to = std::min(from + METADATA_CHUNK, r.size);
+            r.listing->read_metadata(*r.batch, from, to);
+            r.done.fetch_add(to - from, std::memory_order_release);
+        }
+    }
+
+    // The metadata of a big batch is read by both threads: the helper is
+    // offered chunks of it while the walk reads the others, so that a large
+    // folder is not read by one thread alone.
+    void read_metadata_shared(const platform::FolderListing& listing, platform::ListingBatch& batch) {
+        const std::size_t size = batch.entries.size();
+        if (size < SHARED_METADATA_MIN) {
+            listing.read_metadata(batch, 0, size);
+            return;
+        }
+        SharedRead& r = shared_read;
+        r.listing = &listing;
+        r.batch = &batch;
+        r.size = size;
+        r.next.store(0, std::memory_order_relaxed);
+        r.done.store(0, std::memory_order_relaxed);
+        {
+            std::lock_guard lock(mutex);
+            ++offer;
+            offer_open = true;
+            helper_wakeup.notify_one();
+        }
+        read_offered_chunks();
+        // The helper finishes the chunk it holds: a few reads.
+        for (unsigned spins = 0; r.done.load(std::memory_order_acquire) < size; ++spins) {
+            if (spins > 1000) std::this_thread::yield();
+        }
+        std::unique_lock lock(mutex);
+        offer_open = false;
+        walk_wakeup.wait(lock, [&] { return !helper_in_offer; });
+    }
+
     void read_more(Folder& folder, std::size_t path_length) {
         std::unique_ptr<Batch> b = new_batch();
-        const platform::ListingStatus status = folder.listing.read_batch(b->listing);
+        platform::ListingStatus status;
+        if (read_ahead && !platform::NAMES_COME_WITH_METADATA) {
+            status = folder.listing.read_names(b->listing);
+            read_metadata_shared(folder.listing, b->listing);
+        } else {
+            status = folder.listing.read_batch(b->listing);
+        }
         const bool done = status != platform::ListingStatus::more;
         const bool failed = status == platform::ListingStatus::failed;
         if (b->listing.entries.empty()) {
-            recycle(std::move(b));
+            recycle(std::move(b), false);
             folder.listing_done = done;
             folder.error_owed = failed;
             return;
@@ -314,9 +414,7 @@ struct TreeWalker::State {
         if (read_ahead) lock.lock();
         std::unique_ptr<Batch> b = std::move(folder.batches.front());
         folder.batches.erase(folder.batches.begin());
-        b->children.clear();
-        if (lock.owns_lock()) lock.unlock();
-        recycle(std::move(b));
+        recycle(std::move(b), lock.owns_lock());
     }
 
     // --- Folders on the stack --------------------------------------------
@@ -500,6 +598,7 @@ struct TreeWalker::State {
     struct Job {
         std::shared_ptr<Folder> folder;
         std::shared_ptr<Folder> parent;  // for a folder still to be opened
+        std::unique_ptr<Batch> batch;    // what the step reads into
     };
 
     // The first folder in the order the walk will need them with work for
@@ -534,13 +633,13 @@ struct TreeWalker::State {
                         left_to_the_walk = true;
                         continue;
                     }
-                    job = Job{child, folder};
+                    job = Job{child, folder, {}};
                     return true;
                 }
                 if (child->owner != Owner::helper || child->busy) continue;
                 if (search_below(child, job)) return true;
                 if (!child->listing_done) {
-                    job = Job{child, nullptr};
+                    job = Job{child, nullptr, {}};
                     return true;
                 }
                 child->settled = true;
@@ -560,6 +659,16 @@ struct TreeWalker::State {
         try {
             for (;;) {
                 if (stop) return;
+                if (offer_open && offer_taken != offer) {
+                    offer_taken = offer;
+                    helper_in_offer = true;
+                    lock.unlock();
+                    read_offered_chunks();
+                    lock.lock();
+                    helper_in_offer = false;
+                    walk_wakeup.notify_all();
+                    continue;
+                }
                 const bool found = find_job(job, true);
                 if (!found || !window_allows(job)) {
                     job = Job{};
@@ -577,13 +686,20 @@ struct TreeWalker::State {
         } catch (...) {
             if (!lock.owns_lock()) lock.lock();
             helper_error = std::current_exception();
+            helper_in_offer = false;
             if (job.folder) job.folder->busy = false;
             walk_wakeup.notify_all();
         }
     }
 
     // Called with the lock held: the job's folder is the helper's now.
-    void start_job(const Job& job) {
+    void start_job(Job& job) {
+        if (helper_spares.empty()) {
+            job.batch = std::make_unique<Batch>();
+        } else {
+            job.batch = std::move(helper_spares.back());
+            helper_spares.pop_back();
+        }
         job.folder->busy = true;
         if (job.parent) {
             job.folder->owner = Owner::helper;
@@ -592,12 +708,12 @@ struct TreeWalker::State {
     }
 
     // Opens the job's folder if it is new, then reads one batch of it.
-    void work_on(const Job& job) {
+    void work_on(Job& job) {
         Folder& folder = *job.folder;
         std::optional<std::expected<platform::FolderListing, std::string>> opened;
         if (job.parent) opened = job.parent->listing.open_child(folder.name, folder.key, folder.path);
         platform::FolderListing* listing = job.parent ? (*opened ? &**opened : nullptr) : &folder.listing;
-        auto batch = std::make_unique<Batch>();
+        std::unique_ptr<Batch> batch = std::move(job.batch);
         platform::ListingStatus status = platform::ListingStatus::failed;
         if (listing != nullptr) {
             status = listing->read_batch(batch->listing);
@@ -626,6 +742,11 @@ struct TreeWalker::State {
             }
         } else {
             folder.listing_done = true;
+        }
+        if (batch && helper_spares.size() < MAX_SPARE_BATCHES) {
+            batch->listing.clear();
+            batch->children.clear();
+            helper_spares.push_back(std::move(batch));
         }
         folder.busy = false;
         if (folder.dropped) let_go(folder);

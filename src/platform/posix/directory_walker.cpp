@@ -87,7 +87,8 @@ struct FolderListing::State {
         return true;
     }
 
-    // Appends the entries of one getdents64 read; false on a failed read.
+    // Appends the entries of one getdents64 read, names only; false on a
+    // failed read.
     bool read_once(ListingBatch& out, std::size_t& bytes_read) {
         std::vector<char>& buffer = listing_buffer();
         const long n = ::getdents64(fd, buffer.data(), buffer.size());
@@ -101,14 +102,21 @@ struct FolderListing::State {
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
             ListedEntry& entry = out.entries.emplace_back();
             out.add_name(name, entry);
+        }
+        return true;
+    }
+
+    void read_metadata(ListingBatch& batch, std::size_t from, std::size_t to) const {
+        for (std::size_t i = from; i < to; ++i) {
+            ListedEntry& entry = batch.entries[i];
             struct statx sx {};
-            if (::statx(fd, name, posix::ENTRY_STATX_FLAGS, posix::ENTRY_STATX_MASK, &sx) == 0) {
+            if (::statx(fd, batch.names.c_str() + entry.name_offset, posix::ENTRY_STATX_FLAGS, posix::ENTRY_STATX_MASK,
+                        &sx) == 0) {
                 entry.has_metadata = true;
                 entry.metadata = posix::metadata_from_statx(sx, device);
                 entry.key = key_of(sx);
             }
         }
-        return true;
     }
 };
 
@@ -129,6 +137,17 @@ std::expected<FolderListing, std::string> FolderListing::open_child(NativeView n
 }
 
 ListingStatus FolderListing::read_batch(ListingBatch& out) {
+    const std::size_t first = out.entries.size();
+    const ListingStatus status = read_names(out);
+    read_metadata(out, first, out.entries.size());
+    return status;
+}
+
+void FolderListing::read_metadata(ListingBatch& batch, std::size_t from, std::size_t to) const {
+    state_->read_metadata(batch, from, to);
+}
+
+ListingStatus FolderListing::read_names(ListingBatch& out) {
     State& s = *state_;
     if (s.at_end) return ListingStatus::end;
     if (s.fd < 0) return ListingStatus::failed;

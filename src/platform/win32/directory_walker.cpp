@@ -123,6 +123,11 @@ ListingStatus FolderListing::read_batch(ListingBatch& out) {
     return s.read_live(out);
 }
 
+// The listing carries the metadata: reading the names is reading it all.
+ListingStatus FolderListing::read_names(ListingBatch& out) { return read_batch(out); }
+
+void FolderListing::read_metadata(ListingBatch&, std::size_t, std::size_t) const {}
+
 std::expected<FileSnapshot, std::string> FolderListing::read_identity(NativeView, NativeView path) const {
     return read_file_identity(std::filesystem::path(std::wstring(path)));
 }

@@ -179,6 +179,9 @@ struct TreeWalker::State {
     bool offer_open = false;
     std::uint64_t offer_taken = 0;
     bool helper_in_offer = false;
+    // frames[0 .. settled_below) are known to hold nothing for the helper, so
+    // that its search does not walk a deep stack on every wake-up.
+    std::size_t settled_below = 0;
     // Why the helper sleeps: it found nothing to do, or its window is full.
     // It is woken for new work in the first case, and only once the window
     // has drained to half in the second, so that it works in bursts.
@@ -405,6 +408,7 @@ struct TreeWalker::State {
         folder.batches.push_back(std::move(b));
         if (has_folders) {
             folder.settled = false;
+            settled_below = std::min(settled_below, frames.size() - 1);
             wake_helper_for_work();
         }
     }
@@ -455,6 +459,7 @@ struct TreeWalker::State {
         }
         std::lock_guard lock(mutex);
         frame.folder->settled = false;
+        settled_below = std::min(settled_below, frames.size());
         frames.push_back(std::move(frame));
     }
 
@@ -502,6 +507,7 @@ struct TreeWalker::State {
                 if (take_handle_again(k, *frames.back().folder)) {
                     first_held = k;
                     parent.settled = false;
+                    settled_below = std::min(settled_below, k);
                     if (read_ahead) wake_helper_for_work();
                 } else {
                     // Lost: it was replaced or moved away while the walk was
@@ -519,6 +525,7 @@ struct TreeWalker::State {
             }
         }
         frames.pop_back();
+        settled_below = std::min(settled_below, frames.size());
         if (first_held > frames.size()) first_held = frames.size();
         if (first_held == 0) first_held = 1;
     }
@@ -604,19 +611,28 @@ struct TreeWalker::State {
     // The first folder in the order the walk will need them with work for
     // the helper: a folder nobody has opened, or one it is reading.
     bool find_job(Job& job, bool leave_next_to_walk) {
-        for (std::size_t i = frames.size(); i-- > 0;) {
+        bool pending = false;
+        for (std::size_t i = frames.size(); i-- > settled_below;) {
             const std::shared_ptr<Folder>& frame = frames[i].folder;
             if (frame->settled) continue;
-            if (search_below(frame, job, leave_next_to_walk && i + 1 == frames.size())) return true;
-            frame->settled = true;
+            bool frame_pending = false;
+            if (search_below(frame, job, frame_pending, leave_next_to_walk && i + 1 == frames.size())) return true;
+            if (frame_pending) {
+                pending = true;
+            } else {
+                frame->settled = true;
+            }
         }
+        if (!pending) settled_below = frames.size();
         return false;
     }
 
     // The first folder the top folder has left unopened is the walk's own:
     // the walk gets there next and opens it at once, and the helper takes
     // the one after. Had the helper taken it, the walk would only wait.
-    bool search_below(const std::shared_ptr<Folder>& folder, Job& job, bool top = false) {
+    // A folder is settled only when nothing below it is being read right
+    // now: what that read finds may be work (`pending` says so).
+    bool search_below(const std::shared_ptr<Folder>& folder, Job& job, bool& pending, bool top = false) {
         const bool can_open = folder->listing.is_held();
         bool left_to_the_walk = !top;
         for (auto& b : folder->batches) {
@@ -636,13 +652,22 @@ struct TreeWalker::State {
                     job = Job{child, folder, {}};
                     return true;
                 }
-                if (child->owner != Owner::helper || child->busy) continue;
-                if (search_below(child, job)) return true;
+                if (child->owner != Owner::helper) continue;
+                if (child->busy) {
+                    pending = true;
+                    continue;
+                }
+                bool child_pending = false;
+                if (search_below(child, job, child_pending)) return true;
                 if (!child->listing_done) {
                     job = Job{child, nullptr, {}};
                     return true;
                 }
-                child->settled = true;
+                if (child_pending) {
+                    pending = true;
+                } else {
+                    child->settled = true;
+                }
             }
         }
         return false;
@@ -751,6 +776,8 @@ struct TreeWalker::State {
         folder.busy = false;
         if (folder.dropped) let_go(folder);
         walk_wakeup.notify_all();
+        // A step the walk did itself may have found work for a sleeping helper.
+        wake_helper_for_work();
     }
 };
 

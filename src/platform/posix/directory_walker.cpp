@@ -161,7 +161,18 @@ ListingStatus FolderListing::read_names(ListingBatch& out) {
 
 std::expected<FileSnapshot, std::string> FolderListing::read_identity(NativeView name, NativeView path) const {
     if (!state_ || state_->fd < 0) return read_file_identity(std::filesystem::path(NativeString(path)));
-    return posix::read_file_identity_at(state_->fd, name.data());
+    // One statx relative to the open folder reads what an O_PATH open and
+    // fstat would (the name is resolved once, links not followed, nothing
+    // opened for reading), in one system call instead of three.
+    struct statx sx {};
+    if (::statx(state_->fd, name.data(), posix::ENTRY_STATX_FLAGS, posix::ENTRY_STATX_MASK, &sx) != 0) {
+        return std::unexpected(last_os_error_text());
+    }
+    const EntryMetadata m = posix::metadata_from_mode(sx.stx_mode, static_cast<long long>(sx.stx_size),
+                                                      posix::file_time_from(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec),
+                                                      false);
+    const FolderKey key = key_of(sx);
+    return FileSnapshot{m.attributes, m.reparse_tag, m.bytes, m.modified, FileIdentity{key.volume, key.index}};
 }
 
 bool FolderListing::is_held() const { return state_ && !state_->released; }

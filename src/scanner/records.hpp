@@ -39,6 +39,15 @@ struct FolderEntry {
     std::uint64_t files = 0;
 };
 
+// Bytes and files of one file-name extension (lower-cased text after the last
+// dot; empty for names without one).
+struct FileTypeEntry {
+    std::string extension;
+    std::uint64_t bytes = 0;
+    std::uint64_t files = 0;
+    bool other = false;  // the group for extensions beyond the table's bound
+};
+
 struct ScanProgress {
     std::string current_path;
     std::uint64_t files_scanned = 0;
@@ -51,6 +60,12 @@ struct ScanReport {
     std::vector<FileEntry> largest_files;
     std::vector<FileEntry> temporary_files;
     std::vector<FolderEntry> folders;
+    // The largest folders at every depth, the root included, largest first
+    // (on equal sizes the shallower first), so a folder's parent always comes
+    // before it: the space map and the comparison with a saved report.
+    std::vector<FolderEntry> folder_map;
+    // Bytes and files by extension, largest first.
+    std::vector<FileTypeEntry> file_types;
     ScanProgress totals;
     double seconds = 0.0;
     bool cancelled = false;

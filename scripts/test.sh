@@ -15,5 +15,11 @@ stage() {
 stage "install" bash scripts/install-deps.sh
 stage "linux build" bash scripts/build.sh
 stage "linux tests" ctest --preset native -j "$(nproc)"
+# Memory and undefined-behaviour faults (a Debug build with AddressSanitizer
+# and UBSan, the toolkit's assertions on), then data races in the walks and
+# the scan engine under ThreadSanitizer.
+stage "sanitizer builds" bash scripts/build-sanitizers.sh
+stage "asan+ubsan tests" ctest --preset asan -j "$(nproc)" -E '^window_smoke$'
+stage "tsan tests" ctest --preset tsan -j "$(nproc)"
 stage "windows build" bash scripts/build-windows.sh
 stage "windows tests (wine)" ctest --preset windows

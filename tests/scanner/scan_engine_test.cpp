@@ -378,10 +378,15 @@ TEST_F(ScanEngine, ARootSwappedForALinkWhileItIsCheckedIsNeverFollowed) {
     fs::create_directory_symlink(tree / "outside", tree / "swap");
     std::atomic<bool> stop{false};
     std::thread flipper([&] {
-        while (!stop.load()) ::renameat2(AT_FDCWD, root.c_str(), AT_FDCWD, (tree / "swap").c_str(), RENAME_EXCHANGE);
+        while (!stop.load()) {
+            ::renameat2(AT_FDCWD, root.c_str(), AT_FDCWD, (tree / "swap").c_str(), RENAME_EXCHANGE);
+            std::this_thread::yield();
+        }
     });
+    // On a loaded machine many starts meet the root mid-swap and are refused;
+    // go on until enough scans have started to have raced the swap.
     int scanned = 0, walked_outside = 0;
-    for (int run = 0; run < 200; ++run) {
+    for (int run = 0; run < 20000 && scanned < 100; ++run) {
         const auto report = scan(root);
         if (!report) continue;
         ++scanned;

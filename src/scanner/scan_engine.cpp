@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
+#include "core/detached_thread.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
 #include "platform/directory_walker.hpp"
@@ -213,7 +213,9 @@ std::expected<ScanReport, std::string> scan_folder(const std::filesystem::path& 
 ScanHandle spawn_scan(const std::filesystem::path& root) {
     auto [sender, receiver] = make_channel<ScanMessage>();
     CancelFlag cancel;
-    std::thread([sender = std::move(sender), root, cancel] {
+    // A refused thread takes the sender with it: the owner finds the
+    // channel closed and reports the scan as stopped unexpectedly.
+    start_detached_thread([sender = std::move(sender), root, cancel] {
         // Nothing may escape the worker: an uncaught exception would end the
         // whole process. A worker that fails this way (out of memory, say)
         // sends nothing more; its sender goes with it, so the receiver sees
@@ -227,7 +229,7 @@ ScanHandle spawn_scan(const std::filesystem::path& root) {
             }
         } catch (...) {
         }
-    }).detach();
+    });
     return ScanHandle{std::move(receiver), cancel};
 }
 

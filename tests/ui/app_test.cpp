@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 
 #include "core/text.hpp"
 #include "platform/file_system.hpp"
 #include "support/fixture.hpp"
+#include "support/refused_threads.hpp"
+#ifndef _WIN32
+#include "support/private_mounts.hpp"
+#endif
 #include "support/ui_harness.hpp"
+#include "ui/list_view.hpp"
 #include "ui/views.hpp"
 #include "ui/window_launch.hpp"
 
@@ -117,6 +123,23 @@ TEST_F(AppTest, FailuresKeepThePreviousReportAndSelection) {
     app().start_scan(tree / "data", false);
     finish_scan();
     EXPECT_TRUE(app().selection.empty());
+}
+
+TEST_F(AppTest, AScanWhoseThreadCannotStartFailsAndKeepsTheReport) {
+    app().start_scan(tree / "data", false);
+    finish_scan();
+    {
+        testing::RefusedThreadStarts refused;
+        app().start_scan(tree / "data", false);
+    }
+    frame();
+    EXPECT_FALSE(app().scan_job);
+    EXPECT_EQ(app().status_message, "Scan failed: the scanner stopped unexpectedly before returning results");
+    EXPECT_EQ(app().report_generation, 1u);
+    // Nothing is left behind that blocks the next scan.
+    app().start_scan(tree / "data", false);
+    finish_scan();
+    EXPECT_EQ(app().report_generation, 2u);
 }
 
 TEST_F(AppTest, StopKeepsTheJobUntilThePartialReportArrives) {

@@ -267,6 +267,24 @@ TEST_F(AppTest, ExportFlow) {
     EXPECT_EQ(app().status_message, "No dialog program was found.");
 }
 
+#ifndef _WIN32
+TEST_F(AppTest, ExportToAFullDiskSaysSoAndLeavesNoFile) {
+    const fs::path full = tree.folder("full");
+    if (!testing::enter_private_mount_namespace()) GTEST_SKIP() << "no private mount namespace (needs root)";
+    const testing::SmallTmpfs disk(full, 16 * 1024);
+    ASSERT_TRUE(disk.mounted());
+    std::ofstream(full / "filler", std::ios::binary) << std::string(64 * 1024, 'x');
+    app().start_scan(tree / "data", false);
+    finish_scan();
+
+    desktop.save_choice = std::optional<fs::path>(full / "report.json");
+    app().apply(ui_action::ExportJson{});
+    EXPECT_EQ(app().status_message, "Couldn't export the report: No space left on device (os error 28)");
+    EXPECT_FALSE(app().notice);
+    EXPECT_FALSE(fs::exists(full / "report.json"));
+}
+#endif
+
 TEST_F(AppTest, NoticeExpiresAfterFourWholeSecondsAndFramesStop) {
     app().apply(ui_action::CopyPath{"C:\\x"});
     EXPECT_EQ(app().notice->text, "Path copied to the clipboard.");

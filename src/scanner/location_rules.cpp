@@ -153,8 +153,10 @@ bool LocationRules::is_excluded(std::basic_string_view<CharT> path) const {
 
 template <typename CharT>
 bool LocationRules::is_protected(std::basic_string_view<CharT> path) const {
-    for (const auto& component : split_components(path, syntax_)) {
-        if (component.kind == ComponentKind::name && equals_any_name(component.text, protected_names_, syntax_)) {
+    // Component by component in place: a deep path costs its length.
+    ComponentCursor<CharT> cursor(path, syntax_);
+    while (const auto component = cursor.next()) {
+        if (component->kind == ComponentKind::name && equals_any_name(component->text, protected_names_, syntax_)) {
             return true;
         }
     }

@@ -322,6 +322,8 @@ TEST_F(AppTest, ActionsTable) {
 
     app().start_scan(tree / "data", false);
     finish_scan();
+    app().tab = Tab::LargestFiles;
+    refresh_view(app());
     app().visible_rows = {0, 1, 2, 99};
     app().apply(ui_action::SelectAllShown{});
     EXPECT_EQ(app().selection.size(), 3u);
@@ -329,6 +331,30 @@ TEST_F(AppTest, ActionsTable) {
     ASSERT_TRUE(app().review);
     ASSERT_EQ(app().review->size(), 3u);
     EXPECT_EQ(app().review->front().bytes, 300u);
+}
+
+TEST_F(AppTest, SelectAllShownTakesOnlyRowsComputedForTheShownFileTab) {
+    app().start_scan(tree / "data", false);
+    finish_scan();
+    // Rows of the Folders table, then rows of the file tab for the report
+    // before the last scan: neither picks files.
+    app().tab = Tab::Folders;
+    refresh_view(app());
+    ASSERT_FALSE(app().visible_rows.empty());
+    app().apply(ui_action::SelectAllShown{});
+    app().tab = Tab::LargestFiles;
+    app().apply(ui_action::SelectAllShown{});
+    EXPECT_TRUE(app().selection.empty());
+
+    refresh_view(app());
+    app().start_scan(tree / "data", false);
+    finish_scan();
+    app().tab = Tab::LargestFiles;
+    app().apply(ui_action::SelectAllShown{});
+    EXPECT_TRUE(app().selection.empty());
+    refresh_view(app());
+    app().apply(ui_action::SelectAllShown{});
+    EXPECT_EQ(app().selection.size(), 3u);
 }
 
 // Drawing, headless: the panels queue actions and show enabled states.

@@ -72,13 +72,14 @@ struct FolderListing::State {
     bool at_end = false;
     bool released = false;
     off_t resume_offset = 0;  // the place in the listing while released
+    bool place_lost = false;  // the place could not be read: the listing broke off
 
     ~State() {
         if (fd >= 0) ::close(fd);
     }
 
     bool adopt(int new_fd) {
-        if (!at_end && ::lseek(new_fd, resume_offset, SEEK_SET) < 0) {
+        if (!at_end && !place_lost && ::lseek(new_fd, resume_offset, SEEK_SET) < 0) {
             ::close(new_fd);
             return false;
         }
@@ -150,7 +151,7 @@ void FolderListing::read_metadata(ListingBatch& batch, std::size_t from, std::si
 ListingStatus FolderListing::read_names(ListingBatch& out) {
     State& s = *state_;
     if (s.at_end) return ListingStatus::end;
-    if (s.fd < 0) return ListingStatus::failed;
+    if (s.fd < 0 || s.place_lost) return ListingStatus::failed;
     std::size_t bytes_read = 0;
     if (!s.read_once(out, bytes_read)) return ListingStatus::failed;
     if (!s.at_end && bytes_read + ROOM_FOR_ANOTHER_ENTRY < LISTING_BUFFER_BYTES) {
@@ -180,7 +181,15 @@ bool FolderListing::is_held() const { return state_ && !state_->released; }
 void FolderListing::release() {
     State& s = *state_;
     if (s.released) return;
-    if (!s.at_end) s.resume_offset = ::lseek(s.fd, 0, SEEK_CUR);
+    if (!s.at_end) {
+        s.resume_offset = ::lseek(s.fd, 0, SEEK_CUR);
+        // Without its place the rest of the listing cannot be found again;
+        // it ends there as a listing that broke off, not as a lost folder.
+        if (s.resume_offset < 0) {
+            s.resume_offset = 0;
+            s.place_lost = true;
+        }
+    }
     ::close(s.fd);
     s.fd = -1;
     s.released = true;

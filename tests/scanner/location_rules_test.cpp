@@ -13,6 +13,12 @@
 
 #include "support/fixture.hpp"
 
+// The replacements below pair malloc with free; the compiler cannot see that
+// every operator new of this binary is one of them.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 // Counts the allocations of this test binary, so that a test can show what
 // a call allocates.
 namespace {

@@ -42,6 +42,13 @@ FolderKey key_of(const struct statx& sx) {
     return {static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor)), sx.stx_ino};
 }
 
+// The identity of an entry read by statx: the listing's read and the
+// identity read are the same read.
+FileIdentity identity_of(const struct statx& sx) {
+    const FolderKey key = key_of(sx);
+    return FileIdentity{key.volume, key.index};
+}
+
 // Opens `name` in `folder_fd` as a folder and checks it is `key`; -1 otherwise.
 int open_checked(int folder_fd, const char* name, const FolderKey& key, int extra_flags, dev_t* device) {
     const int fd = ::openat(folder_fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extra_flags);
@@ -116,6 +123,7 @@ struct FolderListing::State {
                 entry.has_metadata = true;
                 entry.metadata = posix::metadata_from_statx(sx, device);
                 entry.key = key_of(sx);
+                entry.identity = identity_of(sx);
             }
         }
     }
@@ -172,8 +180,7 @@ std::expected<FileSnapshot, std::string> FolderListing::read_identity(NativeView
     const EntryMetadata m = posix::metadata_from_mode(sx.stx_mode, static_cast<long long>(sx.stx_size),
                                                       posix::file_time_from(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec),
                                                       false);
-    const FolderKey key = key_of(sx);
-    return FileSnapshot{m.attributes, m.reparse_tag, m.bytes, m.modified, FileIdentity{key.volume, key.index}};
+    return FileSnapshot{m.attributes, m.reparse_tag, m.bytes, m.modified, identity_of(sx)};
 }
 
 bool FolderListing::is_held() const { return state_ && !state_->released; }

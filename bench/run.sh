@@ -16,12 +16,15 @@
 # machine, read the ratios, not the times. With RT=1 (root) every timed
 # command runs in the FIFO real-time class, so that a busy machine still
 # gives it both processors while it runs (the kernel keeps 5 % for the rest).
+# BUILD=0 times the binaries already in build/ without building first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
 shift || true
-bash scripts/build.sh >/dev/null
-cmake --build build --target tidewell_generate_tree tidewell_minimal_walk tidewell_scan_mode tidewell_walk_compare >/dev/null
+if [ "${BUILD:-1}" = 1 ]; then
+  bash scripts/build.sh >/dev/null
+  cmake --build build --target tidewell_generate_tree tidewell_minimal_walk tidewell_scan_mode tidewell_walk_compare >/dev/null
+fi
 
 data=${BENCH_DATA:-bench/out}
 trees=("$@")

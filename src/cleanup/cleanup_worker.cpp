@@ -1,10 +1,9 @@
 #include "cleanup/cleanup_worker.hpp"
 
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "cleanup/recycle_files.hpp"
+#include "core/detached_thread.hpp"
 
 namespace tidewell {
 
@@ -19,11 +18,10 @@ void run_cleanup_worker(Sender<RecycleOutcome> sender, std::filesystem::path sca
 
 Receiver<RecycleOutcome> spawn_cleanup(std::filesystem::path scan_root, std::vector<FileEntry> entries) {
     auto [sender, receiver] = make_channel<RecycleOutcome>();
-    try {
-        std::thread(run_cleanup_worker, std::move(sender), std::move(scan_root), std::move(entries)).detach();
-    } catch (const std::system_error&) {
-        // The thread's arguments, the sender among them, are gone already.
-    }
+    start_detached_thread([sender = std::move(sender), scan_root = std::move(scan_root),
+                           entries = std::move(entries)]() mutable {
+        run_cleanup_worker(std::move(sender), std::move(scan_root), std::move(entries));
+    });
     return std::move(receiver);
 }
 

@@ -71,26 +71,52 @@ std::size_t windows_prefix_length(std::basic_string_view<CharT> s) {
 }
 }  // namespace paths_detail
 
-// The components in order: a prefix (Windows only), the root separator, and
-// every name; repeated separators and "." names are passed over.
+// The components in order, one at a time and without allocating: a prefix
+// (Windows only), the root separator, and every name; repeated separators
+// and "." names are passed over. Deep paths cost their length, nothing more.
+template <typename CharT>
+class ComponentCursor {
+public:
+    ComponentCursor(std::basic_string_view<CharT> s, PathSyntax syntax) : s_(s), syntax_(syntax) {}
+
+    // The next component, or none at the end.
+    std::optional<PathComponent<CharT>> next() {
+        if (stage_ == Stage::prefix) {
+            stage_ = Stage::root;
+            if (syntax_ == PathSyntax::windows) {
+                i_ = paths_detail::windows_prefix_length(s_);
+                if (i_ > 0) return PathComponent<CharT>{s_.substr(0, i_), ComponentKind::prefix};
+            }
+        }
+        if (stage_ == Stage::root) {
+            stage_ = Stage::names;
+            if (i_ < s_.size() && paths_detail::is_separator(s_[i_], syntax_)) {
+                return PathComponent<CharT>{s_.substr(i_, 1), ComponentKind::root};
+            }
+        }
+        while (i_ < s_.size()) {
+            while (i_ < s_.size() && paths_detail::is_separator(s_[i_], syntax_)) ++i_;
+            const std::size_t start = i_;
+            while (i_ < s_.size() && !paths_detail::is_separator(s_[i_], syntax_)) ++i_;
+            const bool dot = i_ == start + 1 && s_[start] == CharT('.');
+            if (i_ > start && !dot) return PathComponent<CharT>{s_.substr(start, i_ - start), ComponentKind::name};
+        }
+        return std::nullopt;
+    }
+
+private:
+    enum class Stage { prefix, root, names };
+    std::basic_string_view<CharT> s_;
+    PathSyntax syntax_;
+    std::size_t i_ = 0;
+    Stage stage_ = Stage::prefix;
+};
+
 template <typename CharT>
 std::vector<PathComponent<CharT>> split_components(std::basic_string_view<CharT> s, PathSyntax syntax) {
     std::vector<PathComponent<CharT>> out;
-    std::size_t i = 0;
-    if (syntax == PathSyntax::windows) {
-        i = paths_detail::windows_prefix_length(s);
-        if (i > 0) out.push_back({s.substr(0, i), ComponentKind::prefix});
-    }
-    if (i < s.size() && paths_detail::is_separator(s[i], syntax)) {
-        out.push_back({s.substr(i, 1), ComponentKind::root});
-    }
-    while (i < s.size()) {
-        while (i < s.size() && paths_detail::is_separator(s[i], syntax)) ++i;
-        const std::size_t start = i;
-        while (i < s.size() && !paths_detail::is_separator(s[i], syntax)) ++i;
-        const bool dot = i == start + 1 && s[start] == CharT('.');
-        if (i > start && !dot) out.push_back({s.substr(start, i - start), ComponentKind::name});
-    }
+    ComponentCursor<CharT> cursor(s, syntax);
+    while (const auto c = cursor.next()) out.push_back(*c);
     return out;
 }
 
@@ -131,14 +157,14 @@ std::strong_ordering compare_component(const PathComponent<CharT>& a, const Path
 template <typename CharT>
 std::strong_ordering compare_paths(std::basic_string_view<CharT> a, std::basic_string_view<CharT> b,
                                    PathSyntax syntax) {
-    const auto ca = split_components(a, syntax);
-    const auto cb = split_components(b, syntax);
-    const std::size_t n = std::min(ca.size(), cb.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto order = compare_component(ca[i], cb[i]);
+    ComponentCursor<CharT> ca(a, syntax), cb(b, syntax);
+    for (;;) {
+        const auto x = ca.next();
+        const auto y = cb.next();
+        if (!x || !y) return x.has_value() <=> y.has_value();
+        const auto order = compare_component(*x, *y);
         if (order != 0) return order;
     }
-    return ca.size() <=> cb.size();
 }
 
 // A hash that agrees with compare_paths: equal paths hash equal whatever
@@ -147,7 +173,9 @@ template <typename CharT>
 std::size_t hash_path(std::basic_string_view<CharT> s, PathSyntax syntax) {
     std::size_t h = 14695981039346656037ULL;
     const auto mix = [&](std::size_t v) { h = (h ^ v) * 1099511628211ULL; };
-    for (const auto& c : split_components(s, syntax)) {
+    ComponentCursor<CharT> cursor(s, syntax);
+    while (const auto component = cursor.next()) {
+        const PathComponent<CharT>& c = *component;
         mix(static_cast<std::size_t>(c.kind) + 0x9E37);
         if (c.kind == ComponentKind::root) continue;
         for (std::size_t i = 0; i < c.text.size(); ++i) {
@@ -163,11 +191,10 @@ std::size_t hash_path(std::basic_string_view<CharT> s, PathSyntax syntax) {
 // True when `path` is `root` or lies below it, component by component.
 template <typename CharT>
 bool is_same_or_under(std::basic_string_view<CharT> path, std::basic_string_view<CharT> root, PathSyntax syntax) {
-    const auto cp = split_components(path, syntax);
-    const auto cr = split_components(root, syntax);
-    if (cr.size() > cp.size()) return false;
-    for (std::size_t i = 0; i < cr.size(); ++i) {
-        if (compare_component(cp[i], cr[i]) != 0) return false;
+    ComponentCursor<CharT> cp(path, syntax), cr(root, syntax);
+    while (const auto r = cr.next()) {
+        const auto p = cp.next();
+        if (!p || compare_component(*p, *r) != 0) return false;
     }
     return true;
 }

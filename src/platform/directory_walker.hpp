@@ -21,12 +21,17 @@ namespace tidewell::platform {
 // parent, from its name alone).
 // Whether a listing's names come with their metadata (else each entry's
 // metadata is a read of its own, which two threads can share).
+// Whether an entry's metadata is one read of the entry itself (links not
+// followed) that also gives its identity: then that read is the entry's
+// identity read too, and the identity matches the metadata by construction.
 #ifdef _WIN32
 inline constexpr bool OPENS_FOLDERS_BY_PATH = true;
 inline constexpr bool NAMES_COME_WITH_METADATA = true;
+inline constexpr bool LISTING_READS_IDENTITY = false;
 #else
 inline constexpr bool OPENS_FOLDERS_BY_PATH = false;
 inline constexpr bool NAMES_COME_WITH_METADATA = false;
+inline constexpr bool LISTING_READS_IDENTITY = true;
 #endif
 
 // What a folder was when its parent listed it, checked again when it is
@@ -44,6 +49,7 @@ struct ListedEntry {
     bool has_metadata = false;  // false when the entry's metadata could not be read
     EntryMetadata metadata;
     FolderKey key;
+    FileIdentity identity;  // where LISTING_READS_IDENTITY
 };
 
 // Consecutive entries of one listing, names packed in one string, each

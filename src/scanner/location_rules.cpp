@@ -152,23 +152,42 @@ bool LocationRules::is_excluded(std::basic_string_view<CharT> path) const {
 }
 
 template <typename CharT>
-bool LocationRules::is_protected(std::basic_string_view<CharT> path) const {
-    for (const auto& component : split_components(path, syntax_)) {
-        if (component.kind == ComponentKind::name && equals_any_name(component.text, protected_names_, syntax_)) {
+bool LocationRules::protects_folder_part(std::basic_string_view<CharT> folder) const {
+    // Component by component in place: a deep path costs its length.
+    ComponentCursor<CharT> cursor(folder, syntax_);
+    while (const auto component = cursor.next()) {
+        if (component->kind == ComponentKind::name && equals_any_name(component->text, protected_names_, syntax_)) {
             return true;
         }
     }
+    return false;
+}
+
+template <typename CharT>
+bool LocationRules::protects_file(std::basic_string_view<CharT> path) const {
     const auto name = final_name(path, syntax_);
+    if (!name.empty() && equals_any_name(name, protected_names_, syntax_)) return true;
     if (!name.empty() && valid_text(name) && equals_any_name(name, PROTECTED_FILE_NAMES, syntax_)) return true;
     return under_any_folder(path, protected_folders_, syntax_);
 }
 
-template bool LocationRules::is_excluded<char>(std::string_view) const;
-template bool LocationRules::is_protected<char>(std::string_view) const;
+template <typename CharT>
+bool LocationRules::is_protected(std::basic_string_view<CharT> path) const {
+    const auto name = final_name(path, syntax_);
+    const auto folder = path.substr(0, static_cast<std::size_t>(name.data() - path.data()));
+    return protects_folder_part(folder) || protects_file(path);
+}
+
+#define TIDEWELL_LOCATION_RULES_FOR(CharT)                                                       \
+    template bool LocationRules::is_excluded<CharT>(std::basic_string_view<CharT>) const;          \
+    template bool LocationRules::is_protected<CharT>(std::basic_string_view<CharT>) const;         \
+    template bool LocationRules::protects_folder_part<CharT>(std::basic_string_view<CharT>) const; \
+    template bool LocationRules::protects_file<CharT>(std::basic_string_view<CharT>) const;
+TIDEWELL_LOCATION_RULES_FOR(char)
 #ifdef _WIN32
-template bool LocationRules::is_excluded<wchar_t>(std::wstring_view) const;
-template bool LocationRules::is_protected<wchar_t>(std::wstring_view) const;
+TIDEWELL_LOCATION_RULES_FOR(wchar_t)
 #endif
+#undef TIDEWELL_LOCATION_RULES_FOR
 
 bool is_excluded_location(const std::filesystem::path& path) {
     return LocationRules::from_environment().is_excluded(path);

@@ -31,6 +31,14 @@ public:
     template <typename CharT>
     bool is_protected(std::basic_string_view<CharT> path) const;
 
+    // is_protected in two parts, so that the files of one folder share the
+    // folder's part: is_protected(p) == protects_folder_part(f) ||
+    // protects_file(p), where f is p up to its final name.
+    template <typename CharT>
+    bool protects_folder_part(std::basic_string_view<CharT> folder) const;
+    template <typename CharT>
+    bool protects_file(std::basic_string_view<CharT> path) const;
+
     bool is_excluded(const std::filesystem::path& path) const { return is_excluded(NativeView(path.native())); }
     bool is_protected(const std::filesystem::path& path) const { return is_protected(NativeView(path.native())); }
 

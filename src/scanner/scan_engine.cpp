@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
+#include "core/detached_thread.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
 #include "platform/directory_walker.hpp"
@@ -118,7 +118,7 @@ private:
             // Files that cannot enter a list are not looked at further: their
             // entry would be discarded anyway.
             entry.can_recycle =
-                entry.identity && native_is_valid_unicode(item.path) && !rules_.is_protected(item.path);
+                entry.identity && native_is_valid_unicode(item.path) && !is_protected(item.path);
             if (temporary) temporary_.insert(entry);
             largest_.insert(std::move(entry));
         }
@@ -139,6 +139,18 @@ private:
         FolderEntry& folder = folders_[*current_top_index_];
         folder.bytes = saturating_add(folder.bytes, bytes);
         ++folder.files;
+    }
+
+    // The files of one folder come one after the other: the folder's part of
+    // the protection test is done once for them, so that a file deep in a
+    // tree does not cost its depth again.
+    bool is_protected(NativeView path) {
+        const NativeView name = final_name(path, NATIVE_SYNTAX);
+        const NativeView folder = path.substr(0, static_cast<std::size_t>(name.data() - path.data()));
+        if (!protected_folder_ || folder != protected_folder_->first) {
+            protected_folder_.emplace(NativeString(folder), rules_.protects_folder_part(folder));
+        }
+        return protected_folder_->second || rules_.protects_file(path);
     }
 
     bool is_old_temporary(NativeView path, FileTime modified) const {
@@ -173,6 +185,7 @@ private:
     std::vector<FolderEntry> folders_;
     NativeString current_top_;
     std::optional<std::size_t> current_top_index_;
+    std::optional<std::pair<NativeString, bool>> protected_folder_;  // the last folder and its verdict
     Clock::time_point start_;
     Clock::time_point last_progress_;
 };
@@ -213,7 +226,9 @@ std::expected<ScanReport, std::string> scan_folder(const std::filesystem::path& 
 ScanHandle spawn_scan(const std::filesystem::path& root) {
     auto [sender, receiver] = make_channel<ScanMessage>();
     CancelFlag cancel;
-    std::thread([sender = std::move(sender), root, cancel] {
+    // A refused thread takes the sender with it: the owner finds the
+    // channel closed and reports the scan as stopped unexpectedly.
+    start_detached_thread([sender = std::move(sender), root, cancel] {
         // Nothing may escape the worker: an uncaught exception would end the
         // whole process. A worker that fails this way (out of memory, say)
         // sends nothing more; its sender goes with it, so the receiver sees
@@ -227,7 +242,7 @@ ScanHandle spawn_scan(const std::filesystem::path& root) {
             }
         } catch (...) {
         }
-    }).detach();
+    });
     return ScanHandle{std::move(receiver), cancel};
 }
 

@@ -32,8 +32,12 @@
 
 #include "core/paths.hpp"
 #include "platform/file_system.hpp"
+#include "scanner/tree_walker_seams.hpp"
 
 namespace tidewell {
+
+std::function<void(bool on_helper)> metadata_chunk_hook;
+
 namespace {
 
 constexpr std::size_t MAX_HELD_FOLDERS = 64;
@@ -168,12 +172,16 @@ struct TreeWalker::State {
     std::vector<std::unique_ptr<Batch>> helper_spares;
     // The metadata of a big batch the walk is reading, offered to the helper
     // chunk by chunk (`offer` counts the offers; the helper takes each once).
+    // A chunk whose read failed on the helper is counted as done and handed
+    // back (`returned_from`), for the walk to read again.
     struct SharedRead {
+        static constexpr std::size_t NONE = SIZE_MAX;
         const platform::FolderListing* listing = nullptr;
         platform::ListingBatch* batch = nullptr;
         std::size_t size = 0;
         std::atomic<std::size_t> next{0};
         std::atomic<std::size_t> done{0};
+        std::atomic<std::size_t> returned_from{NONE};
     } shared_read;
     std::uint64_t offer = 0;
     bool offer_open = false;
@@ -187,7 +195,8 @@ struct TreeWalker::State {
     // has drained to half in the second, so that it works in bursts.
     enum class Idle { no, no_work, window_full } helper_idle = Idle::no;
     bool stop = false;
-    std::exception_ptr helper_error;
+    // The helper failed and has ended; the walk carries on alone.
+    bool helper_failed = false;
     std::size_t window_folders = 0;
     std::size_t window_bytes = 0;
     std::thread helper;
@@ -198,6 +207,8 @@ struct TreeWalker::State {
         root->owner = Owner::walk;
         root->settled = true;
         if (mode == WalkMode::read_ahead) {
+            // The helper's spares never grow under the lock.
+            helper_spares.reserve(MAX_SPARE_BATCHES);
             try {
                 read_ahead = true;
                 helper = std::thread([this] { run_helper(); });
@@ -287,6 +298,14 @@ struct TreeWalker::State {
         if (item.is_error || frames.empty() || last_entry == nullptr || item.depth != frames.size()) {
             return platform::read_file_identity(std::filesystem::path(NativeString(item.path)));
         }
+        if constexpr (platform::LISTING_READS_IDENTITY) {
+            // The listing read the entry itself a moment ago; reading it
+            // again by name would only read the same thing.
+            if (last_entry->has_metadata) {
+                const EntryMetadata& m = last_entry->metadata;
+                return FileSnapshot{m.attributes, m.reparse_tag, m.bytes, m.modified, last_entry->identity};
+            }
+        }
         const Folder& folder = *frames.back().folder;
         return folder.listing.read_identity(folder.batches.front()->listing.name(*last_entry), item.path);
     }
@@ -335,14 +354,26 @@ struct TreeWalker::State {
         return any;
     }
 
-    // Reads chunks of the offered batch's metadata until none is left.
-    void read_offered_chunks() {
+    // Reads chunks of the offered batch's metadata until none is left. Every
+    // chunk taken is counted as done, even when its read throws: the other
+    // thread waits for the count. Nothing between taking a chunk and the try
+    // may throw (an atomic add and a minimum). A chunk that fails on the
+    // helper is handed back for the walk to read; one that fails on the walk
+    // is the walk's own error, raised once the helper is out of the batch.
+    void read_offered_chunks(bool on_helper) {
         SharedRead& r = shared_read;
         for (;;) {
             const std::size_t from = r.next.fetch_add(METADATA_CHUNK, std::memory_order_relaxed);
             if (from >= r.size) return;
             const std::size_t to = std::min(from + METADATA_CHUNK, r.size);
-            r.listing->read_metadata(*r.batch, from, to);
+            try {
+                if (metadata_chunk_hook) metadata_chunk_hook(on_helper);
+                r.listing->read_metadata(*r.batch, from, to);
+            } catch (...) {
+                if (on_helper) r.returned_from.store(from, std::memory_order_relaxed);
+                r.done.fetch_add(to - from, std::memory_order_release);
+                throw;
+            }
             r.done.fetch_add(to - from, std::memory_order_release);
         }
     }
@@ -362,20 +393,33 @@ struct TreeWalker::State {
         r.size = size;
         r.next.store(0, std::memory_order_relaxed);
         r.done.store(0, std::memory_order_relaxed);
+        r.returned_from.store(SharedRead::NONE, std::memory_order_relaxed);
         {
             std::lock_guard lock(mutex);
             ++offer;
             offer_open = true;
             helper_wakeup.notify_one();
         }
-        read_offered_chunks();
-        // The helper finishes the chunk it holds: a few reads.
+        std::exception_ptr own_error;
+        try {
+            read_offered_chunks(false);
+        } catch (...) {
+            own_error = std::current_exception();
+        }
+        // The helper finishes the chunk it holds: a few reads. It counts the
+        // chunk even when it fails, so this ends.
         for (unsigned spins = 0; r.done.load(std::memory_order_acquire) < size; ++spins) {
             if (spins > 1000) std::this_thread::yield();
         }
-        std::unique_lock lock(mutex);
-        offer_open = false;
-        walk_wakeup.wait(lock, [&] { return !helper_in_offer; });
+        {
+            std::unique_lock lock(mutex);
+            offer_open = false;
+            walk_wakeup.wait(lock, [&] { return !helper_in_offer; });
+        }
+        if (own_error) std::rethrow_exception(own_error);
+        if (const std::size_t from = r.returned_from.load(std::memory_order_relaxed); from != SharedRead::NONE) {
+            listing.read_metadata(batch, from, std::min(from + METADATA_CHUNK, size));
+        }
     }
 
     void read_more(Folder& folder, std::size_t path_length) {
@@ -468,8 +512,7 @@ struct TreeWalker::State {
             Folder& folder = *frames[first_held].folder;
             if (read_ahead) {
                 std::unique_lock lock(mutex);
-                walk_wakeup.wait(lock, [&] { return folder.handle_users == 0 || helper_error; });
-                rethrow_helper_error();
+                walk_wakeup.wait(lock, [&] { return folder.handle_users == 0; });
                 folder.listing.release();
             } else {
                 folder.listing.release();
@@ -543,17 +586,13 @@ struct TreeWalker::State {
         }
     }
 
-    void rethrow_helper_error() {
-        if (helper_error) std::rethrow_exception(helper_error);
-    }
-
     // The walk reaches `folder`: waits for the helper's step on it to land,
     // then owns it. False when it could not be opened.
     bool take_over(Folder& folder) {
         std::unique_lock lock(mutex);
         // The helper is reading it right now. Rather than wait idle, the walk
         // does the next read-ahead step itself meanwhile.
-        while (folder.busy && !helper_error) {
+        while (folder.busy) {
             Job job;
             if (find_job(job, false) && window_allows(job)) {
                 start_job(job);
@@ -564,7 +603,6 @@ struct TreeWalker::State {
                 walk_wakeup.wait(lock);
             }
         }
-        rethrow_helper_error();
         if (folder.owner == Owner::helper) {
             window_bytes -= folder.held_bytes;
             folder.held_bytes = 0;
@@ -688,7 +726,7 @@ struct TreeWalker::State {
                     offer_taken = offer;
                     helper_in_offer = true;
                     lock.unlock();
-                    read_offered_chunks();
+                    read_offered_chunks(true);
                     lock.lock();
                     helper_in_offer = false;
                     walk_wakeup.notify_all();
@@ -710,11 +748,35 @@ struct TreeWalker::State {
             }
         } catch (...) {
             if (!lock.owns_lock()) lock.lock();
-            helper_error = std::current_exception();
-            helper_in_offer = false;
-            if (job.folder) job.folder->busy = false;
-            walk_wakeup.notify_all();
+            abandon(job);
         }
+    }
+
+    // Called with the lock held when the helper fails (nothing but memory
+    // running out can make it): it ends, and leaves every folder as the walk
+    // can take it over alone. The step in hand had not landed (work_on's
+    // locked part cannot throw).
+    void abandon(Job& job) {
+        helper_failed = true;
+        helper_in_offer = false;
+        if (job.folder && job.folder->busy) {
+            Folder& folder = *job.folder;
+            folder.busy = false;
+            if (job.parent) {
+                // Never opened, as far as anyone knows: the walk opens it.
+                folder.owner = Owner::nobody;
+                if (--job.parent->handle_users == 0 && job.parent->dropped) {
+                    job.parent->listing = platform::FolderListing();
+                }
+            } else {
+                // Its listing moved on past a batch that is lost.
+                folder.listing_done = true;
+                folder.error_owed = true;
+            }
+            if (folder.dropped) let_go(folder);
+        }
+        job = Job{};
+        walk_wakeup.notify_all();
     }
 
     // Called with the lock held: the job's folder is the helper's now.
@@ -743,8 +805,11 @@ struct TreeWalker::State {
         if (listing != nullptr) {
             status = listing->read_batch(batch->listing);
             add_children(*batch, folder.path);
+            // The folder is busy: nobody else looks at its batches now.
+            folder.batches.reserve(folder.batches.size() + 1);
         }
 
+        // Nothing below may throw: a step either lands whole or not at all.
         std::lock_guard lock(mutex);
         if (job.parent) {
             if (--job.parent->handle_users == 0 && job.parent->dropped) job.parent->listing = platform::FolderListing();

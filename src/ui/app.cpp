@@ -27,10 +27,11 @@ struct Overloaded : Ts... {
 }  // namespace
 
 App::App(std::unique_ptr<AppServices> services, FontSet fonts)
-    : drives(services->read_drives()),
-      path(services->default_scan_location()),
-      services_(std::move(services)),
-      fonts_(std::move(fonts)) {}
+    : services_(std::move(services)), fonts_(std::move(fonts)) {
+    // Read through the member: the parameter is moved from by now.
+    drives = services_->read_drives();
+    path = services_->default_scan_location();
+}
 
 App::~App() {
     // The worker runs on by itself and finds nobody listening.
@@ -217,6 +218,11 @@ void App::apply(const UiAction& action) {
             },
             [&](const a::SelectAllShown&) {
                 if (cleanup_job || !report) return;
+                // The rows index the list of the tab they were computed for:
+                // rows of the Folders table, or of an older report, would
+                // pick unrelated files.
+                const bool file_tab = tab == Tab::LargestFiles || tab == Tab::TemporaryFiles;
+                if (!file_tab || !view_key || view_key->tab != tab || view_key->generation != report_generation) return;
                 const auto& list = tab == Tab::TemporaryFiles ? report->temporary_files : report->largest_files;
                 for (const std::size_t row : visible_rows) {
                     if (row < list.size() && list[row].can_recycle) selection.insert(list[row].path);

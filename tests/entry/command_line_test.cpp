@@ -9,6 +9,7 @@
 #include "platform/file_system.hpp"
 #include "platform/os_error.hpp"
 #include "support/fixture.hpp"
+#include "support/refused_threads.hpp"
 #include "support/run_process.hpp"
 #ifdef _WIN32
 #include "support/junction.hpp"
@@ -70,6 +71,19 @@ protected:
     fs::path root = tree.folder("root");
     std::string canonical_root() const { return path_text(*platform::canonical_path(root)); }
 };
+
+TEST_F(CommandLine, AScanWhoseThreadCannotStartExitsOne) {
+    tree.file("root/a.bin", 10);
+    const std::string root_text = path_text(root);
+    testing::RefusedThreadStarts refused;
+    ::testing::internal::CaptureStderr();
+    const int code = run_command_line({{"--scan", "--scan"}, {root, root_text}});
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 1);
+#ifndef _WIN32
+    EXPECT_EQ(err, "\nScan stopped unexpectedly before returning results\n");
+#endif
+}
 
 #ifndef _WIN32
 

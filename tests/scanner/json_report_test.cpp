@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix/new_file.hpp"
+#include "support/private_mounts.hpp"
+#endif
+
 #include "platform/os_error.hpp"
 #include "support/fixture.hpp"
 
@@ -117,6 +126,36 @@ TEST(JsonReport, WritesANewFileAndNeverReplacesOne) {
     EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
 #endif
 }
+
+#ifndef _WIN32
+// A report that could not be written whole is an error and leaves no file.
+TEST(JsonReport, AWriteThatFailsLeavesNoFile) {
+    testing::TempTree tree;
+    const auto full = tree.folder("full");
+    if (!testing::enter_private_mount_namespace()) GTEST_SKIP() << "no private mount namespace (needs root)";
+    const testing::SmallTmpfs disk(full, 16 * 1024);
+    ASSERT_TRUE(disk.mounted());
+    ScanReport big = sample_report();
+    big.largest_files.assign(2000, big.largest_files.front());
+    const auto written = write_report(big, full / "report.json");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), "No space left on device (os error 28)");
+    EXPECT_FALSE(fs::exists(full / "report.json"));
+}
+
+TEST(JsonReport, ACloseThatFailsIsAnErrorAndLeavesNoFile) {
+    testing::TempTree tree;
+    const auto target = tree / "report.json";
+    const auto written = platform::posix::write_new_file_closing_with(target, "{}", [](int fd) {
+        ::close(fd);
+        errno = EDQUOT;
+        return -1;
+    });
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), "Disk quota exceeded (os error 122)");
+    EXPECT_FALSE(fs::exists(target));
+}
+#endif
 
 }  // namespace
 }  // namespace tidewell

@@ -6,7 +6,32 @@
 #include <unistd.h>
 #endif
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
 #include "support/fixture.hpp"
+
+// The replacements below pair malloc with free; the compiler cannot see that
+// every operator new of this binary is one of them.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+// Counts the allocations of this test binary, so that a test can show what
+// a call allocates.
+namespace {
+std::atomic<long> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace tidewell {
 namespace {
@@ -145,6 +170,32 @@ TEST(PosixLocationRules, EnvironmentIsReadOnEveryCall) {
     EXPECT_TRUE(is_excluded_location("/srv/other/Trash"));
 }
 #endif
+
+// The scan checks every kept file: a path a thousand folders deep must cost
+// what a shallow one does, not an allocation per folder.
+TEST(LocationRules, ProtectionAllocatesNothingPerFolder) {
+    const auto allocations_for = [](const LocationRules& rules, PathSyntax syntax, int depth) {
+        const std::string sep = syntax == PathSyntax::windows ? "\\" : "/";
+        std::string path = syntax == PathSyntax::windows ? "C:" : "";
+        for (int i = 0; i < depth; ++i) path += sep + "Folder" + std::to_string(i % 10);
+        path += sep + "file.bin";
+        const long before = allocations.load();
+        const bool is_protected = rules.is_protected(std::string_view(path));
+        const bool is_excluded = rules.is_excluded(std::string_view(path));
+        EXPECT_FALSE(is_protected || is_excluded) << path.substr(0, 40);
+        return allocations.load() - before;
+    };
+    const LocationRules windows(windows_roots(), PathSyntax::windows);
+    platform::LocationRoots posix_roots;
+    posix_roots.excluded_folders = {"/proc"};
+    posix_roots.protected_folders = {"/usr", "/etc"};
+    posix_roots.excluded_names = {".Trash"};
+    const LocationRules posix(posix_roots, PathSyntax::posix);
+    for (const auto& [rules, syntax] : {std::pair{&windows, PathSyntax::windows}, std::pair{&posix, PathSyntax::posix}}) {
+        EXPECT_EQ(allocations_for(*rules, syntax, 2), 0);
+        EXPECT_EQ(allocations_for(*rules, syntax, 1000), 0);
+    }
+}
 
 }  // namespace
 }  // namespace tidewell

@@ -2,11 +2,18 @@
 // yields, and the scan must report the same, on every kind of tree.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <future>
+#include <new>
 #include <string>
+#include <thread>
 
 #include "support/deep_chain.hpp"
 #include "support/fixture.hpp"
+#include "scanner/tree_walker_seams.hpp"
 #include "support/walk_record.hpp"
 
 #ifndef _WIN32
@@ -95,6 +102,42 @@ TEST_F(WalkDifferential, AHundredThousandEntryFolder) {
     tree.file("root/big/sub/inside", 1);
     tree.file("root/after/x", 2);
     expect_same_walks_and_reports(root);
+}
+
+// A helper that fails in the middle of a shared metadata read ends; the walk
+// reads the chunk it dropped and the rest of the tree alone, and never waits
+// for a chunk that will not come.
+TEST_F(WalkDifferential, AHelperThatFailsMidChunkLeavesTheWalkWhole) {
+    // The root's own listing is the first big batch, read before the helper
+    // has anything else to do.
+    for (int i = 0; i < 400; ++i) {
+        const int fd = ::open((root / ("f" + std::to_string(i))).c_str(), O_CREAT | O_WRONLY, 0644);
+        ::ftruncate(fd, i);
+        ::close(fd);
+    }
+    tree.file("root/sub/inside", 1);
+    testing::make_chain_with_sides(tree, "root/chain", 80);
+    tree.file("root/after/x", 2);
+    const auto single = testing::record_walk(root, WalkMode::single_thread);
+
+    std::atomic<int> helper_failures{0};
+    metadata_chunk_hook = [&](bool on_helper) {
+        if (on_helper && helper_failures.fetch_add(1) == 0) throw std::bad_alloc();
+        // The walk waits (a while at most) so that the helper surely takes a chunk.
+        for (int i = 0; i < 5000 && helper_failures.load() == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    std::promise<std::vector<RecordedItem>> walked;
+    auto result = walked.get_future();
+    std::thread([&] { walked.set_value(testing::record_walk(root, WalkMode::read_ahead)); }).detach();
+    if (result.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+        ADD_FAILURE() << "the walk hangs";
+        std::_Exit(1);
+    }
+    metadata_chunk_hook = nullptr;
+    EXPECT_EQ(helper_failures.load(), 1);
+    expect_same_items(single, result.get());
 }
 
 TEST_F(WalkDifferential, BindMountsInsideTheTree) {

@@ -6,6 +6,7 @@
 #include <sys/mount.h>
 
 #include <filesystem>
+#include <string>
 
 namespace tidewell::testing {
 
@@ -30,6 +31,26 @@ public:
     }
     BindMount(const BindMount&) = delete;
     BindMount& operator=(const BindMount&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    std::filesystem::path target_;
+    bool mounted_ = false;
+};
+
+// A memory file system of `bytes` on `target` for the life of the object:
+// a disk that fills up at once.
+class SmallTmpfs {
+public:
+    SmallTmpfs(const std::filesystem::path& target, std::size_t bytes) : target_(target) {
+        const std::string options = "size=" + std::to_string(bytes);
+        mounted_ = ::mount("tmpfs", target.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~SmallTmpfs() {
+        if (mounted_) ::umount2(target_.c_str(), MNT_DETACH);
+    }
+    SmallTmpfs(const SmallTmpfs&) = delete;
+    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
     bool mounted() const { return mounted_; }
 
 private:

@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 
 #include "core/text.hpp"
 #include "platform/file_system.hpp"
 #include "support/fixture.hpp"
+#include "support/refused_threads.hpp"
+#ifndef _WIN32
+#include "support/private_mounts.hpp"
+#endif
 #include "support/ui_harness.hpp"
+#include "ui/list_view.hpp"
 #include "ui/views.hpp"
 #include "ui/window_launch.hpp"
 
@@ -117,6 +123,23 @@ TEST_F(AppTest, FailuresKeepThePreviousReportAndSelection) {
     app().start_scan(tree / "data", false);
     finish_scan();
     EXPECT_TRUE(app().selection.empty());
+}
+
+TEST_F(AppTest, AScanWhoseThreadCannotStartFailsAndKeepsTheReport) {
+    app().start_scan(tree / "data", false);
+    finish_scan();
+    {
+        testing::RefusedThreadStarts refused;
+        app().start_scan(tree / "data", false);
+    }
+    frame();
+    EXPECT_FALSE(app().scan_job);
+    EXPECT_EQ(app().status_message, "Scan failed: the scanner stopped unexpectedly before returning results");
+    EXPECT_EQ(app().report_generation, 1u);
+    // Nothing is left behind that blocks the next scan.
+    app().start_scan(tree / "data", false);
+    finish_scan();
+    EXPECT_EQ(app().report_generation, 2u);
 }
 
 TEST_F(AppTest, StopKeepsTheJobUntilThePartialReportArrives) {
@@ -244,6 +267,24 @@ TEST_F(AppTest, ExportFlow) {
     EXPECT_EQ(app().status_message, "No dialog program was found.");
 }
 
+#ifndef _WIN32
+TEST_F(AppTest, ExportToAFullDiskSaysSoAndLeavesNoFile) {
+    const fs::path full = tree.folder("full");
+    if (!testing::enter_private_mount_namespace()) GTEST_SKIP() << "no private mount namespace (needs root)";
+    const testing::SmallTmpfs disk(full, 16 * 1024);
+    ASSERT_TRUE(disk.mounted());
+    std::ofstream(full / "filler", std::ios::binary) << std::string(64 * 1024, 'x');
+    app().start_scan(tree / "data", false);
+    finish_scan();
+
+    desktop.save_choice = std::optional<fs::path>(full / "report.json");
+    app().apply(ui_action::ExportJson{});
+    EXPECT_EQ(app().status_message, "Couldn't export the report: No space left on device (os error 28)");
+    EXPECT_FALSE(app().notice);
+    EXPECT_FALSE(fs::exists(full / "report.json"));
+}
+#endif
+
 TEST_F(AppTest, NoticeExpiresAfterFourWholeSecondsAndFramesStop) {
     app().apply(ui_action::CopyPath{"C:\\x"});
     EXPECT_EQ(app().notice->text, "Path copied to the clipboard.");
@@ -281,6 +322,8 @@ TEST_F(AppTest, ActionsTable) {
 
     app().start_scan(tree / "data", false);
     finish_scan();
+    app().tab = Tab::LargestFiles;
+    refresh_view(app());
     app().visible_rows = {0, 1, 2, 99};
     app().apply(ui_action::SelectAllShown{});
     EXPECT_EQ(app().selection.size(), 3u);
@@ -288,6 +331,25 @@ TEST_F(AppTest, ActionsTable) {
     ASSERT_TRUE(app().review);
     ASSERT_EQ(app().review->size(), 3u);
     EXPECT_EQ(app().review->front().bytes, 300u);
+}
+
+TEST_F(AppTest, SelectAllShownTakesOnlyRowsComputedForTheShownFileTab) {
+    app().start_scan(tree / "data", false);
+    finish_scan();
+    // Rows of the Folders table index folders, not files: shown on the
+    // Folders tab, or still there when the tab has just changed, they pick
+    // nothing.
+    app().tab = Tab::Folders;
+    refresh_view(app());
+    ASSERT_FALSE(app().visible_rows.empty());
+    app().apply(ui_action::SelectAllShown{});
+    app().tab = Tab::LargestFiles;
+    app().apply(ui_action::SelectAllShown{});
+    EXPECT_TRUE(app().selection.empty());
+
+    refresh_view(app());
+    app().apply(ui_action::SelectAllShown{});
+    EXPECT_EQ(app().selection.size(), 3u);
 }
 
 // Drawing, headless: the panels queue actions and show enabled states.

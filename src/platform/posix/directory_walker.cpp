@@ -42,6 +42,13 @@ FolderKey key_of(const struct statx& sx) {
     return {static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor)), sx.stx_ino};
 }
 
+// The identity of an entry read by statx: the listing's read and the
+// identity read are the same read.
+FileIdentity identity_of(const struct statx& sx) {
+    const FolderKey key = key_of(sx);
+    return FileIdentity{key.volume, key.index};
+}
+
 // Opens `name` in `folder_fd` as a folder and checks it is `key`; -1 otherwise.
 int open_checked(int folder_fd, const char* name, const FolderKey& key, int extra_flags, dev_t* device) {
     const int fd = ::openat(folder_fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extra_flags);
@@ -72,13 +79,14 @@ struct FolderListing::State {
     bool at_end = false;
     bool released = false;
     off_t resume_offset = 0;  // the place in the listing while released
+    bool place_lost = false;  // the place could not be read: the listing broke off
 
     ~State() {
         if (fd >= 0) ::close(fd);
     }
 
     bool adopt(int new_fd) {
-        if (!at_end && ::lseek(new_fd, resume_offset, SEEK_SET) < 0) {
+        if (!at_end && !place_lost && ::lseek(new_fd, resume_offset, SEEK_SET) < 0) {
             ::close(new_fd);
             return false;
         }
@@ -115,6 +123,7 @@ struct FolderListing::State {
                 entry.has_metadata = true;
                 entry.metadata = posix::metadata_from_statx(sx, device);
                 entry.key = key_of(sx);
+                entry.identity = identity_of(sx);
             }
         }
     }
@@ -150,7 +159,7 @@ void FolderListing::read_metadata(ListingBatch& batch, std::size_t from, std::si
 ListingStatus FolderListing::read_names(ListingBatch& out) {
     State& s = *state_;
     if (s.at_end) return ListingStatus::end;
-    if (s.fd < 0) return ListingStatus::failed;
+    if (s.fd < 0 || s.place_lost) return ListingStatus::failed;
     std::size_t bytes_read = 0;
     if (!s.read_once(out, bytes_read)) return ListingStatus::failed;
     if (!s.at_end && bytes_read + ROOM_FOR_ANOTHER_ENTRY < LISTING_BUFFER_BYTES) {
@@ -171,8 +180,7 @@ std::expected<FileSnapshot, std::string> FolderListing::read_identity(NativeView
     const EntryMetadata m = posix::metadata_from_mode(sx.stx_mode, static_cast<long long>(sx.stx_size),
                                                       posix::file_time_from(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec),
                                                       false);
-    const FolderKey key = key_of(sx);
-    return FileSnapshot{m.attributes, m.reparse_tag, m.bytes, m.modified, FileIdentity{key.volume, key.index}};
+    return FileSnapshot{m.attributes, m.reparse_tag, m.bytes, m.modified, identity_of(sx)};
 }
 
 bool FolderListing::is_held() const { return state_ && !state_->released; }
@@ -180,7 +188,15 @@ bool FolderListing::is_held() const { return state_ && !state_->released; }
 void FolderListing::release() {
     State& s = *state_;
     if (s.released) return;
-    if (!s.at_end) s.resume_offset = ::lseek(s.fd, 0, SEEK_CUR);
+    if (!s.at_end) {
+        s.resume_offset = ::lseek(s.fd, 0, SEEK_CUR);
+        // Without its place the rest of the listing cannot be found again;
+        // it ends there as a listing that broke off, not as a lost folder.
+        if (s.resume_offset < 0) {
+            s.resume_offset = 0;
+            s.place_lost = true;
+        }
+    }
     ::close(s.fd);
     s.fd = -1;
     s.released = true;

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/os_error.hpp"
+#include "platform/posix/new_file.hpp"
 #include "platform/posix/stat_metadata.hpp"
 
 namespace tidewell::platform {
@@ -98,19 +99,41 @@ std::optional<std::filesystem::path> temporary_folder() {
     return std::filesystem::path("/tmp");
 }
 
-std::expected<void, std::string> write_new_file(const std::filesystem::path& path, std::string_view content) {
+namespace posix {
+std::expected<void, std::string> write_new_file_closing_with(const std::filesystem::path& path,
+                                                             std::string_view content, int (*close_file)(int)) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return std::unexpected(last_os_error_text());
-    const FdCloser closer{fd};
+    struct stat created {};
+    const bool known = ::fstat(fd, &created) == 0;
+    // A file that was not written whole does not stay behind looking like a
+    // report: it goes, unless the name no longer leads to the file created here.
+    const auto give_up = [&](std::string error) -> std::expected<void, std::string> {
+        struct stat now {};
+        if (known && ::lstat(path.c_str(), &now) == 0 && now.st_dev == created.st_dev && now.st_ino == created.st_ino) {
+            ::unlink(path.c_str());
+        }
+        return std::unexpected(std::move(error));
+    };
     while (!content.empty()) {
         const ssize_t written = ::write(fd, content.data(), content.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(last_os_error_text());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            // A write that makes no progress would otherwise repeat forever.
+            std::string error = written < 0 ? last_os_error_text() : os_error_text(EIO);
+            close_file(fd);
+            return give_up(std::move(error));
         }
         content.remove_prefix(static_cast<std::size_t>(written));
     }
+    // A network file system or a quota may report a failed write only here.
+    if (close_file(fd) != 0) return give_up(last_os_error_text());
     return {};
+}
+}  // namespace posix
+
+std::expected<void, std::string> write_new_file(const std::filesystem::path& path, std::string_view content) {
+    return posix::write_new_file_closing_with(path, content, ::close);
 }
 
 }  // namespace tidewell::platform

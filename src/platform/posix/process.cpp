@@ -100,9 +100,14 @@ std::expected<void, std::string> spawn_detached(const std::vector<std::string>& 
     }
     ::close(report[1]);
     int status = 0;
-    ::waitpid(child, &status, 0);
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    // An interrupted read must not pass for a successful exec.
     int exec_error = 0;
-    const ssize_t n = ::read(report[0], &exec_error, sizeof exec_error);
+    ssize_t n;
+    do {
+        n = ::read(report[0], &exec_error, sizeof exec_error);
+    } while (n < 0 && errno == EINTR);
     ::close(report[0]);
     if (n == sizeof exec_error) return std::unexpected(os_error_text(exec_error));
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::unexpected("The program could not be started.");

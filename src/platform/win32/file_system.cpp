@@ -101,15 +101,33 @@ std::optional<std::filesystem::path> temporary_folder() {
 }
 
 std::expected<void, std::string> write_new_file(const std::filesystem::path& path, std::string_view content) {
-    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // DELETE access lets a failed write remove exactly the file created here.
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE | DELETE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error_text());
-    const win32::HandleCloser closer{handle};
+    win32::HandleCloser closer{handle};
+    const auto give_up = [&](std::string error) -> std::expected<void, std::string> {
+        FILE_DISPOSITION_INFO dispose{};
+        dispose.DeleteFile = TRUE;
+        SetFileInformationByHandle(handle, FileDispositionInfo, &dispose, sizeof dispose);
+        return std::unexpected(std::move(error));
+    };
     while (!content.empty()) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(content.size(), 1u << 30));
         DWORD written = 0;
-        if (!WriteFile(handle, content.data(), chunk, &written, nullptr)) return std::unexpected(last_os_error_text());
+        if (!WriteFile(handle, content.data(), chunk, &written, nullptr)) return give_up(last_os_error_text());
+        // A write that makes no progress would otherwise repeat forever.
+        if (written == 0) return give_up(os_error_text(ERROR_WRITE_FAULT));
         content.remove_prefix(written);
+    }
+    // A network share may report a failed write only when it is flushed.
+    if (!FlushFileBuffers(handle)) return give_up(last_os_error_text());
+    closer.handle = INVALID_HANDLE_VALUE;
+    if (!CloseHandle(handle)) {
+        std::string error = last_os_error_text();
+        DeleteFileW(path.c_str());
+        return std::unexpected(std::move(error));
     }
     return {};
 }

@@ -107,6 +107,40 @@ bool under_any_folder(std::basic_string_view<CharT> path, const std::vector<std:
     return false;
 }
 
+// Whether a name equals an ASCII lower-case pattern, or begins with it when
+// `prefix` is set; a name that is not ASCII where it is compared is none of
+// these patterns.
+template <typename CharT>
+bool matches_ascii(std::basic_string_view<CharT> name, std::string_view pattern, PathSyntax syntax, bool prefix) {
+    if (name.size() < pattern.size() || (!prefix && name.size() != pattern.size())) return false;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (fold(name[i], syntax) != static_cast<unsigned char>(pattern[i])) return false;
+    }
+    return true;
+}
+
+// Any name that begins with a prefix, or any run of consecutive names.
+template <typename CharT>
+bool has_protected_names(const std::vector<PathComponent<CharT>>& components,
+                         const std::vector<std::string>& prefixes, const std::vector<std::vector<std::string>>& runs,
+                         PathSyntax syntax) {
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        if (components[i].kind != ComponentKind::name) continue;
+        for (const std::string& prefix : prefixes) {
+            if (matches_ascii(components[i].text, prefix, syntax, true)) return true;
+        }
+        for (const auto& run : runs) {
+            std::size_t n = 0;
+            while (n < run.size() && i + n < components.size() && components[i + n].kind == ComponentKind::name &&
+                   matches_ascii(components[i + n].text, run[n], syntax, false)) {
+                ++n;
+            }
+            if (!run.empty() && n == run.size()) return true;
+        }
+    }
+    return false;
+}
+
 std::vector<std::string> normalized_folders(const std::vector<std::string>& values, PathSyntax syntax) {
     std::vector<std::string> out;
     for (const std::string& value : values) {
@@ -135,7 +169,9 @@ LocationRules::LocationRules(const platform::LocationRoots& roots, PathSyntax sy
       excluded_folders_(normalized_folders(roots.excluded_folders, syntax)),
       protected_folders_(normalized_folders(roots.protected_folders, syntax)),
       excluded_names_(std::begin(SYSTEM_FOLDER_NAMES), std::end(SYSTEM_FOLDER_NAMES)),
-      protected_names_(std::begin(PROTECTED_COMPONENT_NAMES), std::end(PROTECTED_COMPONENT_NAMES)) {
+      protected_names_(std::begin(PROTECTED_COMPONENT_NAMES), std::end(PROTECTED_COMPONENT_NAMES)),
+      protected_name_prefixes_(roots.protected_name_prefixes),
+      protected_name_runs_(roots.protected_name_runs) {
     for (const std::string& name : roots.excluded_names) {
         excluded_names_.push_back(to_lower(name));
         protected_names_.push_back(to_lower(name));
@@ -153,11 +189,13 @@ bool LocationRules::is_excluded(std::basic_string_view<CharT> path) const {
 
 template <typename CharT>
 bool LocationRules::is_protected(std::basic_string_view<CharT> path) const {
-    for (const auto& component : split_components(path, syntax_)) {
+    const auto components = split_components(path, syntax_);
+    for (const auto& component : components) {
         if (component.kind == ComponentKind::name && equals_any_name(component.text, protected_names_, syntax_)) {
             return true;
         }
     }
+    if (has_protected_names(components, protected_name_prefixes_, protected_name_runs_, syntax_)) return true;
     const auto name = final_name(path, syntax_);
     if (!name.empty() && valid_text(name) && equals_any_name(name, PROTECTED_FILE_NAMES, syntax_)) return true;
     return under_any_folder(path, protected_folders_, syntax_);

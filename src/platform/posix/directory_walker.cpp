@@ -23,6 +23,7 @@
 
 #include "platform/file_system.hpp"
 #include "platform/os_error.hpp"
+#include "platform/posix/own_stat.hpp"
 #include "platform/posix/stat_metadata.hpp"
 
 namespace tidewell::platform {
@@ -165,14 +166,14 @@ std::expected<FileSnapshot, std::string> FolderListing::read_identity(NativeView
     // fstat would (the name is resolved once, links not followed, nothing
     // opened for reading), in one system call instead of three.
     struct statx sx {};
-    if (::statx(state_->fd, name.data(), posix::ENTRY_STATX_FLAGS, posix::ENTRY_STATX_MASK, &sx) != 0) {
+    if (::statx(state_->fd, name.data(), posix::ENTRY_STATX_FLAGS, posix::ENTRY_STATX_MASK | posix::IDENTITY_STATX_MASK,
+                &sx) != 0) {
         return std::unexpected(last_os_error_text());
     }
     const EntryMetadata m = posix::metadata_from_mode(sx.stx_mode, static_cast<long long>(sx.stx_size),
                                                       posix::file_time_from(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec),
                                                       false);
-    const FolderKey key = key_of(sx);
-    return FileSnapshot{m.attributes, m.reparse_tag, m.bytes, m.modified, FileIdentity{key.volume, key.index}};
+    return FileSnapshot{m.attributes, m.reparse_tag, m.bytes, m.modified, posix::identity_of(sx)};
 }
 
 bool FolderListing::is_held() const { return state_ && !state_->released; }

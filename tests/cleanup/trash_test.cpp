@@ -589,7 +589,12 @@ TEST_P(Crashes, LeaveTheFileExactlyOnceAndNoBrokenInfo) {
 INSTANTIATE_TEST_SUITE_P(Trash, Crashes,
                          ::testing::Values(TrashStep::folders_ready, TrashStep::info_created, TrashStep::info_written,
                                            TrashStep::info_linked, TrashStep::checked, TrashStep::renamed,
-                                           TrashStep::verified, TrashStep::synced));
+                                           TrashStep::verified, TrashStep::synced),
+                         [](const auto& info) {
+                             const char* names[] = {"FoldersReady", "InfoCreated", "InfoWritten", "InfoLinked",
+                                                    "Checked",      "Renamed",     "Verified",    "Synced"};
+                             return std::string(names[static_cast<int>(info.param)]);
+                         });
 
 // Young leftovers may belong to a move that is still under way elsewhere.
 TEST_F(Trash, ARecentInfoFileWithoutItsFileIsLeftAlone) {

@@ -171,7 +171,8 @@ TEST(Shell, APathRecreatedRightAfterTheMoveStillCountsAsMoved) {
     ScannedTree tree;
     TestBin bin(tree);
     const FileEntry entry = entry_for(tree.file_with_text("data/f.txt", "precious"));
-    const auto recreate = [&] { std::ofstream(entry.path) << "lock"; };
+    const fs::path original = entry.path;
+    const auto recreate = [original] { std::ofstream(original) << "lock"; };
     FakeFileOperation::script().after_move = recreate;
 
     const RecycleOutcome outcome = recycle_files(tree.at("data"), {entry});

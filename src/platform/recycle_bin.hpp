@@ -26,7 +26,7 @@ enum class Disposal {
 
 // The window that owns any question the system asks during a move, as an
 // opaque handle; 0 for none. Read it on the window's thread and hand it to
-// the worker.
+// the worker. On Windows it comes with the window layer.
 using RecycleOwner = std::uintptr_t;
 RecycleOwner recycle_owner_window();
 

@@ -21,7 +21,6 @@
 #include "core/paths.hpp"
 #include "platform/file_system.hpp"
 #include "platform/os_error.hpp"
-#include "platform/win32/main_window.hpp"
 #include "platform/win32/recycle_com.hpp"
 #include "platform/win32/windows_text.hpp"
 
@@ -333,8 +332,6 @@ void set_volume_queries(const VolumeQueries* queries) {
 }  // namespace tidewell::platform::win32
 
 namespace tidewell::platform {
-
-RecycleOwner recycle_owner_window() { return reinterpret_cast<RecycleOwner>(win32::main_window()); }
 
 std::expected<Disposal, std::string> move_to_recycle_bin(const std::filesystem::path& final_path,
                                                          const FileIdentity& identity, const RecycleRecheck& recheck,

@@ -19,6 +19,7 @@ run_packages=(
 test_packages=(
   libgtest-dev googletest            # tests (and GoogleTest sources for the Windows build)
   util-linux                         # setpriv, for tests that drop root
+  trash-cli                          # a Trash client that must list and restore what the cleanup moved
   time                               # /usr/bin/time -v in the benchmark
   xvfb xauth imagemagick             # window tests: a virtual display and screenshots
   g++-mingw-w64-x86-64-posix         # the Windows x64 cross-build

@@ -16,14 +16,15 @@ constexpr const char* NOT_LOCAL = "Only files on local drives can be recycled he
 constexpr const char* MOVED = "File location changed or is outside the scanned folder. Scan again.";
 constexpr const char* LINKED = "Links, junctions and cloud placeholders cannot be recycled here.";
 constexpr const char* CHANGED = "File changed since scanning. Scan again before recycling.";
+constexpr const char* NOT_A_FILE =
+    "This is no longer an ordinary file (now a pipe, socket or device). Scan again before recycling.";
 
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) { return compare_paths(a, b) == 0; }
 
 bool is_unchanged(const FileSnapshot& snapshot, const FileEntry& entry) {
     return (snapshot.attributes & attribute::REPARSE_POINT) == 0 && (snapshot.attributes & CHANGED_KIND_MASK) == 0 &&
            snapshot.bytes == entry.bytes && entry.modified && *entry.modified == snapshot.modified &&
-           entry.identity && entry.identity->volume_serial == snapshot.identity.volume_serial &&
-           entry.identity->file_index == snapshot.identity.file_index;
+           entry.identity && *entry.identity == snapshot.identity;
 }
 
 }  // namespace
@@ -54,6 +55,7 @@ std::expected<std::filesystem::path, std::string> check_recyclable(const std::fi
         const auto attributes = platform::read_own_attributes(
             level, inside_scan ? platform::MountRoots::as_links : platform::MountRoots::ordinary);
         if (!attributes) return std::unexpected(attributes.error());
+        if ((*attributes & attribute::DEVICE) != 0) return std::unexpected(NOT_A_FILE);
         if ((*attributes & LINK_OR_CLOUD_MASK) != 0) return std::unexpected(LINKED);
         auto parent = parent_folder(level);
         if (!parent) break;

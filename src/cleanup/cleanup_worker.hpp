@@ -7,6 +7,7 @@
 
 #include "cleanup/recycle_outcome.hpp"
 #include "core/channel.hpp"
+#include "platform/recycle_bin.hpp"
 #include "scanner/records.hpp"
 
 namespace tidewell {
@@ -15,10 +16,12 @@ namespace tidewell {
 // the receiver is gone. Should anything escape it, nothing is sent and the
 // receiver sees the channel close without an outcome.
 void run_cleanup_worker(Sender<RecycleOutcome> sender, std::filesystem::path scan_root,
-                        std::vector<FileEntry> entries);
+                        std::vector<FileEntry> entries, platform::RecycleOwner owner = 0);
 
 // Starts the worker body on a new detached thread and returns the receiving
-// end. Where no thread can be started the channel closes at once.
-Receiver<RecycleOutcome> spawn_cleanup(std::filesystem::path scan_root, std::vector<FileEntry> entries);
+// end. Where no thread can be started the channel closes at once. `owner`
+// is the window that owns any question the system asks on the way.
+Receiver<RecycleOutcome> spawn_cleanup(std::filesystem::path scan_root, std::vector<FileEntry> entries,
+                                       platform::RecycleOwner owner = 0);
 
 }  // namespace tidewell

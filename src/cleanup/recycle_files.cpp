@@ -7,7 +7,6 @@
 #include "cleanup/check_recyclable.hpp"
 #include "core/paths.hpp"
 #include "platform/file_system.hpp"
-#include "platform/recycle_bin.hpp"
 
 namespace tidewell {
 namespace {
@@ -20,32 +19,39 @@ struct PathLess {
     }
 };
 
-std::expected<void, std::string> recycle_one(const std::filesystem::path& scan_root, const FileEntry& entry) {
+std::expected<platform::Disposal, std::string> recycle_one(const std::filesystem::path& scan_root,
+                                                           const FileEntry& entry, platform::RecycleOwner owner) {
     const auto final_path = check_recyclable(scan_root, entry);
     if (!final_path) return std::unexpected(final_path.error());
     // The check proved an identity was recorded.
     const platform::RecycleRecheck recheck = [scan_root, entry] { return check_recyclable(scan_root, entry); };
-    if (auto confirmed = platform::move_to_recycle_bin(*final_path, *entry.identity, recheck); !confirmed) {
-        return std::unexpected(std::move(confirmed.error()));
-    }
-    // Confirmed by the system; the original path must be gone too. Any
-    // failure to open it, links followed and whatever the error, counts as gone.
-    if (platform::canonical_path(entry.path)) return std::unexpected(ORIGINAL_STILL_THERE);
-    return {};
+    const auto disposal = platform::move_to_recycle_bin(*final_path, *entry.identity, recheck, owner);
+    if (!disposal) return std::unexpected(disposal.error());
+    // Confirmed by the system; the original path must no longer hold the
+    // recorded file. Something else may already have taken the name (a
+    // program recreating its lock or log file): that is not our file.
+    const auto at_original = platform::read_file_identity(entry.path);
+    if (at_original && at_original->identity == *entry.identity) return std::unexpected(ORIGINAL_STILL_THERE);
+    return *disposal;
 }
 
 }  // namespace
 
-RecycleOutcome recycle_files(const std::filesystem::path& scan_root, const std::vector<FileEntry>& entries) {
+RecycleOutcome recycle_files(const std::filesystem::path& scan_root, const std::vector<FileEntry>& entries,
+                             platform::RecycleOwner owner) {
     RecycleOutcome outcome;
     std::set<std::filesystem::path, PathLess> seen;
     for (const FileEntry& entry : entries) {
         if (!seen.insert(entry.path).second) continue;
-        if (auto moved = recycle_one(scan_root, entry)) {
+        auto done = recycle_one(scan_root, entry, owner);
+        if (!done) {
+            outcome.failures.push_back({entry.path, std::move(done.error())});
+        } else if (*done == platform::Disposal::deleted) {
+            outcome.deleted.push_back(entry.path);
+            outcome.deleted_bytes = saturating_add(outcome.deleted_bytes, entry.bytes);
+        } else {
             outcome.moved.push_back(entry.path);
             outcome.moved_bytes = saturating_add(outcome.moved_bytes, entry.bytes);
-        } else {
-            outcome.failures.push_back({entry.path, std::move(moved.error())});
         }
     }
     return outcome;

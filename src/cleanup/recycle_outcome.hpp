@@ -1,5 +1,6 @@
-// What one cleanup reports back: the files moved to the Recycle Bin and the
-// ones left in place with their reasons.
+// What one cleanup reports back: the files moved to the Recycle Bin, the
+// ones the system deleted for good instead, and the ones left in place with
+// their reasons.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +17,12 @@ struct RecycleFailure {
 
 struct RecycleOutcome {
     std::vector<std::filesystem::path> moved;
+    // Gone, but not restorable: the shell deleted them instead of recycling
+    // (Windows only). Their bytes are in `deleted_bytes`, not `moved_bytes`.
+    std::vector<std::filesystem::path> deleted;
     std::vector<RecycleFailure> failures;
     std::uint64_t moved_bytes = 0;
+    std::uint64_t deleted_bytes = 0;
 };
 
 }  // namespace tidewell

@@ -27,6 +27,9 @@ inline FileTime file_time_now() {
 namespace attribute {
 inline constexpr std::uint32_t READONLY = 0x1;
 inline constexpr std::uint32_t DIRECTORY = 0x10;
+// Reserved for the system on Windows; the POSIX layer marks FIFOs, sockets
+// and devices with it where a check must tell them from offline files.
+inline constexpr std::uint32_t DEVICE = 0x40;
 inline constexpr std::uint32_t REPARSE_POINT = 0x400;
 inline constexpr std::uint32_t OFFLINE = 0x1000;
 inline constexpr std::uint32_t RECALL_ON_OPEN = 0x40000;
@@ -54,10 +57,16 @@ struct EntryMetadata {
     bool is_reparse_point() const { return (attributes & attribute::REPARSE_POINT) != 0; }
 };
 
-// What makes a file the same file later: its volume and its index there.
+// What makes a file the same file later: its volume, its index there, and
+// on Linux its birth time. Linux hands a freed inode number to the next new
+// file and lets an owner set the mtime back, so device and inode alone can
+// name a replacement; the birth time (the change time on file systems that
+// report none) cannot be set. Windows leaves it 0: an NTFS file index holds
+// a sequence number that changes whenever the index is reused.
 struct FileIdentity {
     std::uint64_t volume_serial = 0;
     std::uint64_t file_index = 0;
+    FileTime birth_time = 0;
 
     auto operator<=>(const FileIdentity&) const = default;
 };

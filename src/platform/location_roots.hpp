@@ -15,6 +15,12 @@ struct LocationRoots {
     // Final names, lower-case, that mark an excluded folder besides the
     // volume's own system folders (for example trash folders).
     std::vector<std::string> excluded_names;
+    // Final names, lower-case, that begin a protected folder's name (for
+    // example every user's ".trash-<uid>").
+    std::vector<std::string> protected_name_prefixes;
+    // Runs of folder names, lower-case, that protect whatever lies inside
+    // them wherever they occur (for example any user's home Trash).
+    std::vector<std::vector<std::string>> protected_name_runs;
 };
 
 // Reads the environment afresh on every call.

@@ -1,7 +1,10 @@
 // Moves one file to the Recycle Bin: the shell's file operation on Windows,
-// the freedesktop.org Trash on Linux. Nothing is ever deleted or copied.
+// the freedesktop.org Trash on Linux. Nothing is ever deleted or copied by
+// us; on Windows the shell itself may delete a file it cannot recycle, and
+// that is reported as it happened.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -15,12 +18,25 @@ namespace tidewell::platform {
 // the file's final path, or the reason it is refused.
 using RecycleRecheck = std::function<std::expected<std::filesystem::path, std::string>()>;
 
+// What the system did with a file it took.
+enum class Disposal {
+    recycled,  // the file is in the bin and can be restored
+    deleted,   // the shell deleted it for good instead (Windows only)
+};
+
+// The window that owns any question the system asks during a move, as an
+// opaque handle; 0 for none. Read it on the window's thread and hand it to
+// the worker. On Windows it comes with the window layer.
+using RecycleOwner = std::uintptr_t;
+RecycleOwner recycle_owner_window();
+
 // Hands the file that the first check resolved to `final_path` (and whose
 // recorded identity is `identity`) to the system's bin. Success means the
-// system confirmed that the file reached the bin; the caller still makes
-// sure that the original path is gone. On failure the file stays where it
-// was and the text says why, in one line.
-std::expected<void, std::string> move_to_recycle_bin(const std::filesystem::path& final_path,
-                                                     const FileIdentity& identity, const RecycleRecheck& recheck);
+// system confirmed what became of the file; the caller still makes sure
+// that the original path no longer holds the recorded file. On failure the
+// file stays where it was and the text says why, in one line.
+std::expected<Disposal, std::string> move_to_recycle_bin(const std::filesystem::path& final_path,
+                                                         const FileIdentity& identity, const RecycleRecheck& recheck,
+                                                         RecycleOwner owner = 0);
 
 }  // namespace tidewell::platform

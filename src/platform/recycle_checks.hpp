@@ -16,7 +16,7 @@ namespace tidewell::platform {
 enum class MountRoots { ordinary, as_links };
 
 // The path's own attributes, links not followed. On Linux a symlink reads
-// as a reparse point, a FIFO, socket or device as offline, and with
+// as a reparse point, a FIFO, socket or device as offline and device, and with
 // MountRoots::as_links the root of a mount as a reparse point too. Windows
 // reports its reparse points as they are whatever `mount_roots` says.
 std::expected<std::uint32_t, std::string> read_own_attributes(const std::filesystem::path& path,

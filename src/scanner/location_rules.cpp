@@ -107,6 +107,50 @@ bool under_any_folder(std::basic_string_view<CharT> path, const std::vector<std:
     return false;
 }
 
+// Whether a name equals an ASCII lower-case pattern, or begins with it when
+// `prefix` is set; a name that is not ASCII where it is compared is none of
+// these patterns.
+template <typename CharT>
+bool matches_ascii(std::basic_string_view<CharT> name, std::string_view pattern, PathSyntax syntax, bool prefix) {
+    if (name.size() < pattern.size() || (!prefix && name.size() != pattern.size())) return false;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (fold(name[i], syntax) != static_cast<unsigned char>(pattern[i])) return false;
+    }
+    return true;
+}
+
+// Any name of `path` that begins with a prefix, or any run of consecutive
+// names; read in place, one pass a run, without splitting the path.
+template <typename CharT>
+bool has_protected_names(std::basic_string_view<CharT> path, const std::vector<std::string>& prefixes,
+                         const std::vector<std::vector<std::string>>& runs, PathSyntax syntax) {
+    if (!prefixes.empty()) {
+        ComponentCursor<CharT> cursor(path, syntax);
+        while (const auto c = cursor.next()) {
+            if (c->kind != ComponentKind::name) continue;
+            for (const std::string& prefix : prefixes) {
+                if (matches_ascii(c->text, prefix, syntax, true)) return true;
+            }
+        }
+    }
+    for (const auto& run : runs) {
+        if (run.empty()) continue;
+        // The runs repeat no leading name, so a mismatch restarts the match.
+        std::size_t matched = 0;
+        ComponentCursor<CharT> cursor(path, syntax);
+        while (const auto c = cursor.next()) {
+            const bool name = c->kind == ComponentKind::name;
+            if (name && matches_ascii(c->text, run[matched], syntax, false)) {
+                if (++matched == run.size()) return true;
+            } else {
+                matched = name && matches_ascii(c->text, run[0], syntax, false) ? 1 : 0;
+                if (matched == run.size()) return true;
+            }
+        }
+    }
+    return false;
+}
+
 std::vector<std::string> normalized_folders(const std::vector<std::string>& values, PathSyntax syntax) {
     std::vector<std::string> out;
     for (const std::string& value : values) {
@@ -135,7 +179,9 @@ LocationRules::LocationRules(const platform::LocationRoots& roots, PathSyntax sy
       excluded_folders_(normalized_folders(roots.excluded_folders, syntax)),
       protected_folders_(normalized_folders(roots.protected_folders, syntax)),
       excluded_names_(std::begin(SYSTEM_FOLDER_NAMES), std::end(SYSTEM_FOLDER_NAMES)),
-      protected_names_(std::begin(PROTECTED_COMPONENT_NAMES), std::end(PROTECTED_COMPONENT_NAMES)) {
+      protected_names_(std::begin(PROTECTED_COMPONENT_NAMES), std::end(PROTECTED_COMPONENT_NAMES)),
+      protected_name_prefixes_(roots.protected_name_prefixes),
+      protected_name_runs_(roots.protected_name_runs) {
     for (const std::string& name : roots.excluded_names) {
         excluded_names_.push_back(to_lower(name));
         protected_names_.push_back(to_lower(name));
@@ -160,12 +206,13 @@ bool LocationRules::protects_folder_part(std::basic_string_view<CharT> folder) c
             return true;
         }
     }
-    return false;
+    return has_protected_names(folder, protected_name_prefixes_, protected_name_runs_, syntax_);
 }
 
 template <typename CharT>
 bool LocationRules::protects_file(std::basic_string_view<CharT> path) const {
     const auto name = final_name(path, syntax_);
+    if (!name.empty() && has_protected_names(name, protected_name_prefixes_, {}, syntax_)) return true;
     if (!name.empty() && equals_any_name(name, protected_names_, syntax_)) return true;
     if (!name.empty() && valid_text(name) && equals_any_name(name, PROTECTED_FILE_NAMES, syntax_)) return true;
     return under_any_folder(path, protected_folders_, syntax_);

@@ -5,6 +5,7 @@
 #include "cleanup/cleanup_worker.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
+#include "platform/recycle_bin.hpp"
 #include "ui/app.hpp"
 
 namespace tidewell {
@@ -36,7 +37,8 @@ void lower_folder_total(ScanReport& report, const FileEntry& entry) {
 
 void App::start_cleanup() {
     if (!review || !report || scan_job || cleanup_job) return;
-    cleanup_job = CleanupJob{spawn_cleanup(report->root, *review)};
+    // Questions the system asks during the cleanup belong to this window.
+    cleanup_job = CleanupJob{spawn_cleanup(report->root, *review, platform::recycle_owner_window())};
     cleanup_result.reset();
 }
 
@@ -57,7 +59,11 @@ void App::poll_cleanup_channel() {
 }
 
 void App::apply_recycle_outcome(RecycleOutcome outcome) {
-    const PathSet moved(outcome.moved.begin(), outcome.moved.end());
+    // Files the shell deleted instead of recycling are gone just the same.
+    PathSet moved(outcome.moved.begin(), outcome.moved.end());
+    moved.insert(outcome.deleted.begin(), outcome.deleted.end());
+    const std::size_t gone_files = outcome.moved.size() + outcome.deleted.size();
+    const std::uint64_t gone_bytes = saturating_add(outcome.moved_bytes, outcome.deleted_bytes);
     if (report) {
         if (!moved.empty()) {
             // A file in both lists lowers its folder once.
@@ -70,15 +76,15 @@ void App::apply_recycle_outcome(RecycleOutcome outcome) {
                 }
             }
         }
-        report->totals.files_scanned = saturating_sub(report->totals.files_scanned, outcome.moved.size());
-        report->totals.logical_bytes = saturating_sub(report->totals.logical_bytes, outcome.moved_bytes);
+        report->totals.files_scanned = saturating_sub(report->totals.files_scanned, gone_files);
+        report->totals.logical_bytes = saturating_sub(report->totals.logical_bytes, gone_bytes);
         std::stable_sort(report->folders.begin(), report->folders.end(),
                          [](const FolderEntry& a, const FolderEntry& b) { return a.bytes > b.bytes; });
         const auto was_moved = [&](const FileEntry& entry) { return moved.contains(entry.path); };
         std::erase_if(report->largest_files, was_moved);
         std::erase_if(report->temporary_files, was_moved);
     }
-    for (const std::filesystem::path& path : outcome.moved) selection.erase(path);
+    for (const std::filesystem::path& path : moved) selection.erase(path);
     ++report_generation;
     drives = services_->read_drives();
     cleanup_result = std::move(outcome);

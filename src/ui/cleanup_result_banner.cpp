@@ -1,5 +1,6 @@
 // What the last cleanup did: how many files reached the Recycle Bin and how
-// large they were, and each file left in place with its reason.
+// large they were, the files the shell deleted instead of recycling, and
+// each file left in place with its reason.
 #include "core/text.hpp"
 #include "scanner/format_size.hpp"
 #include "ui/cleanup_views.hpp"
@@ -30,6 +31,12 @@ std::string failures_heading(std::size_t failures) {
     return counted(failures, " file", " files") + " could not be moved and were left in place:";
 }
 
+std::string deleted_heading(std::size_t files, std::uint64_t bytes) {
+    return "Windows deleted " + counted(files, " file", " files") + " (" + format_size(bytes) +
+           ") permanently instead of moving " + (files == 1 ? "it" : "them") +
+           " to the Recycle Bin. " + (files == 1 ? "It" : "They") + " cannot be restored:";
+}
+
 std::string failure_line(const RecycleFailure& failure) {
     // The path as stored, not shortened for display.
     return path_text(failure.path) + " — " + failure.reason;
@@ -38,12 +45,22 @@ std::string failure_line(const RecycleFailure& failure) {
 void draw_cleanup_result_banner(const App& app, std::vector<UiAction>& actions) {
     const FontSet& fonts = app.fonts();
     const RecycleOutcome& outcome = *app.cleanup_result;
-    const bool failed = !outcome.failures.empty();
+    const bool failed = !outcome.failures.empty() || !outcome.deleted.empty();
     widgets::Card card(
         widgets::CardStyle{failed ? palette::rose_soft : palette::teal_soft, 0, 0, 12, {16, 16}, {16, 16}});
     widgets::text(fonts, cleanup_headline(outcome), 16, FontFamily::semibold, palette::ink);
     if (!outcome.moved.empty()) widgets::text(fonts, NOT_FREED_YET, 14, FontFamily::proportional, palette::muted, true);
-    if (failed) {
+    if (!outcome.deleted.empty()) {
+        widgets::vertical_space(4);
+        widgets::text(fonts, deleted_heading(outcome.deleted.size(), outcome.deleted_bytes), 14,
+                      FontFamily::semibold, palette::danger, true);
+        scroll_area("##cleanup_deleted", card.content_width(), 80, [&] {
+            for (const std::filesystem::path& path : outcome.deleted) {
+                widgets::text(fonts, path_text(path), 12.5f, FontFamily::proportional, palette::ink, true);
+            }
+        });
+    }
+    if (!outcome.failures.empty()) {
         widgets::vertical_space(4);
         widgets::text(fonts, failures_heading(outcome.failures.size()), 14, FontFamily::semibold, palette::danger);
         scroll_area("##cleanup_failures", card.content_width(), 120, [&] {

@@ -30,6 +30,8 @@ std::string review_subtitle(std::size_t files, std::uint64_t bytes);
 std::string move_button_label(std::size_t files);
 std::string cleanup_headline(const RecycleOutcome& outcome);
 std::string failures_heading(std::size_t failures);
+// Files the shell deleted for good instead of recycling them.
+std::string deleted_heading(std::size_t files, std::uint64_t bytes);
 std::string failure_line(const RecycleFailure& failure);
 
 }  // namespace tidewell

@@ -1,5 +1,11 @@
 #include "cleanup/check_recyclable.hpp"
 
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -21,6 +27,8 @@ constexpr const char* NOT_DISPLAYABLE =
 constexpr const char* PROTECTED = "Protected location: use Windows or the application's own uninstaller.";
 constexpr const char* MOVED = "File location changed or is outside the scanned folder. Scan again.";
 constexpr const char* LINKED = "Links, junctions and cloud placeholders cannot be recycled here.";
+[[maybe_unused]] constexpr const char* NOT_A_FILE =
+    "This is no longer an ordinary file (now a pipe, socket or device). Scan again before recycling.";
 constexpr const char* CHANGED = "File changed since scanning. Scan again before recycling.";
 
 TEST(CheckRecyclable, AFileAsScannedYieldsItsFinalPath) {
@@ -192,7 +200,41 @@ const Refusal REFUSALS[] = {
          tree.fifo("pipe");
          return in_root(tree, entry);
      },
-     LINKED},
+     NOT_A_FILE},
+    {"NowASocket",
+     [](const ScannedTree& tree) {
+         FileEntry entry = entry_for(tree.file("s", 0));
+         fs::remove(tree.at("s"));
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         const std::string path = tree.at("s").native();
+         if (path.size() < sizeof address.sun_path) path.copy(address.sun_path, path.size());
+         ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+         ::close(fd);
+         return in_root(tree, entry);
+     },
+     NOT_A_FILE},
+    // Device and inode match; the file was born later.
+    {"SameInodeAnotherBirthTime",
+     [](const ScannedTree& tree) {
+         FileEntry entry = entry_for(tree.file("f.bin", 8));
+         entry.identity->birth_time += 1;
+         return in_root(tree, entry);
+     },
+     CHANGED},
+    // Every user's Trash, not only the one of the user running the program.
+    {"AnotherUsersVolumeTrash",
+     [](const ScannedTree& tree) { return in_root(tree, entry_for(tree.file(".Trash-4242/files/f.txt", 3))); },
+     PROTECTED},
+    {"ASharedVolumeTrash",
+     [](const ScannedTree& tree) { return in_root(tree, entry_for(tree.file(".Trash/4242/info/f.trashinfo", 3))); },
+     PROTECTED},
+    {"AnotherUsersHomeTrash",
+     [](const ScannedTree& tree) {
+         return in_root(tree, entry_for(tree.file("home/someone/.local/share/Trash/files/f.txt", 3)));
+     },
+     PROTECTED},
 #endif
 };
 
@@ -286,6 +328,19 @@ TEST(CheckRecyclable, AFolderTheUserCannotEnterRefusesWithTheSystemsText) {
     });
     ASSERT_TRUE(reason);
     EXPECT_EQ(*reason, "File unavailable: " + platform::os_error_text(EACCES));
+}
+
+// The home Trash is known by its resolved path too: the files it holds are
+// recorded under that path when the way to it goes through a link
+// (/home -> /var/home).
+TEST(CheckRecyclable, TheHomeTrashBehindALinkIsProtected) {
+    ScannedTree tree;
+    const FileEntry entry = entry_for(tree.file("real/data/Trash/files/f.txt", 3));
+    fs::create_directory_symlink(tree.at("real"), tree.at("linked"));
+    const testing::ScopedEnv data_home("XDG_DATA_HOME", tree.at("linked/data").string());
+    const auto result = check_recyclable(tree.scan_root(), entry);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), PROTECTED);
 }
 
 #endif

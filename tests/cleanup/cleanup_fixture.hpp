@@ -29,6 +29,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #endif
 
@@ -209,6 +210,22 @@ inline std::optional<std::string> run_unprivileged(const std::function<std::stri
     ::waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return out;
+}
+
+// Deletes the file and writes `text` (of the same size) under its name with
+// the old mtime, the way a program replaces a file; ext4 then hands the new
+// file the freed inode number. False when this file system gave it another
+// number, so that the replacement is not the case a test wants.
+inline bool replace_reusing_inode(const fs::path& file, const std::string& text) {
+    struct stat before {};
+    if (::lstat(file.c_str(), &before) != 0) return false;
+    const auto time = fs::last_write_time(file);
+    fs::remove(file);
+    std::ofstream(file, std::ios::binary) << text;
+    fs::last_write_time(file, time);
+    struct stat after {};
+    return ::lstat(file.c_str(), &after) == 0 && after.st_ino == before.st_ino && after.st_dev == before.st_dev &&
+           after.st_size == before.st_size;
 }
 
 inline void give_to_nobody(const fs::path& path) {

@@ -28,6 +28,8 @@ struct FakeScript {
     // callback's code, or finishes and reports the operation aborted.
     bool veto_fails_operation = true;
     bool move_into_bin = true;
+    // Runs right after the file was moved into the bin.
+    std::function<void()> after_move;
     enum class Post { with_item, without_item, failed, none } post = Post::with_item;
     HRESULT post_failure = HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
     std::optional<std::wstring> post_failure_description;  // attached to the thread before the report
@@ -40,6 +42,8 @@ struct FakeScript {
 // What the fake saw.
 struct FakeRecord {
     DWORD operation_flags = 0;
+    HWND owner = nullptr;
+    bool owner_set = false;
     HRESULT pre_delete_result = S_FALSE;
     int operations = 0;
 };
@@ -113,6 +117,7 @@ public:
         if (s.move_into_bin) {
             now_at = s.bin / original.filename();
             if (!MoveFileExW(original.c_str(), now_at.c_str(), 0)) return HRESULT_FROM_WIN32(GetLastError());
+            if (s.after_move) s.after_move();
         }
         switch (s.post) {
             case FakeScript::Post::with_item: {
@@ -143,7 +148,11 @@ public:
     HRESULT STDMETHODCALLTYPE SetProgressMessage(LPCWSTR) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SetProgressDialog(IOperationsProgressDialog*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SetProperties(IPropertyChangeArray*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetOwnerWindow(HWND) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetOwnerWindow(HWND owner) override {
+        record().owner = owner;
+        record().owner_set = true;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE ApplyPropertiesToItem(IShellItem*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE ApplyPropertiesToItems(IUnknown*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE RenameItem(IShellItem*, LPCWSTR, IFileOperationProgressSink*) override {

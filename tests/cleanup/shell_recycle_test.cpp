@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <functional>
 
 #include "cleanup/cleanup_fixture.hpp"
@@ -30,6 +32,7 @@ struct ShellCase {
     std::string reason;      // empty: moved
     bool ends_with = false;  // the description is the system's own
     bool stays_in_place = true;
+    bool deleted = false;  // the shell deleted it for good instead
     friend void PrintTo(const ShellCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -47,6 +50,15 @@ TEST_P(ShellCases, FollowTheShellsReport) {
 
     EXPECT_EQ(FakeFileOperation::record().operation_flags, 0x20186614u);
     const std::string& reason = GetParam().reason;
+    if (GetParam().deleted) {
+        EXPECT_TRUE(outcome.failures.empty()) << outcome.failures.front().reason;
+        EXPECT_TRUE(outcome.moved.empty());
+        EXPECT_EQ(outcome.deleted, std::vector<fs::path>{entry.path});
+        EXPECT_EQ(outcome.deleted_bytes, 8u);
+        EXPECT_EQ(outcome.moved_bytes, 0u);
+        return;
+    }
+    EXPECT_TRUE(outcome.deleted.empty());
     if (reason.empty()) {
         EXPECT_TRUE(outcome.failures.empty()) << outcome.failures.front().reason;
         EXPECT_EQ(outcome.moved, std::vector<fs::path>{entry.path});
@@ -125,6 +137,14 @@ const ShellCase SHELL_CASES[] = {
          s.perform_result = E_FAIL;
      },
      " (0x80004005)", true},
+    // Success without a bin item, and the file is gone: the shell deleted
+    // it for good. Reported as that, never as recycled or left in place.
+    {"DeletedForGoodWithoutABinItem", [](FakeScript& s, const ScannedTree&) { s.post = FakeScript::Post::without_item; },
+     "", false, false, true},
+    // The slot is read before the operation's own result: a file that
+    // reached the bin is moved whatever is reported afterwards.
+    {"AbortedAfterTheFileReachedTheBin", [](FakeScript& s, const ScannedTree&) { s.report_aborted = true; }, ""},
+    {"FailedAfterTheFileReachedTheBin", [](FakeScript& s, const ScannedTree&) { s.perform_result = E_FAIL; }, ""},
     {"OriginalPathStillThere",
      [](FakeScript& s, const ScannedTree&) {
          s.move_into_bin = false;
@@ -144,6 +164,108 @@ TEST(Shell, EachFileGetsItsOwnOperation) {
     EXPECT_EQ(outcome.moved.size(), 2u);
     EXPECT_EQ(FakeFileOperation::record().operations, 2);
 }
+
+// A path recreated right after the move (a program's lock file) is not
+// the recycled file.
+TEST(Shell, APathRecreatedRightAfterTheMoveStillCountsAsMoved) {
+    ScannedTree tree;
+    TestBin bin(tree);
+    const FileEntry entry = entry_for(tree.file_with_text("data/f.txt", "precious"));
+    const fs::path original = entry.path;
+    const auto recreate = [original] { std::ofstream(original) << "lock"; };
+    FakeFileOperation::script().after_move = recreate;
+
+    const RecycleOutcome outcome = recycle_files(tree.at("data"), {entry});
+
+    EXPECT_TRUE(outcome.failures.empty()) << outcome.failures.front().reason;
+    EXPECT_EQ(outcome.moved, std::vector<fs::path>{entry.path});
+    EXPECT_EQ(read_all(bin.item("f.txt")), "precious");
+    EXPECT_EQ(read_all(entry.path), "lock");
+}
+
+// One file's veto must not become the next file's reason: the thread's
+// error object is cleared before each operation.
+TEST(Shell, AVetoReasonDoesNotCarryOverToTheNextFile) {
+    ScannedTree tree;
+    TestBin bin(tree);
+    const FileEntry first = entry_for(tree.file_with_text("data/a.txt", "a"));
+    const FileEntry second = entry_for(tree.file_with_text("data/b.txt", "b"));
+    FakeFileOperation::script().transfer_flags = 0;
+    FakeFileOperation::script().veto_fails_operation = false;
+    const RecycleOutcome vetoed = recycle_files(tree.at("data"), {first});
+    ASSERT_EQ(vetoed.failures.size(), 1u);
+
+    FakeFileOperation::script().transfer_flags = platform::win32::RECYCLE_IF_POSSIBLE;
+    FakeFileOperation::script().move_into_bin = false;
+    FakeFileOperation::script().post = FakeScript::Post::failed;
+    const RecycleOutcome denied = recycle_files(tree.at("data"), {second});
+
+    ASSERT_EQ(denied.failures.size(), 1u);
+    const std::string& reason = denied.failures[0].reason;
+    EXPECT_TRUE(reason.ends_with(" (0x80070005)")) << reason;
+    EXPECT_EQ(reason.find("Windows is not attempting"), std::string::npos) << reason;
+}
+
+TEST(Shell, TheOperationIsOwnedByTheWindowItIsGiven) {
+    ScannedTree tree;
+    TestBin bin(tree);
+    const HWND window = reinterpret_cast<HWND>(std::uintptr_t{0x1234});
+    const FileEntry entry = entry_for(tree.file("data/a", 1));
+    ASSERT_EQ(recycle_files(tree.at("data"), {entry}, reinterpret_cast<platform::RecycleOwner>(window)).moved.size(),
+              1u);
+    EXPECT_TRUE(FakeFileOperation::record().owner_set);
+    EXPECT_EQ(FakeFileOperation::record().owner, window);
+
+    const FileEntry ownerless = entry_for(tree.file("data/b", 1));
+    FakeFileOperation::record() = {};
+    ASSERT_EQ(recycle_files(tree.at("data"), {ownerless}).moved.size(), 1u);
+    EXPECT_FALSE(FakeFileOperation::record().owner_set);
+}
+
+// Volumes where the shell could only delete for good: refused before any
+// file operation exists.
+struct VolumeCase {
+    const char* name;
+    platform::win32::VolumeQueries queries;
+    const char* reason;
+    friend void PrintTo(const VolumeCase& c, std::ostream* out) { *out << c.name; }
+};
+
+UINT fixed_drive(const wchar_t*) { return DRIVE_FIXED; }
+UINT removable_drive(const wchar_t*) { return DRIVE_REMOVABLE; }
+bool yes(const wchar_t*) { return true; }
+bool no(const wchar_t*) { return false; }
+
+class VolumeRefusals : public ::testing::TestWithParam<VolumeCase> {};
+
+TEST_P(VolumeRefusals, StopBeforeAnyOperation) {
+    ScannedTree tree;
+    TestBin bin(tree);
+    const FileEntry entry = entry_for(tree.file_with_text("data/f.txt", "stays"));
+    platform::win32::set_volume_queries(&GetParam().queries);
+
+    const RecycleOutcome outcome = recycle_files(tree.at("data"), {entry});
+    platform::win32::set_volume_queries(nullptr);
+
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(outcome.failures[0].reason, GetParam().reason);
+    EXPECT_EQ(FakeFileOperation::record().operations, 0);
+    EXPECT_EQ(read_all(entry.path), "stays");
+}
+
+const VolumeCase VOLUME_CASES[] = {
+    {"RemovableDrive", {removable_drive, no, yes},
+     "Windows deletes files on removable drives permanently instead of recycling them, so this file was left in "
+     "place."},
+    {"RecycleBinTurnedOff", {fixed_drive, yes, yes},
+     "The Recycle Bin is turned off for this drive, so Windows would delete this file permanently. It was left in "
+     "place."},
+    {"NoRecycleBin", {fixed_drive, no, no},
+     "This drive has no Recycle Bin, so Windows would delete this file permanently. It was left in place."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Shell, VolumeRefusals, ::testing::ValuesIn(VOLUME_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Shell, WinesOwnFileOperationLeavesTheFileWithItsError) {
     if (!testing::running_under_wine()) GTEST_SKIP() << "this would use the real Recycle Bin";

@@ -1,6 +1,7 @@
 // The freedesktop.org Trash under faults: nothing here may lose a byte, and
 // a file counts as moved only when it is proved to be in the Trash.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -39,7 +41,6 @@ constexpr const char* PUT_BACK =
 constexpr const char* ACROSS_FILE_SYSTEMS =
     "Moving this file to the Trash would mean copying it to another file system or mount, so it was left in place.";
 constexpr const char* INSIDE_TRASH = "Files inside a Trash folder are not moved to the Trash again.";
-constexpr const char* STILL_THERE = "Windows did not remove the original file.";
 
 // Installs a hook for the life of the object.
 class ScopedHook {
@@ -77,12 +78,15 @@ struct TrashInfo {
     std::string deletion_date;
 };
 
-// Parses an info file strictly: the header, Path= and DeletionDate=, each
-// line ended, nothing else.
+constexpr std::string_view OWN_KEY_LINE = "X-Tidewell-Moved=true\n";
+
+// Parses an info file strictly: the header, Path=, DeletionDate= and the
+// key that marks the file as ours, each line ended, nothing else.
 std::optional<TrashInfo> read_info(const fs::path& file) {
-    const std::string text = read_all(file);
+    std::string text = read_all(file);
     const std::string header = "[Trash Info]\nPath=";
-    if (!text.starts_with(header) || !text.ends_with("\n")) return std::nullopt;
+    if (!text.starts_with(header) || !text.ends_with(OWN_KEY_LINE)) return std::nullopt;
+    text.resize(text.size() - OWN_KEY_LINE.size());
     const std::size_t path_end = text.find('\n', header.size());
     const std::string date_key = "DeletionDate=";
     if (text.compare(path_end + 1, date_key.size(), date_key) != 0) return std::nullopt;
@@ -276,6 +280,40 @@ const Drift DRIFTS[] = {
 INSTANTIATE_TEST_SUITE_P(Trash, Drifts, ::testing::ValuesIn(DRIFTS),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Another program deletes the reviewed file and writes a new one of the
+// same size with the old mtime; ext4 gives it the freed inode number. Only
+// the birth time tells them apart.
+TEST_F(Trash, AReplacementThatGotTheFreedInodeNumberIsRefused) {
+    const fs::path file = tree.file_with_text("data/f.bin", "reviewed");
+    const FileEntry entry = entry_for(file);
+    if (!testing::replace_reusing_inode(file, "replaced")) GTEST_SKIP() << "this file system did not reuse the inode";
+
+    const RecycleOutcome outcome = recycle(entry);
+
+    EXPECT_TRUE(outcome.moved.empty());
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(outcome.failures[0].reason, CHANGED);
+    EXPECT_EQ(read_all(file), "replaced");
+    expect_trash_empty();
+}
+
+// The Trash's own checks around the rename compare the birth time too, not
+// only the eligibility check before them.
+TEST_F(Trash, TheMoveItselfComparesTheBirthTime) {
+    const fs::path file = tree.file_with_text("data/f.bin", "reviewed");
+    FileEntry entry = entry_for(file);
+    ASSERT_TRUE(entry.identity);
+    EXPECT_NE(entry.identity->birth_time, 0u);
+    entry.identity->birth_time += 1;
+
+    const auto moved = platform::move_to_recycle_bin(file, *entry.identity, [&] { return file; });
+
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error(), CHANGED);
+    EXPECT_EQ(read_all(file), "reviewed");
+    expect_trash_empty();
+}
+
 TEST_F(Trash, ASwapBetweenTheLastCheckAndTheRenameIsMovedBack) {
     const fs::path file = tree.file_with_text("data/f.txt", "original");
     const FileEntry entry = entry_for(file);
@@ -354,18 +392,21 @@ TEST_F(Trash, AFailedInfoWriteLeavesNoPartialInfo) {
     }
 }
 
-TEST_F(Trash, ConfirmedButTheOriginalPathStillThereIsNotCountedAsMoved) {
+// A program recreating its lock or log file right after the move does not
+// undo the move: the verified rename is the proof, and the new file at the
+// old path is not the recorded one.
+TEST_F(Trash, APathRecreatedRightAfterTheMoveStillCountsAsMoved) {
     const fs::path file = tree.file_with_text("data/f.txt", "original");
     const FileEntry entry = entry_for(file);
     const ScopedHook hook(at_step(TrashStep::verified, [&] { std::ofstream(file) << "someone else's"; }));
 
     const RecycleOutcome outcome = recycle(entry);
 
-    EXPECT_TRUE(outcome.moved.empty());
-    EXPECT_EQ(outcome.moved_bytes, 0u);
-    ASSERT_EQ(outcome.failures.size(), 1u);
-    EXPECT_EQ(outcome.failures[0].reason, STILL_THERE);
+    EXPECT_EQ(outcome.moved, std::vector<fs::path>{entry.path});
+    EXPECT_EQ(outcome.moved_bytes, 8u);
+    EXPECT_TRUE(outcome.failures.empty());
     EXPECT_EQ(read_all(bin.item("f.txt")), "original");
+    EXPECT_TRUE(read_info(bin.trash() / "info/f.txt.trashinfo"));
     EXPECT_EQ(read_all(file), "someone else's");
 }
 
@@ -405,28 +446,55 @@ INSTANTIATE_TEST_SUITE_P(Trash, Collisions,
                                            Collision{"OrphanInFiles", "files/a", "a.2"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Trash, EightFilesOfTheSameNameGiveEightPairs) {
+// After "a", "a.2" … "a.10" the names turn random, so that thousands of
+// files of one name cost a few tries each and are never refused.
+TEST_F(Trash, FourteenFilesOfTheSameNameGiveFourteenPairs) {
+    constexpr int COUNT = 14;
     std::vector<FileEntry> entries;
-    for (int i = 1; i <= 8; ++i) {
+    for (int i = 1; i <= COUNT; ++i) {
         const std::string folder = "data/d" + std::to_string(i);
         entries.push_back(entry_for(tree.file_with_text(folder + "/a", "copy " + std::to_string(i))));
     }
 
     const RecycleOutcome outcome = recycle_files(data(), entries);
 
-    ASSERT_EQ(outcome.moved.size(), 8u);
-    ASSERT_EQ(bin.infos().size(), 8u);
-    ASSERT_EQ(bin.contents().size(), 8u);
+    ASSERT_EQ(outcome.moved.size(), std::size_t{COUNT});
+    ASSERT_EQ(bin.infos().size(), std::size_t{COUNT});
+    ASSERT_EQ(bin.contents().size(), std::size_t{COUNT});
     std::map<std::string, std::string> content_by_original;
+    int numbered = 0;
     for (const fs::path& info_name : bin.infos()) {
         const auto info = read_info(bin.trash() / "info" / info_name);
         ASSERT_TRUE(info);
         const std::string trashed = info_name.stem().native();
         content_by_original[info->path] = read_all(bin.item(trashed));
+        for (int n = 2; n <= 10; ++n) numbered += trashed == "a." + std::to_string(n) ? 1 : 0;
     }
-    for (int i = 1; i <= 8; ++i) {
+    for (int i = 1; i <= COUNT; ++i) {
         EXPECT_EQ(content_by_original[entries[i - 1].path.native()], "copy " + std::to_string(i));
     }
+    EXPECT_EQ(numbered, 9);
+    EXPECT_TRUE(fs::exists(bin.item("a")));
+}
+
+TEST_F(Trash, WhenEveryNumberedNameIsTakenARandomOneIsUsed) {
+    fs::create_directories(bin.trash() / "files");
+    fs::create_directories(bin.trash() / "info");
+    std::ofstream(bin.trash() / "info/a.trashinfo") << "someone's";
+    for (int n = 2; n <= 10; ++n) std::ofstream(bin.trash() / ("info/a." + std::to_string(n) + ".trashinfo")) << "x";
+    const FileEntry entry = entry_for(tree.file_with_text("data/a", "newcomer"));
+
+    const RecycleOutcome outcome = recycle(entry);
+
+    ASSERT_EQ(outcome.moved.size(), 1u) << outcome.failures.front().reason;
+    ASSERT_EQ(bin.contents().size(), 1u);
+    const std::string trashed = bin.contents()[0].native();
+    EXPECT_TRUE(trashed.starts_with("a.") && trashed.size() > 4) << trashed;
+    EXPECT_EQ(read_all(bin.item(trashed)), "newcomer");
+    const auto info = read_info(bin.trash() / "info" / (trashed + ".trashinfo"));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->path, entry.path.native());
+    EXPECT_EQ(read_all(bin.trash() / "info/a.trashinfo"), "someone's");
 }
 
 TEST_F(Trash, ARelativeDataHomeIsIgnored) {
@@ -455,11 +523,19 @@ TEST_F(Trash, NothingInsideATrashFolderIsTrashedAgain) {
     EXPECT_TRUE(bin.infos().empty());
 }
 
-// A process killed at any step leaves the file exactly once: where it was,
-// or in the Trash.
+// Sets an entry's times back, as if it were written hours ago.
+void age(const fs::path& path, std::chrono::hours by) {
+    fs::last_write_time(path, fs::last_write_time(path) - by);
+}
+
+// A process killed at any step (kill -9) leaves the file exactly once,
+// where it was or in the Trash; no Trash client ever sees an info file that
+// is empty or half written, and the next use of the Trash clears what the
+// killed process left: its temporary info file at once, an info file whose
+// file never arrived once it is old enough to belong to no running move.
 class Crashes : public ::testing::TestWithParam<TrashStep> {};
 
-TEST_P(Crashes, LeaveTheFileExactlyOnce) {
+TEST_P(Crashes, LeaveTheFileExactlyOnceAndNoBrokenInfo) {
     ScannedTree tree;
     TestBin bin(tree);
     const FileEntry entry = entry_for(tree.file_with_text("data/f.txt", "survives"));
@@ -470,7 +546,7 @@ TEST_P(Crashes, LeaveTheFileExactlyOnce) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         platform::posix::trash_step_hook = [crash_at](TrashStep step) {
-            if (step == crash_at) ::_exit(0);
+            if (step == crash_at) ::raise(SIGKILL);
             return 0;
         };
         recycle_files(tree.at("data"), {entry});
@@ -478,8 +554,7 @@ TEST_P(Crashes, LeaveTheFileExactlyOnce) {
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0) << "the crash step was not reached";
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the crash step was not reached";
 
     std::vector<fs::path> places{entry.path};
     for (const fs::path& name : bin.contents()) places.push_back(bin.item(name));
@@ -489,11 +564,149 @@ TEST_P(Crashes, LeaveTheFileExactlyOnce) {
             EXPECT_EQ(read_all(place), "survives");
         }
     }
+    for (const fs::path& name : bin.infos()) {
+        if (name.extension() == ".trashinfo") {
+            EXPECT_TRUE(read_info(bin.trash() / "info" / name)) << name;
+        }
+    }
+
+    // Another program's info file without its file is not ours to remove.
+    std::ofstream(bin.trash() / "info/foreign.trashinfo") << "[Trash Info]\nPath=/x\nDeletionDate=2020-01-01T00:00:00\n";
+    for (const fs::path& name : bin.infos()) age(bin.trash() / "info" / name, std::chrono::hours(2));
+    const FileEntry next = entry_for(tree.file_with_text("data/next.txt", "next"));
+    ASSERT_EQ(recycle_files(tree.at("data"), {next}).moved.size(), 1u);
+
+    for (const fs::path& name : bin.infos()) {
+        ASSERT_EQ(name.extension(), ".trashinfo") << "a temporary name was left: " << name;
+        if (name == "foreign.trashinfo") continue;
+        EXPECT_TRUE(fs::exists(bin.item(name.stem()))) << "an info file without its file: " << name;
+    }
+    EXPECT_TRUE(fs::exists(bin.trash() / "info/foreign.trashinfo"));
+    const bool moved_by_the_child = !fs::exists(entry.path);
+    EXPECT_EQ(bin.infos().size(), moved_by_the_child ? 3u : 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Trash, Crashes,
                          ::testing::Values(TrashStep::folders_ready, TrashStep::info_created, TrashStep::info_written,
-                                           TrashStep::checked, TrashStep::renamed, TrashStep::verified));
+                                           TrashStep::info_linked, TrashStep::checked, TrashStep::renamed,
+                                           TrashStep::verified, TrashStep::synced),
+                         [](const auto& info) {
+                             const char* names[] = {"FoldersReady", "InfoCreated", "InfoWritten", "InfoLinked",
+                                                    "Checked",      "Renamed",     "Verified",    "Synced"};
+                             return std::string(names[static_cast<int>(info.param)]);
+                         });
+
+// Young leftovers may belong to a move that is still under way elsewhere.
+TEST_F(Trash, ARecentInfoFileWithoutItsFileIsLeftAlone) {
+    fs::create_directories(bin.trash() / "files");
+    fs::create_directories(bin.trash() / "info");
+    const std::string ours = "[Trash Info]\nPath=/x\nDeletionDate=2020-01-01T00:00:00\n" + std::string(OWN_KEY_LINE);
+    std::ofstream(bin.trash() / "info/young.trashinfo") << ours;
+    std::ofstream(bin.trash() / "info/old.trashinfo") << ours;
+    age(bin.trash() / "info/old.trashinfo", std::chrono::hours(2));
+
+    ASSERT_EQ(recycle(entry_for(tree.file_with_text("data/f.txt", "x"))).moved.size(), 1u);
+
+    EXPECT_TRUE(fs::exists(bin.trash() / "info/young.trashinfo"));
+    EXPECT_FALSE(fs::exists(bin.trash() / "info/old.trashinfo"));
+}
+
+// Every sync a power cut needs, in the order it needs them: the info file's
+// data and info/ before the rename, files/ and the source folder after it,
+// before the move counts; new Trash folders in their parents first.
+TEST_F(Trash, SyncsHappenInTheOrderAPowerCutNeeds) {
+    using platform::posix::TrashSync;
+    std::vector<std::string> log;
+    const ScopedHook hook([&](TrashStep step) {
+        if (step == TrashStep::checked) log.push_back("rename");
+        if (step == TrashStep::synced) log.push_back("counted");
+        return 0;
+    });
+    platform::posix::trash_sync_hook = [&](TrashSync what) {
+        const char* names[] = {"new folder", "info file", "info folder", "files folder", "source folder"};
+        log.push_back(names[static_cast<int>(what)]);
+    };
+    const FileEntry entry = entry_for(tree.file_with_text("data/f.txt", "x"));
+
+    const RecycleOutcome first = recycle(entry);
+    const std::vector<std::string> first_log = std::exchange(log, {});
+    const RecycleOutcome second = recycle(entry_for(tree.file_with_text("data/g.txt", "y")));
+    platform::posix::trash_sync_hook = nullptr;
+
+    ASSERT_EQ(first.moved.size(), 1u);
+    ASSERT_EQ(second.moved.size(), 1u);
+    // .local, share, Trash, files, info: each synced into its parent.
+    const std::vector<std::string> steady = {"info file",    "info folder",   "rename",
+                                             "files folder", "source folder", "counted"};
+    std::vector<std::string> expected_first(5, "new folder");
+    expected_first.insert(expected_first.end(), steady.begin(), steady.end());
+    EXPECT_EQ(first_log, expected_first);
+    EXPECT_EQ(log, steady);
+}
+
+// Runs a program with `input` on its standard input; its exit code and
+// standard output, or nullopt when it could not be run.
+std::optional<std::pair<int, std::string>> run_program(const std::vector<std::string>& argv,
+                                                       const std::string& input) {
+    int to_child[2];
+    int from_child[2];
+    if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) return std::nullopt;
+    const pid_t pid = ::fork();
+    if (pid < 0) return std::nullopt;
+    if (pid == 0) {
+        ::dup2(to_child[0], 0);
+        ::dup2(from_child[1], 1);
+        for (const int fd : {to_child[0], to_child[1], from_child[0], from_child[1]}) ::close(fd);
+        std::vector<char*> args;
+        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+    [[maybe_unused]] const ssize_t sent = ::write(to_child[1], input.data(), input.size());
+    ::close(to_child[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(from_child[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+    ::close(from_child[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) return std::nullopt;
+    return std::pair{WEXITSTATUS(status), out};
+}
+
+// A Trash client lists every file the cleanup moved and restores each one
+// to where it was, byte for byte, whatever its name.
+TEST_F(Trash, TrashCliListsAndRestoresEveryMovedFile) {
+    const std::vector<std::string> names = {"plain.txt", "100% sure.txt", "line\nbreak", "cafe\xCC\x81.txt",
+                                            "\xF0\x9F\x98\x80.bin", std::string(255, 'n'), "#?&=+;:@[]!$'()*,"};
+    std::vector<FileEntry> entries;
+    std::vector<std::string> contents;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        // One folder each, so that no original path begins another.
+        const fs::path relative = fs::path("data") / ("f" + std::to_string(i)) / names[i];
+        contents.push_back("bytes of " + std::to_string(i) + std::string(i * 100, static_cast<char>('a' + i)));
+        entries.push_back(entry_for(tree.file_with_text(relative, contents.back())));
+    }
+    ASSERT_EQ(recycle_files(data(), entries).moved.size(), names.size());
+
+    const auto listed = run_program({"trash-list"}, "");
+    if (!listed) GTEST_SKIP() << "trash-cli is not installed";
+    for (const FileEntry& entry : entries) {
+        EXPECT_NE(listed->second.find(entry.path.native()), std::string::npos)
+            << entry.path.native() << "\n"
+            << listed->second;
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto restored = run_program({"trash-restore", entries[i].path.native()}, "0\n");
+        ASSERT_TRUE(restored);
+        EXPECT_EQ(restored->first, 0) << restored->second;
+        EXPECT_EQ(read_all(entries[i].path), contents[i]) << entries[i].path.native();
+    }
+    expect_trash_empty();
+}
 
 TEST(TrashPermissions, ARealPermissionErrorOnTheRenameLeavesTheFile) {
     ScannedTree tree;

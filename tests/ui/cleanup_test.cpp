@@ -14,6 +14,7 @@
 #include "ui/views.hpp"
 
 #ifndef _WIN32
+#include "cleanup/cleanup_fixture.hpp"
 #include "platform/posix/trash_seams.hpp"
 #endif
 
@@ -114,6 +115,29 @@ TEST_F(CleanupApp, AnOutcomeTakesTheMovedFilesOutOfTheReportAndTheSelection) {
     EXPECT_EQ(desktop.drive_reads, reads + 1);
     ASSERT_TRUE(app().cleanup_result);
     EXPECT_EQ(app().cleanup_result->moved, outcome.moved);
+}
+
+// Files the shell deleted instead of recycling are gone too: out of the
+// lists, the totals and the selection, and shown apart in the banner.
+TEST_F(CleanupApp, FilesDeletedInsteadOfRecycledLeaveTheListsToo) {
+    RecycleOutcome outcome;
+    outcome.moved = {scanned_root() / "top.bin"};
+    outcome.moved_bytes = 100;
+    outcome.deleted = {scanned_root() / "a/big.bin"};
+    outcome.deleted_bytes = 600;
+
+    app().apply_recycle_outcome(outcome);
+
+    const ScanReport& r = *app().report;
+    EXPECT_EQ(paths_of(r.largest_files), (std::vector<fs::path>{scanned_root() / "b/mid.bin", scanned_root() / "a/kept.bin"}));
+    EXPECT_EQ(r.totals.files_scanned, 8u);
+    EXPECT_EQ(r.totals.logical_bytes, 1800u);
+    EXPECT_FALSE(app().selection.contains(scanned_root() / "a/big.bin"));
+    EXPECT_EQ(r.folders.back().path, scanned_root() / "a");
+    EXPECT_EQ(r.folders.back().bytes, 400u);
+    frame();
+    EXPECT_NE(ItemProbe::find(deleted_heading(1, 600)), nullptr) << "the banner names the permanent delete";
+    EXPECT_NE(ItemProbe::find(path_text(scanned_root() / "a/big.bin")), nullptr);
 }
 
 TEST_F(CleanupApp, TotalsNeverGoBelowZero) {
@@ -260,6 +284,12 @@ TEST(CleanupTexts, CountFilesInTheSingularAndThePlural) {
     outcome.moved = {"x", "y"};
     outcome.moved_bytes = 2048;
     EXPECT_EQ(cleanup_headline(outcome), "Moved 2 files (" + format_size(2048) + ") to the Recycle Bin");
+    EXPECT_EQ(deleted_heading(1, 10),
+              "Windows deleted 1 file (10 B) permanently instead of moving it to the Recycle Bin. It cannot be "
+              "restored:");
+    EXPECT_EQ(deleted_heading(2, 20),
+              "Windows deleted 2 files (20 B) permanently instead of moving them to the Recycle Bin. They cannot be "
+              "restored:");
 }
 
 TEST(CleanupTexts, AFailureShowsThePathAsStoredWithReplacementCharacters) {
@@ -343,6 +373,38 @@ TEST_F(CleanupEndToEnd, ReviewConfirmAndBanner) {
 
     click("Dismiss");
     EXPECT_FALSE(app().cleanup_result);
+}
+
+// Scanned and reviewed, then deleted by another program and written anew
+// with the same size and the old mtime: on ext4 the new file takes the
+// freed inode number. The window's cleanup leaves it where it is.
+TEST_F(CleanupEndToEnd, AFileReplacedUnderItsOldInodeNumberIsLeftInPlace) {
+    tree.file_with_text("data/f.bin", "reviewed");
+    app().start_scan(tree / "data", false);
+    finish_scan();
+    ASSERT_TRUE(app().report);
+    ASSERT_EQ(app().report->largest_files.size(), 1u);
+    app().apply(ui_action::SetSelected{app().report->largest_files[0].path, true});
+    if (!testing::replace_reusing_inode(tree / "data/f.bin", "replaced")) {
+        GTEST_SKIP() << "this file system did not reuse the inode";
+    }
+
+    click("Review selected (1)");
+    frame();
+    frame();
+    click("Move 1 file to Recycle Bin");
+    for (int i = 0; i < 1000 && app().cleanup_job; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        frame();
+    }
+
+    ASSERT_TRUE(app().cleanup_result);
+    EXPECT_TRUE(app().cleanup_result->moved.empty());
+    ASSERT_EQ(app().cleanup_result->failures.size(), 1u);
+    EXPECT_EQ(app().cleanup_result->failures[0].reason, "File changed since scanning. Scan again before recycling.");
+    EXPECT_EQ(testing::read_all(tree / "data/f.bin"), "replaced");
+    EXPECT_FALSE(fs::exists(tree / "home/.local/share/Trash/files/f.bin"));
+    EXPECT_EQ(app().report->largest_files.size(), 1u);
 }
 
 #endif

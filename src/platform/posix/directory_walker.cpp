@@ -23,6 +23,7 @@
 
 #include "platform/file_system.hpp"
 #include "platform/os_error.hpp"
+#include "platform/posix/own_stat.hpp"
 #include "platform/posix/stat_metadata.hpp"
 
 namespace tidewell::platform {
@@ -40,13 +41,6 @@ FolderKey key_of(const struct stat& st) {
 
 FolderKey key_of(const struct statx& sx) {
     return {static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor)), sx.stx_ino};
-}
-
-// The identity of an entry read by statx: the listing's read and the
-// identity read are the same read.
-FileIdentity identity_of(const struct statx& sx) {
-    const FolderKey key = key_of(sx);
-    return FileIdentity{key.volume, key.index};
 }
 
 // Opens `name` in `folder_fd` as a folder and checks it is `key`; -1 otherwise.
@@ -118,12 +112,13 @@ struct FolderListing::State {
         for (std::size_t i = from; i < to; ++i) {
             ListedEntry& entry = batch.entries[i];
             struct statx sx {};
-            if (::statx(fd, batch.names.c_str() + entry.name_offset, posix::ENTRY_STATX_FLAGS, posix::ENTRY_STATX_MASK,
-                        &sx) == 0) {
+            // The listing's read is also the identity read.
+            if (::statx(fd, batch.names.c_str() + entry.name_offset, posix::ENTRY_STATX_FLAGS,
+                        posix::ENTRY_STATX_MASK | posix::IDENTITY_STATX_MASK, &sx) == 0) {
                 entry.has_metadata = true;
                 entry.metadata = posix::metadata_from_statx(sx, device);
                 entry.key = key_of(sx);
-                entry.identity = identity_of(sx);
+                entry.identity = posix::identity_of(sx);
             }
         }
     }
@@ -174,13 +169,14 @@ std::expected<FileSnapshot, std::string> FolderListing::read_identity(NativeView
     // fstat would (the name is resolved once, links not followed, nothing
     // opened for reading), in one system call instead of three.
     struct statx sx {};
-    if (::statx(state_->fd, name.data(), posix::ENTRY_STATX_FLAGS, posix::ENTRY_STATX_MASK, &sx) != 0) {
+    if (::statx(state_->fd, name.data(), posix::ENTRY_STATX_FLAGS, posix::ENTRY_STATX_MASK | posix::IDENTITY_STATX_MASK,
+                &sx) != 0) {
         return std::unexpected(last_os_error_text());
     }
     const EntryMetadata m = posix::metadata_from_mode(sx.stx_mode, static_cast<long long>(sx.stx_size),
                                                       posix::file_time_from(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec),
                                                       false);
-    return FileSnapshot{m.attributes, m.reparse_tag, m.bytes, m.modified, identity_of(sx)};
+    return FileSnapshot{m.attributes, m.reparse_tag, m.bytes, m.modified, posix::identity_of(sx)};
 }
 
 bool FolderListing::is_held() const { return state_ && !state_->released; }

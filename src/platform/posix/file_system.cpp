@@ -12,6 +12,7 @@
 
 #include "platform/os_error.hpp"
 #include "platform/posix/new_file.hpp"
+#include "platform/posix/own_stat.hpp"
 #include "platform/posix/stat_metadata.hpp"
 
 namespace tidewell::platform {
@@ -58,16 +59,15 @@ std::expected<FileSnapshot, std::string> read_file_identity_at(int folder_fd, co
     const int fd = ::openat(folder_fd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return std::unexpected(last_os_error_text());
     const FdCloser closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return std::unexpected(last_os_error_text());
-    const EntryMetadata m = posix::metadata_from_stat(st);
-    FileSnapshot snapshot;
-    snapshot.attributes = m.attributes;
-    snapshot.reparse_tag = m.reparse_tag;
-    snapshot.bytes = m.bytes;
-    snapshot.modified = m.modified;
-    snapshot.identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-    return snapshot;
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, posix::ENTRY_STATX_MASK | posix::IDENTITY_STATX_MASK,
+                &sx) != 0) {
+        return std::unexpected(last_os_error_text());
+    }
+    const EntryMetadata m = posix::metadata_from_mode(
+        sx.stx_mode, static_cast<long long>(sx.stx_size), posix::file_time_from(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec),
+        false);
+    return FileSnapshot{m.attributes, m.reparse_tag, m.bytes, m.modified, posix::identity_of(sx)};
 }
 }  // namespace posix
 

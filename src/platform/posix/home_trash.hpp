@@ -11,7 +11,13 @@ namespace tidewell::platform::posix {
 // password database; empty when there is no home at all.
 std::string home_trash_folder();
 
-// mkdir -p with new folders readable by the owner only; 0 or an errno.
+// mkdir -p with new folders readable by the owner only, each synced into
+// its parent; 0 or an errno.
 int make_private_folders(const std::string& path);
+
+// fsync of an open folder. Where the descriptor only names the folder (one
+// we may not read), the file system of `same_file_system_fd` is synced
+// instead, else the whole system. 0 or an errno.
+int sync_folder(int fd, int same_file_system_fd = -1);
 
 }  // namespace tidewell::platform::posix

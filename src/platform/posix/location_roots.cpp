@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace tidewell::platform {
 namespace {
@@ -27,11 +28,23 @@ std::string home_trash() {
 LocationRoots read_location_roots() {
     LocationRoots roots;
     roots.excluded_folders.assign(std::begin(EXCLUDED_FOLDERS), std::end(EXCLUDED_FOLDERS));
-    if (std::string trash = home_trash(); !trash.empty()) roots.excluded_folders.push_back(std::move(trash));
+    if (std::string trash = home_trash(); !trash.empty()) {
+        // Scanned paths are resolved: a home reached through a link
+        // (/home -> /var/home) shows its Trash under the resolved name.
+        if (char* real = ::realpath(trash.c_str(), nullptr)) {
+            if (trash != real) roots.excluded_folders.emplace_back(real);
+            std::free(real);
+        }
+        roots.excluded_folders.push_back(std::move(trash));
+    }
     roots.protected_folders.assign(std::begin(PROTECTED_FOLDERS), std::end(PROTECTED_FOLDERS));
     roots.protected_folders.insert(roots.protected_folders.end(), roots.excluded_folders.begin(),
                                    roots.excluded_folders.end());
     roots.excluded_names = {".trash", ".trash-" + std::to_string(::getuid())};
+    // Every user's Trash, not only ours: moving another user's trashed
+    // files into our own Trash would put them out of their owner's reach.
+    roots.protected_name_prefixes = {".trash-"};
+    roots.protected_name_runs = {{".local", "share", "trash"}};
     return roots;
 }
 

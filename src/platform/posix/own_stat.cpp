@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "core/paths.hpp"
+#include "platform/posix/stat_metadata.hpp"
 
 #ifndef STATX_ATTR_MOUNT_ROOT
 #define STATX_ATTR_MOUNT_ROOT 0x00002000
@@ -49,6 +50,16 @@ std::expected<OwnStat, int> read_own_stat(const std::string& raw_path) {
     if (::lstat(std::string(*parent).c_str(), &parent_stat) != 0) return std::unexpected(errno);
     own.mount_root = parent_stat.st_dev != own.device;
     return own;
+}
+
+FileTime birth_time_of(const struct statx& sx) {
+    if ((sx.stx_mask & STATX_BTIME) != 0) return file_time_from(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
+    return file_time_from(sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec);
+}
+
+FileIdentity identity_of(const struct statx& sx) {
+    return FileIdentity{static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor)),
+                        static_cast<std::uint64_t>(sx.stx_ino), birth_time_of(sx)};
 }
 
 }  // namespace tidewell::platform::posix

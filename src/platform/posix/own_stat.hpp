@@ -4,10 +4,13 @@
 // a device that differs from the parent folder's marks the mount.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <expected>
 #include <string>
+
+#include "core/file_info.hpp"
 
 namespace tidewell::platform::posix {
 
@@ -19,5 +22,16 @@ struct OwnStat {
 
 // `path` is absolute; errno on failure.
 std::expected<OwnStat, int> read_own_stat(const std::string& path);
+
+// The statx fields an identity is made of.
+inline constexpr unsigned IDENTITY_STATX_MASK = STATX_INO | STATX_BTIME | STATX_CTIME;
+
+// The identity's time: the birth time, which nobody can set; where the file
+// system reports none, the change time, which moves whenever anything about
+// the inode changes (a rename included) and so errs towards "changed".
+FileTime birth_time_of(const struct statx& sx);
+
+// The identity of an entry read with at least IDENTITY_STATX_MASK.
+FileIdentity identity_of(const struct statx& sx);
 
 }  // namespace tidewell::platform::posix

@@ -64,7 +64,7 @@ std::expected<std::uint32_t, std::string> read_own_attributes(const std::filesys
     } else if (S_ISLNK(own->mode)) {
         attributes = attribute::REPARSE_POINT;
     } else if (!S_ISREG(own->mode)) {
-        attributes = attribute::OFFLINE;
+        attributes = attribute::OFFLINE | attribute::DEVICE;
     }
     if (mount_roots == MountRoots::as_links && own->mount_root) attributes |= attribute::REPARSE_POINT;
     return attributes;

@@ -1,12 +1,18 @@
 // The freedesktop.org Trash. A file goes to the home trash when it lives on
 // the same device, else to its volume's trash ($topdir/.Trash/$uid when
-// .Trash is a real sticky folder, else $topdir/.Trash-$uid). The info file
-// is created with O_EXCL and written completely before anything moves; the
-// file is checked again and matched against its recorded identity right
-// before a rename that never replaces anything, and the trashed entry is
-// matched once more afterwards. Nothing is ever copied or unlinked: a move
-// that would cross file systems is refused, and a file that turns out to be
-// another one is moved back.
+// .Trash is a real sticky folder, else $topdir/.Trash-$uid).
+//
+// Every step survives a crash or a power cut: the info file is written and
+// synced under a temporary name no Trash client reads, then linked to its
+// final name (which never replaces anything) and info/ is synced, all before
+// the file moves. The file is checked again and matched against its
+// recorded identity right before a rename that never replaces anything; it
+// is held open meanwhile, so the inode that arrives in files/ can only be
+// the checked one. files/ and the source folder are synced before the move
+// counts. Nothing is ever copied or unlinked: a move that would cross file
+// systems is refused, and a file that turns out to be another one is moved
+// back. Leftovers of an interrupted move (our temporary names, and info
+// files of ours whose file never arrived) are removed on a later use.
 #include "platform/recycle_bin.hpp"
 
 #include <fcntl.h>
@@ -15,11 +21,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <signal.h>
+
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <random>
+#include <tuple>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +48,7 @@
 namespace tidewell::platform {
 namespace posix {
 std::function<int(TrashStep)> trash_step_hook;
+std::function<void(TrashSync)> trash_sync_hook;
 
 std::string home_trash_folder() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -50,6 +65,16 @@ std::string home_trash_folder() {
     return {};
 }
 
+int sync_folder(int fd, int same_file_system_fd) {
+    if (::fsync(fd) == 0) return 0;
+    // A folder opened only as a path (one we may not read) cannot be synced
+    // on its own; its whole file system can, through another descriptor.
+    if (errno != EBADF) return errno;
+    if (same_file_system_fd >= 0 && ::syncfs(same_file_system_fd) == 0) return 0;
+    ::sync();
+    return 0;
+}
+
 int make_private_folders(const std::string& path) {
     std::string built;
     for (const auto& component : split_components<char>(path, PathSyntax::posix)) {
@@ -57,9 +82,23 @@ int make_private_folders(const std::string& path) {
             built = "/";
             continue;
         }
+        const std::string parent = built;
         if (!built.empty() && built.back() != '/') built += '/';
         built += component.text;
-        if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+        if (::mkdir(built.c_str(), 0700) != 0) {
+            if (errno != EEXIST) return errno;
+            continue;
+        }
+        // A new folder exists after a power cut only once its parent is synced.
+        if (trash_sync_hook) trash_sync_hook(TrashSync::new_folder);
+        int parent_fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (parent_fd < 0) parent_fd = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (parent_fd < 0) return errno;
+        const int created = ::open(built.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int error = sync_folder(parent_fd, created);
+        ::close(parent_fd);
+        if (created >= 0) ::close(created);
+        if (error != 0) return error;
     }
     return 0;
 }
@@ -69,6 +108,7 @@ int make_private_folders(const std::string& path) {
 namespace {
 
 using posix::TrashStep;
+using posix::TrashSync;
 
 constexpr std::string_view CHANGED = "File changed since scanning. Scan again before recycling.";
 constexpr std::string_view INSIDE_TRASH = "Files inside a Trash folder are not moved to the Trash again.";
@@ -77,9 +117,28 @@ constexpr std::string_view ACROSS_FILE_SYSTEMS =
 constexpr std::string_view PUT_BACK =
     "File changed while it was being moved to the Trash; it was put back. Scan again before recycling.";
 constexpr std::string_view INFO_SUFFIX = ".trashinfo";
-constexpr unsigned MAX_NAME_ATTEMPTS = 10000;
+// Temporary info files: a name no Trash client reads, with the writer's
+// process id so that a later run can tell a dead writer's leftovers.
+constexpr std::string_view PARTIAL_PREFIX = ".tidewell-";
+constexpr std::string_view PARTIAL_SUFFIX = ".partial";
+// A key of our own in every info file we write, so that our abandoned ones
+// are told apart from other programs' without guessing.
+constexpr std::string_view OWN_KEY_LINE = "X-Tidewell-Moved=true\n";
+// "name", "name.2" … "name.N"; after that a random suffix, so that many
+// files of one name cost a few tries each instead of one per earlier file.
+constexpr unsigned NUMBERED_NAME_ATTEMPTS = 10;
+constexpr unsigned MAX_NAME_ATTEMPTS = NUMBERED_NAME_ATTEMPTS + 50;
+// Leftovers younger than this may belong to a move still under way.
+constexpr std::chrono::seconds LEFTOVER_AGE{3600};
+// A Trash folder is swept for leftovers at most this often per process.
+constexpr std::chrono::seconds SWEEP_INTERVAL{600};
 
 int seam(TrashStep step) { return posix::trash_step_hook ? posix::trash_step_hook(step) : 0; }
+
+int sync_folder(TrashSync what, int fd, int same_file_system_fd = -1) {
+    if (posix::trash_sync_hook) posix::trash_sync_hook(what);
+    return posix::sync_folder(fd, same_file_system_fd);
+}
 
 class Fd {
 public:
@@ -115,12 +174,33 @@ private:
     int fd_;
 };
 
-bool has_identity(const struct stat& st, const FileIdentity& identity) {
-    return static_cast<std::uint64_t>(st.st_dev) == identity.volume_serial &&
-           static_cast<std::uint64_t>(st.st_ino) == identity.file_index;
+// A folder opened for reading and syncing where we may read it, else only
+// as a path (then a sync falls back to the whole system's).
+Fd open_folder(int at, const char* name, int extra_flags) {
+    Fd fd(::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extra_flags));
+    if (!fd && errno == EACCES) fd = Fd(::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC | extra_flags));
+    return fd;
+}
+
+// An entry's own type and identity, links not followed; `name` empty reads
+// the descriptor itself.
+struct Seen {
+    mode_t mode = 0;
+    FileIdentity identity;
+};
+
+std::optional<Seen> look_at(int at, const char* name) {
+    struct statx sx {};
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT | (name[0] == '\0' ? AT_EMPTY_PATH : 0);
+    if (::statx(at, name, flags, STATX_TYPE | posix::IDENTITY_STATX_MASK, &sx) != 0) return std::nullopt;
+    return Seen{sx.stx_mode, posix::identity_of(sx)};
 }
 
 bool same_entry(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+bool same_inode(const FileIdentity& a, const FileIdentity& b) {
+    return a.volume_serial == b.volume_serial && a.file_index == b.file_index;
+}
 
 bool is_under(std::string_view path, std::string_view folder) {
     return is_same_or_under<char>(path, folder, PathSyntax::posix);
@@ -145,11 +225,16 @@ struct Folder {
 };
 
 // `name` inside the folder `at` as a real folder, never through a link;
-// created private first when `create` is set and it is missing.
+// created private first when `create` is set and it is missing, and then
+// synced into `at`.
 std::expected<Folder, int> open_real_folder(int at, const std::string& name, bool create) {
-    if (create && ::mkdirat(at, name.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(errno);
-    Folder folder{Fd(::openat(at, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)), {}};
+    const bool created = create && ::mkdirat(at, name.c_str(), 0700) == 0;
+    if (create && !created && errno != EEXIST) return std::unexpected(errno);
+    Folder folder{open_folder(at, name.c_str(), O_NOFOLLOW), {}};
     if (!folder.fd) return std::unexpected(errno);
+    if (created) {
+        if (const int error = sync_folder(TrashSync::new_folder, at, folder.fd.get())) return std::unexpected(error);
+    }
     if (::fstat(folder.fd.get(), &folder.st) != 0) return std::unexpected(errno);
     if (!S_ISDIR(folder.st.st_mode)) return std::unexpected(ENOTDIR);
     return folder;
@@ -215,12 +300,12 @@ std::expected<TrashFolder, std::string> find_trash(const std::string& file_path,
         if (const int error = posix::make_private_folders(home_trash)) {
             return std::unexpected(unusable(home_trash, os_error_text(error)));
         }
-        const Fd trash(::open(home_trash.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        const Fd trash = open_folder(AT_FDCWD, home_trash.c_str(), 0);
         if (!trash) return std::unexpected(unusable(home_trash, last_os_error_text()));
         return with_subfolders(trash.get(), home_trash, {});
     }
 
-    const Fd top(::open(topdir->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const Fd top = open_folder(AT_FDCWD, topdir->c_str(), 0);
     if (!top) return std::unexpected("File unavailable: " + last_os_error_text());
     // $topdir/.Trash serves only as a real folder with the sticky bit;
     // otherwise it is passed over for $topdir/.Trash-$uid.
@@ -246,11 +331,26 @@ std::string deletion_date() {
     return text;
 }
 
+std::uint64_t random_number() {
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    return generator();
+}
+
+std::string random_hex(int digits) {
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::uint64_t bits = random_number();
+    std::string text;
+    for (int i = 0; i < digits; ++i, bits >>= 4) text += HEX[bits & 0xF];
+    return text;
+}
+
 // The name in files/ for the given attempt: the file's own name, then
-// "name.2", "name.3", …; shortened (never inside a UTF-8 sequence) so that
-// the info file's name still fits.
+// "name.2" … "name.10", then "name.<random>"; shortened (never inside a
+// UTF-8 sequence) so that the info file's name still fits.
 std::string trash_name(std::string_view name, unsigned attempt) {
-    const std::string suffix = attempt == 1 ? "" : "." + std::to_string(attempt);
+    const std::string suffix = attempt == 1                        ? ""
+                               : attempt <= NUMBERED_NAME_ATTEMPTS ? "." + std::to_string(attempt)
+                                                                   : "." + random_hex(12);
     const std::size_t room = NAME_MAX - INFO_SUFFIX.size() - suffix.size();
     std::string base(name.substr(0, room));
     if (base.size() < name.size()) {
@@ -278,88 +378,226 @@ int write_all(int fd, std::string_view text) {
     return 0;
 }
 
-// Removes the info file this move created when the move does not happen;
-// only the very file it created, never whatever else took the name.
-class InfoFileGuard {
+// Removes a name in info/ when the move does not happen; only while it
+// still names the very inode this move wrote, never whatever else took it.
+class InfoNameGuard {
 public:
-    InfoFileGuard(int folder, std::string name) : folder_(folder), name_(std::move(name)) {}
-    InfoFileGuard(const InfoFileGuard&) = delete;
-    InfoFileGuard& operator=(const InfoFileGuard&) = delete;
-    ~InfoFileGuard() {
-        if (keep_) return;
+    InfoNameGuard(int folder, std::string name, const struct stat& written)
+        : folder_(folder), name_(std::move(name)), written_(written) {}
+    InfoNameGuard(const InfoNameGuard&) = delete;
+    InfoNameGuard& operator=(const InfoNameGuard&) = delete;
+    ~InfoNameGuard() {
+        if (!keep_) remove();
+    }
+    const std::string& name() const { return name_; }
+    // The written inode now has (only) this name.
+    void now_named(std::string name) { name_ = std::move(name); }
+    void keep() { keep_ = true; }
+    void remove() const {
         struct stat st {};
-        if (::fstatat(folder_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-        if (created_ && !same_entry(st, *created_)) return;
+        if (::fstatat(folder_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !same_entry(st, written_)) return;
         ::unlinkat(folder_, name_.c_str(), 0);
     }
-    void created(const struct stat& st) { created_ = st; }
-    void keep() { keep_ = true; }
 
 private:
     int folder_;
     std::string name_;
-    std::optional<struct stat> created_;
+    struct stat written_;
     bool keep_ = false;
 };
 
+bool is_partial_name(std::string_view name) {
+    return name.starts_with(PARTIAL_PREFIX) && name.ends_with(PARTIAL_SUFFIX);
+}
+
+// The process id in a temporary name ".tidewell-<pid>-<random>.partial".
+std::optional<pid_t> writer_of(std::string_view name) {
+    name.remove_prefix(PARTIAL_PREFIX.size());
+    const std::size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos) return std::nullopt;
+    pid_t pid = 0;
+    for (const char c : name.substr(0, dash)) {
+        if (c < '0' || c > '9' || pid > 100'000'000) return std::nullopt;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid;
+}
+
+bool older_than(const struct stat& st, std::chrono::seconds age) {
+    return std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec) + age < std::chrono::system_clock::now();
+}
+
+// Whether an info file carries our own key.
+bool written_by_us(int info, const char* name) {
+    const Fd fd(::openat(info, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) return false;
+    char buffer[8192];
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got <= 0) return false;
+    const std::string_view text(buffer, static_cast<std::size_t>(got));
+    return text.starts_with("[Trash Info]\n") && text.find("\n" + std::string(OWN_KEY_LINE)) != std::string_view::npos;
+}
+
+// Removes what interrupted moves left in this Trash folder: temporary info
+// files of writers that are gone (or that are older than any move takes),
+// and our own info files, older than that, whose file never reached files/.
+void sweep_leftovers(const TrashFolder& trash) {
+    const int listing_fd = ::openat(trash.info.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing_fd < 0) return;
+    DIR* listing = ::fdopendir(listing_fd);
+    if (listing == nullptr) {
+        ::close(listing_fd);
+        return;
+    }
+    while (const dirent* item = ::readdir(listing)) {
+        const std::string_view name(item->d_name);
+        const bool partial = is_partial_name(name);
+        if (!partial && !name.ends_with(INFO_SUFFIX)) continue;
+        struct stat st {};
+        if (::fstatat(trash.info.get(), item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (partial) {
+            const auto writer = writer_of(name);
+            const bool writer_gone = writer && *writer != ::getpid() && ::kill(*writer, 0) != 0 && errno == ESRCH;
+            if (writer_gone || older_than(st, LEFTOVER_AGE)) ::unlinkat(trash.info.get(), item->d_name, 0);
+            continue;
+        }
+        if (!older_than(st, LEFTOVER_AGE)) continue;
+        const std::string trashed(name.substr(0, name.size() - INFO_SUFFIX.size()));
+        struct stat file_st {};
+        if (::fstatat(trash.files.get(), trashed.c_str(), &file_st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
+            continue;
+        }
+        if (written_by_us(trash.info.get(), item->d_name)) ::unlinkat(trash.info.get(), item->d_name, 0);
+    }
+    ::closedir(listing);
+}
+
+// Sweeps a Trash folder on its first use in this process, and again when
+// the last sweep is a while ago, so that a batch of thousands of files
+// reads the folder once rather than once per file.
+void sweep_when_due(const TrashFolder& trash) {
+    const auto folder = look_at(trash.info.get(), "");
+    if (!folder) return;
+    using Key = std::tuple<std::uint64_t, std::uint64_t, FileTime>;
+    static std::mutex lock;
+    static std::map<Key, std::chrono::steady_clock::time_point> last_sweep;
+    const Key key{folder->identity.volume_serial, folder->identity.file_index, folder->identity.birth_time};
+    const auto now = std::chrono::steady_clock::now();
+    {
+        const std::lock_guard guard(lock);
+        const auto found = last_sweep.find(key);
+        if (found != last_sweep.end() && now - found->second < SWEEP_INTERVAL) return;
+        last_sweep[key] = now;
+    }
+    sweep_leftovers(trash);
+}
+
+// The complete info text, written and synced under a temporary name in
+// info/. The caller links it to its final name and removes the temporary one.
+struct PartialInfo {
+    std::string name;
+    struct stat st {};
+};
+
+std::expected<PartialInfo, std::string> write_partial_info(int info_folder, const std::string& text) {
+    PartialInfo partial;
+    Fd fd;
+    for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
+        partial.name = std::string(PARTIAL_PREFIX) + std::to_string(::getpid()) + "-" + random_hex(16) +
+                       std::string(PARTIAL_SUFFIX);
+        fd = Fd(::openat(info_folder, partial.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         0600));
+        if (!fd && errno != EEXIST) break;
+    }
+    if (!fd) return std::unexpected("Couldn't create the Trash information file: " + last_os_error_text());
+    // Without knowing which inode we created, nothing could safely remove it.
+    if (::fstat(fd.get(), &partial.st) != 0) {
+        return std::unexpected("Couldn't create the Trash information file: " + last_os_error_text());
+    }
+    InfoNameGuard guard(info_folder, partial.name, partial.st);
+
+    int error = seam(TrashStep::info_created);
+    if (error == 0) error = write_all(fd.get(), text);
+    if (error == 0) {
+        if (posix::trash_sync_hook) posix::trash_sync_hook(TrashSync::info_file);
+        error = seam(TrashStep::info_written);
+        if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
+    }
+    if (const int closed = fd.close(); error == 0) error = closed;
+    if (error != 0) return std::unexpected("Couldn't write the Trash information file: " + os_error_text(error));
+    guard.keep();
+    return partial;
+}
+
 }  // namespace
 
-std::expected<void, std::string> move_to_recycle_bin(const std::filesystem::path& final_path,
-                                                     const FileIdentity& identity, const RecycleRecheck& recheck) {
+std::expected<Disposal, std::string> move_to_recycle_bin(const std::filesystem::path& final_path,
+                                                         const FileIdentity& identity, const RecycleRecheck& recheck,
+                                                         RecycleOwner) {
     const std::string& path = final_path.native();
     const auto parent_view = parent_folder<char>(path, PathSyntax::posix);
     const std::string name(final_name<char>(path, PathSyntax::posix));
     if (!parent_view || name.empty() || path.front() != '/') return std::unexpected(std::string(CHANGED));
     const std::string parent(*parent_view);
 
-    const Fd parent_fd(::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const Fd parent_fd = open_folder(AT_FDCWD, parent.c_str(), 0);
     if (!parent_fd) return std::unexpected("File unavailable: " + last_os_error_text());
     struct stat parent_st {};
-    struct stat file_st {};
-    if (::fstat(parent_fd.get(), &parent_st) != 0 ||
-        ::fstatat(parent_fd.get(), name.c_str(), &file_st, AT_SYMLINK_NOFOLLOW) != 0) {
-        return std::unexpected("File unavailable: " + last_os_error_text());
-    }
-    if (!S_ISREG(file_st.st_mode) || !has_identity(file_st, identity)) return std::unexpected(std::string(CHANGED));
+    if (::fstat(parent_fd.get(), &parent_st) != 0) return std::unexpected("File unavailable: " + last_os_error_text());
+    const auto first_look = look_at(parent_fd.get(), name.c_str());
+    if (!first_look) return std::unexpected("File unavailable: " + last_os_error_text());
+    if (!S_ISREG(first_look->mode) || first_look->identity != identity) return std::unexpected(std::string(CHANGED));
 
-    auto trash = find_trash(path, parent, file_st.st_dev);
+    auto trash = find_trash(path, parent, static_cast<dev_t>(identity.volume_serial));
     if (!trash) return std::unexpected(trash.error());
+    sweep_when_due(*trash);
     seam(TrashStep::folders_ready);
 
     const std::string recorded_path = trash->topdir.empty() ? path
                                       : trash->topdir == "/" ? path.substr(1)
                                                              : path.substr(trash->topdir.size() + 1);
-    const std::string info_text =
-        "[Trash Info]\nPath=" + percent_encode_path(recorded_path) + "\nDeletionDate=" + deletion_date() + "\n";
+    const std::string info_text = "[Trash Info]\nPath=" + percent_encode_path(recorded_path) +
+                                  "\nDeletionDate=" + deletion_date() + "\n" + std::string(OWN_KEY_LINE);
+    const auto partial = write_partial_info(trash->info.get(), info_text);
+    if (!partial) return std::unexpected(partial.error());
+    // The info file's one name: the temporary one, then its final one.
+    InfoNameGuard guard(trash->info.get(), partial->name, partial->st);
+    bool named = false;
 
     for (unsigned attempt = 1; attempt <= MAX_NAME_ATTEMPTS; ++attempt) {
         const std::string trashed = trash_name(name, attempt);
         const std::string info_name = trashed + std::string(INFO_SUFFIX);
-        Fd info(::openat(trash->info.get(), info_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                         0600));
-        if (!info) {
+        // Neither link() nor this rename replaces anything: a taken name is
+        // the next attempt's. A final name taken by someone else's file in
+        // files/ passes the info file on to the next name.
+        int error = 0;
+        const bool taken =
+            named ? ::renameat2(trash->info.get(), guard.name().c_str(), trash->info.get(), info_name.c_str(),
+                                RENAME_NOREPLACE) != 0
+                  : ::linkat(trash->info.get(), guard.name().c_str(), trash->info.get(), info_name.c_str(), 0) != 0;
+        if (taken) {
             if (errno == EEXIST) continue;
-            return std::unexpected("Couldn't create the Trash information file: " + last_os_error_text());
+            error = errno;
+        } else {
+            if (!named) guard.remove();  // the temporary name
+            guard.now_named(info_name);
+            named = true;
         }
-        InfoFileGuard guard(trash->info.get(), info_name);
-        if (struct stat info_st {}; ::fstat(info.get(), &info_st) == 0) guard.created(info_st);
-
-        int error = seam(TrashStep::info_created);
-        if (error == 0) error = write_all(info.get(), info_text);
-        if (error != 0) return std::unexpected("Couldn't write the Trash information file: " + os_error_text(error));
-        error = info.close();
-        if (const int injected = seam(TrashStep::info_written); error == 0) error = injected;
-        if (error != 0) return std::unexpected("Couldn't write the Trash information file: " + os_error_text(error));
+        if (error == 0) error = sync_folder(TrashSync::info_folder, trash->info.get());
+        if (const int injected = seam(TrashStep::info_linked); error == 0) error = injected;
+        if (error != 0) return std::unexpected("Couldn't save the Trash information file: " + os_error_text(error));
 
         // The last look before the move: the whole eligibility check again,
         // then the entry itself and its folder against what was recorded.
+        // The file stays open until it is verified in the Trash, so its
+        // inode number cannot pass to another file meanwhile.
         const auto again = recheck();
         if (!again) return std::unexpected(again.error());
         if (compare_paths(*again, final_path) != 0) return std::unexpected(std::string(CHANGED));
-        struct stat now {};
+        const Fd pinned(::openat(parent_fd.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        const auto now = pinned ? look_at(pinned.get(), "") : std::nullopt;
         struct stat parent_now {};
-        if (::fstatat(parent_fd.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(now.st_mode) ||
-            !has_identity(now, identity) || ::lstat(parent.c_str(), &parent_now) != 0 ||
+        if (!now || !S_ISREG(now->mode) || now->identity != identity || ::lstat(parent.c_str(), &parent_now) != 0 ||
             !same_entry(parent_now, parent_st)) {
             return std::unexpected(std::string(CHANGED));
         }
@@ -375,25 +613,33 @@ std::expected<void, std::string> move_to_recycle_bin(const std::filesystem::path
         seam(TrashStep::renamed);
 
         // Between the last check and the rename another file may have taken
-        // the name; what arrived must be the recorded file.
-        struct stat arrived {};
-        if (::fstatat(trash->files.get(), trashed.c_str(), &arrived, AT_SYMLINK_NOFOLLOW) != 0) {
+        // the name; what arrived must be the inode we hold open.
+        const auto arrived = look_at(trash->files.get(), trashed.c_str());
+        if (!arrived) {
             guard.keep();
             return std::unexpected("Couldn't confirm that the file reached the Trash: " + last_os_error_text());
         }
-        if (S_ISREG(arrived.st_mode) && has_identity(arrived, identity)) {
-            guard.keep();
-            seam(TrashStep::verified);
-            return {};
+        if (!S_ISREG(arrived->mode) || !same_inode(arrived->identity, now->identity)) {
+            if (::renameat2(trash->files.get(), trashed.c_str(), parent_fd.get(), name.c_str(), RENAME_NOREPLACE) ==
+                0) {
+                return std::unexpected(std::string(PUT_BACK));
+            }
+            guard.keep();  // it stays in the Trash, so it keeps the way back
+            return std::unexpected("File changed while it was being moved to the Trash and could not be put back (" +
+                                   last_os_error_text() + "); it is in the Trash.");
         }
-        if (::renameat2(trash->files.get(), trashed.c_str(), parent_fd.get(), name.c_str(), RENAME_NOREPLACE) == 0) {
-            return std::unexpected(std::string(PUT_BACK));
-        }
-        guard.keep();  // it stays in the Trash, so it keeps the way back
-        return std::unexpected("File changed while it was being moved to the Trash and could not be put back (" +
-                               last_os_error_text() + "); it is in the Trash.");
+        guard.keep();
+        seam(TrashStep::verified);
+        // The file is in the Trash whatever a sync says now; a failed sync
+        // cannot undo the move, so it does not turn it into a failure.
+        sync_folder(TrashSync::files_folder, trash->files.get());
+        sync_folder(TrashSync::source_folder, parent_fd.get(), trash->files.get());
+        seam(TrashStep::synced);
+        return Disposal::recycled;
     }
     return std::unexpected(std::string("No free name for this file in the Trash."));
 }
+
+RecycleOwner recycle_owner_window() { return 0; }
 
 }  // namespace tidewell::platform

@@ -1,19 +1,26 @@
 // Recycling through the shell's IFileOperation, one file per single-threaded
-// apartment. The shell is asked to recycle, is stopped by our sink when it
-// is not going to recycle or when the file changed, and the file counts as
-// recycled only when the sink saw a new Recycle Bin item for it.
+// apartment. Files on volumes where the shell could only delete for good
+// (removable drives, a Recycle Bin turned off or missing) are refused before
+// any operation starts. The shell is asked to recycle, with our window as
+// the owner of anything it asks, is stopped by our sink when it is not going
+// to recycle or when the file changed, and the file counts as recycled only
+// when the sink saw a new Recycle Bin item for it. A success without an item
+// while the file is gone is the shell's permanent delete, reported as such.
 #include "platform/recycle_bin.hpp"
 
 #include <windows.h>
 #include <oleauto.h>
+#include <shellapi.h>
 #include <shobjidl.h>
 
 #include <cstdio>
 #include <cwchar>
 #include <string_view>
+#include <vector>
 
 #include "core/paths.hpp"
 #include "platform/file_system.hpp"
+#include "platform/os_error.hpp"
 #include "platform/win32/recycle_com.hpp"
 #include "platform/win32/windows_text.hpp"
 
@@ -26,6 +33,69 @@ constexpr const char* NO_BIN_ITEM = "Windows did not return a Recycle Bin item; 
 constexpr const char* ABORTED = "Windows cancelled recycling. The file may be in use or recycling may be unavailable.";
 constexpr const char* NOT_CONFIRMED = "Windows did not confirm that the file reached the Recycle Bin.";
 constexpr const char* SLOT_BROKEN = "Cannot read recycling result.";
+constexpr const char* REMOVABLE_DRIVE =
+    "Windows deletes files on removable drives permanently instead of recycling them, so this file was left in place.";
+constexpr const char* BIN_DISABLED =
+    "The Recycle Bin is turned off for this drive, so Windows would delete this file permanently. It was left in place.";
+constexpr const char* BIN_ABSENT =
+    "This drive has no Recycle Bin, so Windows would delete this file permanently. It was left in place.";
+
+// Set to 1 by the user (the bin's "Don't move files to the Recycle Bin")
+// or by policy.
+bool dword_is_set(HKEY root, const wchar_t* key, const wchar_t* value) {
+    DWORD data = 0;
+    DWORD size = sizeof data;
+    return RegGetValueW(root, key, value, RRF_RT_REG_DWORD, nullptr, &data, &size) == ERROR_SUCCESS && data != 0;
+}
+
+bool system_recycle_bin_disabled(const wchar_t* root) {
+    constexpr const wchar_t* POLICY = L"Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer";
+    if (dword_is_set(HKEY_CURRENT_USER, POLICY, L"NoRecycleFiles") ||
+        dword_is_set(HKEY_LOCAL_MACHINE, POLICY, L"NoRecycleFiles")) {
+        return true;
+    }
+    wchar_t volume[MAX_PATH + 1] = {};
+    if (!GetVolumeNameForVolumeMountPointW(root, volume, MAX_PATH)) return false;
+    // "\\?\Volume{GUID}\" → "{GUID}", the key the bin's settings live under.
+    std::wstring_view name(volume);
+    const std::size_t open = name.find(L'{');
+    const std::size_t close = name.find(L'}');
+    if (open == std::wstring_view::npos || close == std::wstring_view::npos || close < open) return false;
+    const std::wstring key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\BitBucket\\Volume\\" +
+                             std::wstring(name.substr(open, close - open + 1));
+    return dword_is_set(HKEY_CURRENT_USER, key.c_str(), L"NukeOnDelete");
+}
+
+bool system_recycle_bin_present(const wchar_t* root) {
+    SHQUERYRBINFO info{};
+    info.cbSize = sizeof info;
+    return SUCCEEDED(SHQueryRecycleBinW(root, &info));
+}
+
+constexpr VolumeQueries SYSTEM_VOLUME_QUERIES{GetDriveTypeW, system_recycle_bin_disabled, system_recycle_bin_present};
+std::atomic<const VolumeQueries*> volume_queries{&SYSTEM_VOLUME_QUERIES};
+
+// The shell's and the volume functions' form of a final path: without the
+// verbatim prefix.
+std::wstring plain_path(const std::filesystem::path& final_path) {
+    std::wstring name = final_path.native();
+    if (name.size() >= 4 && name.compare(0, 4, L"\\\\?\\") == 0) name.erase(0, 4);
+    return name;
+}
+
+// The reason the shell could only delete this file for good, if it could.
+std::optional<std::string> refuse_without_bin(const std::filesystem::path& final_path) {
+    const std::wstring path = plain_path(final_path);
+    std::vector<wchar_t> root(path.size() + 2);
+    if (!GetVolumePathNameW(path.c_str(), root.data(), static_cast<DWORD>(root.size()))) {
+        return "File unavailable: " + last_os_error_text();
+    }
+    const VolumeQueries& queries = *volume_queries.load();
+    if (queries.drive_type(root.data()) == DRIVE_REMOVABLE) return REMOVABLE_DRIVE;
+    if (queries.recycle_bin_disabled(root.data())) return BIN_DISABLED;
+    if (!queries.recycle_bin_present(root.data())) return BIN_ABSENT;
+    return std::nullopt;
+}
 
 HRESULT create_shell_file_operation(IFileOperation** operation) {
     return CoCreateInstance(CLSID_FileOperation, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOperation,
@@ -61,10 +131,21 @@ struct ApartmentGuard {
     ~ApartmentGuard() { CoUninitialize(); }
 };
 
-std::expected<void, std::string> recycle_through_shell(const std::filesystem::path& final_path,
-                                                       const RecycleRecheck& recheck) {
+// Whether the file the shell reported without a bin item is gone.
+bool is_gone(const std::filesystem::path& final_path, const FileIdentity& identity) {
+    const auto now = read_file_identity(final_path);
+    return !now || now->identity != identity;
+}
+
+std::expected<Disposal, std::string> recycle_through_shell(const std::filesystem::path& final_path,
+                                                           const FileIdentity& identity,
+                                                           const RecycleRecheck& recheck, RecycleOwner owner) {
+    if (auto refused = refuse_without_bin(final_path)) return std::unexpected(std::move(*refused));
     const HRESULT initialized = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (FAILED(initialized)) return std::unexpected(hresult_text(initialized));
+    // An error object left on this thread by an earlier file (a veto's
+    // reason) must not become this file's reason.
+    SetErrorInfo(0, nullptr);
     // Declared in the reverse of their release order: the sink, the slot,
     // the item, the operation, then the apartment.
     const ApartmentGuard apartment;
@@ -77,9 +158,11 @@ std::expected<void, std::string> recycle_through_shell(const std::filesystem::pa
     if (FAILED(hr)) return std::unexpected(hresult_text(hr));
     hr = operation->SetOperationFlags(RECYCLE_OPERATION_FLAGS);
     if (FAILED(hr)) return std::unexpected(hresult_text(hr));
+    // Any question the shell still asks is modal to our window, not the
+    // ownerless worker's. Without a window the shell works as before.
+    if (owner != 0) operation->SetOwnerWindow(reinterpret_cast<HWND>(owner));
 
-    std::wstring parsing_name = final_path.native();
-    if (parsing_name.size() >= 4 && parsing_name.compare(0, 4, L"\\\\?\\") == 0) parsing_name.erase(0, 4);
+    const std::wstring parsing_name = plain_path(final_path);
     hr = SHCreateItemFromParsingName(parsing_name.c_str(), nullptr, IID_IShellItem,
                                      reinterpret_cast<void**>(item.put()));
     if (FAILED(hr)) return std::unexpected(hresult_text(hr));
@@ -92,27 +175,41 @@ std::expected<void, std::string> recycle_through_shell(const std::filesystem::pa
     sink = ComPtr<RecycleProgressSink>(new RecycleProgressSink(recheck, slot));
     hr = operation->DeleteItem(item.get(), sink.get());
     if (FAILED(hr)) return std::unexpected(hresult_text(hr));
-    hr = operation->PerformOperations();
-    if (FAILED(hr)) return std::unexpected(hresult_text(hr));
+    SetErrorInfo(0, nullptr);
+    const HRESULT performed = operation->PerformOperations();
+    // The operation's text is taken now, while its error object is the
+    // thread's; it counts only when the slot does not show the file's fate.
+    const std::string performed_text = FAILED(performed) ? hresult_text(performed) : std::string();
     BOOL aborted = FALSE;
-    hr = operation->GetAnyOperationsAborted(&aborted);
-    if (FAILED(hr)) return std::unexpected(hresult_text(hr));
-    if (aborted) return std::unexpected(ABORTED);
+    const HRESULT asked = FAILED(performed) ? S_OK : operation->GetAnyOperationsAborted(&aborted);
 
-    const std::lock_guard lock(slot->lock);
-    if (slot->broken) return std::unexpected(SLOT_BROKEN);
-    const auto state = std::exchange(slot->state, RecycleResultSlot::State::empty);
-    std::string reason = std::move(slot->reason);
-    slot->reason.clear();
+    // The slot first: a file that reached the bin (or was deleted) is where
+    // it is, whatever the operation reports afterwards.
+    RecycleResultSlot::State state;
+    std::string reason;
+    {
+        const std::lock_guard lock(slot->lock);
+        if (slot->broken) return std::unexpected(SLOT_BROKEN);
+        state = std::exchange(slot->state, RecycleResultSlot::State::empty);
+        reason = std::move(slot->reason);
+        slot->reason.clear();
+    }
+    if (state == RecycleResultSlot::State::success) return Disposal::recycled;
+    if (state == RecycleResultSlot::State::deleted && is_gone(final_path, identity)) return Disposal::deleted;
+    if (FAILED(performed)) return std::unexpected(performed_text);
+    if (FAILED(asked)) return std::unexpected(hresult_text(asked));
+    if (aborted) return std::unexpected(ABORTED);
     switch (state) {
         case RecycleResultSlot::State::empty:
             return std::unexpected(NOT_CONFIRMED);
         case RecycleResultSlot::State::failure:
             return std::unexpected(std::move(reason));
+        case RecycleResultSlot::State::deleted:
+            return std::unexpected(NO_BIN_ITEM);
         case RecycleResultSlot::State::success:
             break;
     }
-    return {};
+    return Disposal::recycled;
 }
 
 }  // namespace
@@ -204,15 +301,15 @@ HRESULT RecycleProgressSink::PreDeleteItem(DWORD flags, IShellItem* item) {
 HRESULT RecycleProgressSink::PostDeleteItem(DWORD, IShellItem*, HRESULT result, IShellItem* created) {
     try {
         std::optional<std::string> failure;
-        if (FAILED(result)) {
-            failure = hresult_text(result);
-        } else if (created == nullptr) {
-            failure = NO_BIN_ITEM;
-        }
+        if (FAILED(result)) failure = hresult_text(result);
+        // Success without an item: the shell deleted the file for good.
+        const auto state = failure              ? RecycleResultSlot::State::failure
+                           : created == nullptr ? RecycleResultSlot::State::deleted
+                                                : RecycleResultSlot::State::success;
         const std::lock_guard lock(slot_->lock);
         if (slot_->broken) return E_ABORT;
         try {
-            slot_->state = failure ? RecycleResultSlot::State::failure : RecycleResultSlot::State::success;
+            slot_->state = state;
             slot_->reason = failure ? std::move(*failure) : std::string();
         } catch (...) {
             slot_->broken = true;
@@ -228,13 +325,18 @@ void set_file_operation_factory(FileOperationFactory factory) {
     file_operation_factory.store(factory != nullptr ? factory : create_shell_file_operation);
 }
 
+void set_volume_queries(const VolumeQueries* queries) {
+    volume_queries.store(queries != nullptr ? queries : &SYSTEM_VOLUME_QUERIES);
+}
+
 }  // namespace tidewell::platform::win32
 
 namespace tidewell::platform {
 
-std::expected<void, std::string> move_to_recycle_bin(const std::filesystem::path& final_path, const FileIdentity&,
-                                                     const RecycleRecheck& recheck) {
-    return win32::recycle_through_shell(final_path, recheck);
+std::expected<Disposal, std::string> move_to_recycle_bin(const std::filesystem::path& final_path,
+                                                         const FileIdentity& identity, const RecycleRecheck& recheck,
+                                                         RecycleOwner owner) {
+    return win32::recycle_through_shell(final_path, identity, recheck, owner);
 }
 
 }  // namespace tidewell::platform

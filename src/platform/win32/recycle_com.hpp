@@ -84,8 +84,10 @@ HRESULT raise(const ComError& error);
 std::optional<ComError> same_file_test(IShellItem* item, const std::filesystem::path& final_path);
 
 // What the shell reported for one file, shared by the worker and the sink.
+// `deleted` is a success without a Recycle Bin item: the shell's sign that
+// it deleted the file for good.
 struct RecycleResultSlot {
-    enum class State { empty, success, failure };
+    enum class State { empty, success, deleted, failure };
     std::mutex lock;
     State state = State::empty;
     std::string reason;
@@ -139,6 +141,19 @@ private:
     RecycleRecheck recheck_;
     std::shared_ptr<RecycleResultSlot> slot_;
 };
+
+// The volume questions asked before any operation starts, given the root
+// of the file's volume ("C:\"). Tests put scripted answers in their place.
+struct VolumeQueries {
+    UINT (*drive_type)(const wchar_t* root);
+    // The user or a policy turned the Recycle Bin off for this volume.
+    bool (*recycle_bin_disabled)(const wchar_t* root);
+    // The volume has a Recycle Bin at all.
+    bool (*recycle_bin_present)(const wchar_t* root);
+};
+
+// Replaces the queries; nullptr restores the system's.
+void set_volume_queries(const VolumeQueries* queries);
 
 // Makes the file operation object for one file.
 using FileOperationFactory = HRESULT (*)(IFileOperation** operation);

@@ -16,8 +16,19 @@ import ctypes.util
 import sys
 import time
 
-x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+
+
+def load(soname, name):
+    # find_library runs the compiler and ldconfig, which takes seconds on a
+    # busy machine: try the usual name first.
+    try:
+        return ctypes.CDLL(soname)
+    except OSError:
+        return ctypes.CDLL(ctypes.util.find_library(name))
+
+
+x11 = load("libX11.so.6", "X11")
+xtst = load("libXtst.so.6", "Xtst")
 x11.XOpenDisplay.restype = ctypes.c_void_p
 x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
 x11.XDefaultRootWindow.restype = ctypes.c_ulong

@@ -54,6 +54,20 @@ protected:
         shell.after_event(app());
     }
 
+    // The last frame drew the toolkit window `name` at its final size with
+    // `item` inside it, and that picture is final, so the window can sleep.
+    void expect_drawn_and_settled(const char* name, const char* item) {
+        const ImGuiWindow* window = drawn_window(name);
+        ASSERT_NE(window, nullptr) << name << " was never drawn";
+        EXPECT_EQ(window->Size.x, window->SizeFull.x);
+        EXPECT_EQ(window->Size.y, window->SizeFull.y);
+        const ProbedItem* inside = ItemProbe::find(item);
+        ASSERT_NE(inside, nullptr) << item;
+        EXPECT_TRUE(window->Rect().Contains(ImRect(inside->min, inside->max))) << item;
+        EXPECT_TRUE(shell.picture_is_final(app()));
+        EXPECT_FALSE(shell.driver.settler.settling());
+    }
+
     testing::TempTree tree;
     ScanReport report;
     HeadlessShell shell;
@@ -137,18 +151,8 @@ TEST_F(FrameInputTest, AClickWithThePointerStillDrawsTheReviewDialog) {
     shell.after_event(app());
 
     ASSERT_TRUE(app().review.has_value());
-    const ImGuiWindow* dialog = drawn_window("##review_dialog");
-    ASSERT_NE(dialog, nullptr) << "the dialog was never drawn";
-    // At its final size, with its buttons inside it.
-    EXPECT_EQ(dialog->Size.x, dialog->SizeFull.x);
-    EXPECT_EQ(dialog->Size.y, dialog->SizeFull.y);
-    const ProbedItem* move = ItemProbe::find("Move 1 file to Recycle Bin");
-    ASSERT_NE(move, nullptr);
-    EXPECT_TRUE(dialog->Rect().Contains(ImRect(move->min, move->max)));
-
-    // Settled on the final picture, backdrop dimmed, so the window can sleep.
-    EXPECT_TRUE(shell.picture_is_final(app()));
-    EXPECT_FALSE(shell.driver.settler.settling());
+    // The final picture includes the fully dimmed backdrop.
+    expect_drawn_and_settled("##review_dialog", "Move 1 file to Recycle Bin");
 }
 
 TEST_F(FrameInputTest, ARightClickWithThePointerStillDrawsTheRowMenu) {
@@ -159,13 +163,7 @@ TEST_F(FrameInputTest, ARightClickWithThePointerStillDrawsTheRowMenu) {
     shell.tap_button(ImGui::GetIO().MousePos, 1);
     shell.after_event(app());
 
-    const ImGuiWindow* menu = drawn_window("##Popup_");
-    ASSERT_NE(menu, nullptr) << "the menu was never drawn";
-    const ProbedItem* reveal = ItemProbe::find("Reveal in Explorer");
-    ASSERT_NE(reveal, nullptr);
-    EXPECT_TRUE(menu->Rect().Contains(ImRect(reveal->min, reveal->max)));
-    EXPECT_TRUE(shell.picture_is_final(app()));
-    EXPECT_FALSE(shell.driver.settler.settling());
+    expect_drawn_and_settled("##Popup_", "Reveal in Explorer");
 }
 
 // Frames stop once one changes nothing, and a view that keeps changing on

@@ -139,33 +139,48 @@ std::expected<Captured, std::string> run_and_capture(const std::vector<std::stri
     return captured;
 }
 
-std::expected<int, std::string> run_with_timeout(const std::vector<std::string>& argv,
-                                                 std::chrono::milliseconds timeout,
-                                                 const Environment* environment) {
+namespace {
+
+struct Waited {
+    pid_t pid;
+    std::optional<int> status;  // nothing while it still runs
+};
+
+// Starts the program quietly and waits for it at most `timeout`.
+std::expected<Waited, std::string> start_and_wait(const std::vector<std::string>& argv,
+                                                  std::chrono::milliseconds timeout, const Environment* environment) {
     const auto pid = spawn_quiet(argv, environment);
     if (!pid) return std::unexpected(pid.error());
     const auto status = wait_until(*pid, std::chrono::steady_clock::now() + timeout);
     if (!status) return std::unexpected(status.error());
-    if (!*status) {
-        ::kill(*pid, SIGKILL);
+    return Waited{*pid, *status};
+}
+
+}  // namespace
+
+std::expected<int, std::string> run_with_timeout(const std::vector<std::string>& argv,
+                                                 std::chrono::milliseconds timeout,
+                                                 const Environment* environment) {
+    const auto waited = start_and_wait(argv, timeout, environment);
+    if (!waited) return std::unexpected(waited.error());
+    if (!waited->status) {
+        ::kill(waited->pid, SIGKILL);
         int ignored = 0;
-        wait_retrying(*pid, ignored, 0);
+        wait_retrying(waited->pid, ignored, 0);
         return std::unexpected("No answer within " + std::to_string(timeout.count()) + " ms.");
     }
-    return exit_code_of(**status);
+    return exit_code_of(*waited->status);
 }
 
 std::expected<std::optional<int>, std::string> run_for_a_while(const std::vector<std::string>& argv,
                                                                std::chrono::milliseconds timeout,
                                                                const Environment* environment) {
-    const auto pid = spawn_quiet(argv, environment);
-    if (!pid) return std::unexpected(pid.error());
-    const auto status = wait_until(*pid, std::chrono::steady_clock::now() + timeout);
-    if (!status) return std::unexpected(status.error());
-    if (*status) return exit_code_of(**status);
+    const auto waited = start_and_wait(argv, timeout, environment);
+    if (!waited) return std::unexpected(waited.error());
+    if (waited->status) return exit_code_of(*waited->status);
     // Still running: somebody must collect it when it ends.
     try {
-        std::thread([child = *pid] {
+        std::thread([child = waited->pid] {
             int ignored = 0;
             wait_retrying(child, ignored, 0);
         }).detach();

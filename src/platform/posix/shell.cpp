@@ -184,13 +184,13 @@ std::expected<void, std::string> open_recycle_bin_folder(LateFailure late) {
     // Desktops understand the trash: location; elsewhere, or when that
     // fails, open the folder itself.
     const bool on_a_desktop = std::getenv("XDG_CURRENT_DESKTOP") != nullptr;
-    return in_background(
-        [xdg_open = *xdg_open, files = trash + "/files", on_a_desktop, environment = posix::current_environment()] {
-            const auto timeout = posix::FILE_MANAGER_ANSWER_TIMEOUT;
-            if (on_a_desktop && open_with_xdg_open(xdg_open, "trash:///", environment, timeout)) return std::expected<void, std::string>();
-            return open_with_xdg_open(xdg_open, files, environment, timeout);
-        },
-        std::move(late));
+    auto open_trash = [xdg_open = *xdg_open, files = trash + "/files", on_a_desktop,
+                       environment = posix::current_environment()]() -> std::expected<void, std::string> {
+        const auto verdict_time = posix::FILE_MANAGER_ANSWER_TIMEOUT;
+        if (on_a_desktop && open_with_xdg_open(xdg_open, "trash:///", environment, verdict_time)) return {};
+        return open_with_xdg_open(xdg_open, files, environment, verdict_time);
+    };
+    return in_background(std::move(open_trash), std::move(late));
 }
 
 bool path_exists(const std::filesystem::path& path) {

@@ -122,9 +122,10 @@ inline FrameInput read_frame_input(bool close_requested, const ShortcutKeys& key
 // typed text, the wheel, or a key or button held (drags and key repeat need
 // frames while they last).
 inline bool had_input(const ImGuiIO& io) {
+    const auto held = [](bool down) { return down; };
     return io.MouseDelta.x != 0 || io.MouseDelta.y != 0 || io.InputQueueCharacters.Size > 0 || io.MouseWheel != 0 ||
-           io.MouseWheelH != 0 || std::any_of(std::begin(io.KeysDown), std::end(io.KeysDown), [](bool down) { return down; }) ||
-           std::any_of(std::begin(io.MouseDown), std::end(io.MouseDown), [](bool down) { return down; });
+           io.MouseWheelH != 0 || std::any_of(std::begin(io.KeysDown), std::end(io.KeysDown), held) ||
+           std::any_of(std::begin(io.MouseDown), std::end(io.MouseDown), held);
 }
 
 namespace frame_detail {

@@ -190,7 +190,7 @@ void App::choose_folder() {
     folder_dialog_open_ = true;
     services_->pick_folder("Choose a folder to scan", path,
                            reply_as<desktop_reply::FolderChosen, platform::DialogResult>());
-    // A modal dialog (Windows) has answered already.
+    // A dialog that is modal inside the window has answered already.
     take_desktop_replies();
 }
 
@@ -274,7 +274,8 @@ void App::apply(const UiAction& action) {
             [&](const a::RefreshDrives&) { drives = services_->read_drives(); },
             [&](const a::ExportJson&) { export_report(); },
             [&](const a::OpenRecycleBin&) {
-                const auto opened = services_->open_recycle_bin(reply_as<desktop_reply::RecycleBinFailed, std::string>());
+                const auto opened =
+                    services_->open_recycle_bin(reply_as<desktop_reply::RecycleBinFailed, std::string>());
                 if (!opened) status_message = recycle_bin_failed(opened.error());
             },
             [&](const a::DismissMessage&) { status_message.reset(); },

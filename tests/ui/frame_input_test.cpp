@@ -183,8 +183,11 @@ TEST(FrameSettler, SettlesOnAnUnchangedFrameAndGivesUpOnARestlessOne) {
     settler.frame_done(false, false, 2, ms(48));
     EXPECT_FALSE(settler.settling());
 
+    // A new picture every frame, with no input.
     int frames = 0;
-    for (int t = 64; settler.frame_done(false, false, static_cast<std::uint64_t>(t), ms(t)), settler.settling(); t += 16) {
+    for (int t = 64;; t += 16) {
+        settler.frame_done(false, false, static_cast<std::uint64_t>(t), ms(t));
+        if (!settler.settling()) break;
         ++frames;
     }
     EXPECT_LE(frames, platform::FrameSettler::SETTLE_LIMIT.count() / 16 + 1);

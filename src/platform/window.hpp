@@ -37,6 +37,9 @@ struct FrameOutput {
     bool cancel_close = false;
     // Run the next frame after this delay even without input; none: wait for input.
     std::optional<std::chrono::milliseconds> next_frame_after;
+    // The application changed its state this frame: the window draws again
+    // at once, until a frame changes nothing.
+    bool changed = false;
 };
 
 class WindowApp {
@@ -54,5 +57,10 @@ using WindowAppFactory = std::function<std::unique_ptr<WindowApp>(float content_
 
 // Runs until the window closes; an error when it could not be created.
 std::expected<void, std::string> run_window(const WindowOptions& options, const WindowAppFactory& factory);
+
+// Makes the running window draw a frame soon, from any thread: for answers
+// that arrive while it sleeps (a dialog program, a file manager that failed
+// late). Does nothing while no window runs.
+void wake_window();
 
 }  // namespace tidewell::platform

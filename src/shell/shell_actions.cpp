@@ -4,12 +4,14 @@
 
 namespace tidewell {
 
-std::expected<void, std::string> reveal_in_explorer(const std::filesystem::path& path) {
+std::expected<void, std::string> reveal_in_explorer(const std::filesystem::path& path, platform::LateFailure late) {
     if (!platform::path_exists(path)) return std::unexpected("This path is no longer available.");
-    return platform::reveal_in_file_manager(path);
+    return platform::reveal_in_file_manager(path, std::move(late));
 }
 
-std::expected<void, std::string> open_recycle_bin() { return platform::open_recycle_bin_folder(); }
+std::expected<void, std::string> open_recycle_bin(platform::LateFailure late) {
+    return platform::open_recycle_bin_folder(std::move(late));
+}
 
 std::vector<DriveInfo> read_drives() {
     std::vector<DriveInfo> drives;

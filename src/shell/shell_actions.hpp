@@ -7,12 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/shell.hpp"
+
 namespace tidewell {
 
-// Shows the file or folder selected in the file manager. Never waits for it.
-std::expected<void, std::string> reveal_in_explorer(const std::filesystem::path& path);
+// Shows the file or folder selected in the file manager. Never waits for
+// it: a failure found out after the call has returned goes to `late`, from
+// another thread.
+std::expected<void, std::string> reveal_in_explorer(const std::filesystem::path& path, platform::LateFailure late);
 
-std::expected<void, std::string> open_recycle_bin();
+// Opens the Recycle Bin folder; failures as for reveal_in_explorer.
+std::expected<void, std::string> open_recycle_bin(platform::LateFailure late);
 
 struct DriveInfo {
     std::string name;  // volume label as lossy text; may be empty

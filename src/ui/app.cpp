@@ -24,6 +24,10 @@ struct Overloaded : Ts... {
     using Ts::operator()...;
 };
 
+std::string reveal_failed(const std::string& error) { return "Couldn't open File Explorer: " + error; }
+
+std::string recycle_bin_failed(const std::string& error) { return "Couldn't open the Recycle Bin: " + error; }
+
 }  // namespace
 
 App::App(std::unique_ptr<AppServices> services, FontSet fonts)
@@ -41,6 +45,7 @@ App::~App() {
 platform::FrameOutput App::update(const platform::FrameInput& input) {
     drain_scan_channel();
     poll_cleanup_channel();
+    const bool replies = take_desktop_replies();
 
     platform::FrameOutput output;
     if (input.close_requested) {
@@ -64,8 +69,38 @@ platform::FrameOutput App::update(const platform::FrameInput& input) {
 
     const platform::FrameOutput next = schedule();
     output.next_frame_after = next.next_frame_after;
+    output.changed = replies || !actions.empty() || review_flags.confirm || review_flags.cancel ||
+                     review_flags.close_requested;
     return output;
 }
+
+bool App::take_desktop_replies() {
+    bool took = false;
+    std::optional<DesktopReply> reply;
+    while (replies_.second.try_receive(reply) == TryReceive::value) {
+        std::visit([&](auto& answer) { take(answer); }, *reply);
+        took = true;
+    }
+    return took;
+}
+
+void App::take(desktop_reply::FolderChosen& reply) {
+    folder_dialog_open_ = false;
+    if (!reply.choice) {
+        status_message = reply.choice.error();
+    } else if (*reply.choice) {
+        start_scan(**reply.choice, false);
+    }
+}
+
+void App::take(desktop_reply::ExportFileChosen& reply) {
+    save_dialog_open_ = false;
+    write_export(reply.choice);
+}
+
+void App::take(desktop_reply::RevealFailed& reply) { status_message = reveal_failed(reply.error); }
+
+void App::take(desktop_reply::RecycleBinFailed& reply) { status_message = recycle_bin_failed(reply.error); }
 
 void App::drain_scan_channel() {
     if (!scan_job) return;
@@ -152,18 +187,25 @@ void App::start_scan(const std::filesystem::path& requested, bool quick) {
 }
 
 void App::choose_folder() {
-    if (busy()) return;
-    const auto chosen = services_->pick_folder("Choose a folder to scan", path);
-    if (!chosen) {
-        status_message = chosen.error();
-        return;
-    }
-    if (*chosen) start_scan(**chosen, false);
+    if (busy() || folder_dialog_open_) return;
+    folder_dialog_open_ = true;
+    services_->pick_folder("Choose a folder to scan", path,
+                           reply_as<desktop_reply::FolderChosen, platform::DialogResult>());
+    // A dialog that is modal inside the window has answered already.
+    take_desktop_replies();
 }
 
 void App::export_report() {
+    if (!report || save_dialog_open_) return;
+    save_dialog_open_ = true;
+    services_->pick_save_file("Export scan report", "tidewell-report.json", "JSON", "json",
+                              reply_as<desktop_reply::ExportFileChosen, platform::DialogResult>());
+    take_desktop_replies();
+}
+
+void App::write_export(const platform::DialogResult& chosen) {
+    // The report on screen when the name comes back is the one written.
     if (!report) return;
-    const auto chosen = services_->pick_save_file("Export scan report", "tidewell-report.json", "JSON", "json");
     if (!chosen) {
         status_message = chosen.error();
         return;
@@ -191,9 +233,9 @@ void App::apply(const UiAction& action) {
                 scan_job->stopping = true;
             },
             [&](const a::RevealPath& reveal) {
-                if (const auto shown = services_->reveal(reveal.path); !shown) {
-                    status_message = "Couldn't open File Explorer: " + shown.error();
-                }
+                const auto shown =
+                    services_->reveal(reveal.path, reply_as<desktop_reply::RevealFailed, std::string>());
+                if (!shown) status_message = reveal_failed(shown.error());
             },
             [&](const a::CopyPath& copy) {
                 ImGui::SetClipboardText(copy.text.c_str());
@@ -238,9 +280,9 @@ void App::apply(const UiAction& action) {
             [&](const a::RefreshDrives&) { drives = services_->read_drives(); },
             [&](const a::ExportJson&) { export_report(); },
             [&](const a::OpenRecycleBin&) {
-                if (const auto opened = services_->open_recycle_bin(); !opened) {
-                    status_message = "Couldn't open the Recycle Bin: " + opened.error();
-                }
+                const auto opened =
+                    services_->open_recycle_bin(reply_as<desktop_reply::RecycleBinFailed, std::string>());
+                if (!opened) status_message = recycle_bin_failed(opened.error());
             },
             [&](const a::DismissMessage&) { status_message.reset(); },
             [&](const a::DismissCleanupResult&) { cleanup_result.reset(); },

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -81,6 +82,27 @@ using UiAction = std::variant<ui_action::ScanFolder, ui_action::QuickScanTemp, u
                               ui_action::ExportJson, ui_action::OpenRecycleBin, ui_action::DismissMessage,
                               ui_action::DismissCleanupResult>;
 
+// Answers from the desktop that arrive after the request has returned: the
+// dialogs' choices, and hand-overs to the file manager that failed late.
+// They reach the window's thread through the App's reply channel.
+namespace desktop_reply {
+struct FolderChosen {
+    platform::DialogResult choice;
+};
+struct ExportFileChosen {
+    platform::DialogResult choice;
+};
+struct RevealFailed {
+    std::string error;
+};
+struct RecycleBinFailed {
+    std::string error;
+};
+}  // namespace desktop_reply
+
+using DesktopReply = std::variant<desktop_reply::FolderChosen, desktop_reply::ExportFileChosen,
+                                  desktop_reply::RevealFailed, desktop_reply::RecycleBinFailed>;
+
 // Selected files, keyed by their recorded path; paths compare component by
 // component and hash consistently with that.
 using PathSet = std::unordered_set<std::filesystem::path, PathHash, PathEqual>;
@@ -149,6 +171,7 @@ public:
     platform::FrameOutput update(const platform::FrameInput& input);
 
     void start_scan(const std::filesystem::path& path, bool quick);
+    // Asks for a folder; the scan starts when the picker answers.
     void choose_folder();
     // Starts the cleanup worker for the files under review.
     void start_cleanup();
@@ -157,6 +180,9 @@ public:
     void apply(const UiAction& action);
 
     bool busy() const { return scan_job.has_value() || cleanup_job.has_value(); }
+    // A folder picker or save dialog is open and its answer has not come yet.
+    bool folder_dialog_open() const { return folder_dialog_open_; }
+    bool save_dialog_open() const { return save_dialog_open_; }
     bool notice_visible() const;
     AppServices& services() const { return *services_; }
     const FontSet& fonts() const { return fonts_; }
@@ -187,10 +213,28 @@ private:
     void handle_shortcuts(const platform::FrameInput& input);
     void draw(std::vector<UiAction>& actions);
     void export_report();
+    void write_export(const platform::DialogResult& chosen);
+    // Carries out the desktop's answers that have arrived; whether there were any.
+    bool take_desktop_replies();
+    void take(desktop_reply::FolderChosen& reply);
+    void take(desktop_reply::ExportFileChosen& reply);
+    void take(desktop_reply::RevealFailed& reply);
+    void take(desktop_reply::RecycleBinFailed& reply);
+    // A callback that hands its value, from any thread, back to this App as
+    // `Reply` and wakes the window.
+    template <typename Reply, typename Value>
+    std::function<void(Value)> reply_as() const {
+        return [sender = replies_.first](Value value) {
+            if (sender.send(DesktopReply{Reply{std::move(value)}})) platform::wake_window();
+        };
+    }
     platform::FrameOutput schedule() const;
 
     std::unique_ptr<AppServices> services_;
     FontSet fonts_;
+    std::pair<Sender<DesktopReply>, Receiver<DesktopReply>> replies_ = make_channel<DesktopReply>();
+    bool folder_dialog_open_ = false;
+    bool save_dialog_open_ = false;
     bool focus_filter_ = false;
     // The selection bar's figures and what they were worked out from
     // (report generation, selection revision).

@@ -9,16 +9,19 @@ namespace {
 class SystemServices final : public AppServices {
 public:
     std::vector<DriveInfo> read_drives() override { return tidewell::read_drives(); }
-    std::expected<void, std::string> reveal(const std::filesystem::path& path) override {
-        return reveal_in_explorer(path);
+    std::expected<void, std::string> reveal(const std::filesystem::path& path, platform::LateFailure late) override {
+        return reveal_in_explorer(path, std::move(late));
     }
-    std::expected<void, std::string> open_recycle_bin() override { return tidewell::open_recycle_bin(); }
-    platform::DialogResult pick_folder(std::string_view title, const std::filesystem::path& start) override {
-        return platform::pick_folder(title, start);
+    std::expected<void, std::string> open_recycle_bin(platform::LateFailure late) override {
+        return tidewell::open_recycle_bin(std::move(late));
     }
-    platform::DialogResult pick_save_file(std::string_view title, std::string_view file_name,
-                                          std::string_view filter_name, std::string_view extension) override {
-        return platform::pick_save_file(title, file_name, filter_name, extension);
+    void pick_folder(std::string_view title, const std::filesystem::path& start,
+                     platform::DialogAnswer answer) override {
+        platform::ask_for_folder(title, start, std::move(answer));
+    }
+    void pick_save_file(std::string_view title, std::string_view file_name, std::string_view filter_name,
+                        std::string_view extension, platform::DialogAnswer answer) override {
+        platform::ask_for_save_file(title, file_name, filter_name, extension, std::move(answer));
     }
     std::optional<std::filesystem::path> temporary_folder() override { return platform::temporary_folder(); }
     std::filesystem::path default_scan_location() override { return platform::default_scan_location(); }

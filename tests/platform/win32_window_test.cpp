@@ -22,6 +22,9 @@ using namespace std::chrono_literals;
 
 constexpr wchar_t TITLE[] = L"Tidewell shell test";
 
+// What the shell handed the application in the current frame.
+platform::FrameInput current_input;
+
 // Runs `script` once per frame with the frame's number and the window
 // until it returns false; the window is then closed.
 class ScriptedApp final : public platform::WindowApp {
@@ -29,6 +32,7 @@ public:
     explicit ScriptedApp(std::function<bool(int, HWND)> script) : script_(std::move(script)) {}
     platform::FrameOutput frame(const platform::FrameInput& input) override {
         if (input.close_requested) return {};
+        current_input = input;
         if (hwnd_ == nullptr) hwnd_ = testing::find_window(GetCurrentProcessId(), TITLE);
         const bool more = hwnd_ != nullptr && frame_ < 1000 && script_(frame_, hwnd_);
         ++frame_;
@@ -96,6 +100,91 @@ TEST(WindowInput, PressAndReleaseInOneBatchIsStillAClick) {
     EXPECT_EQ(left_clicks, 7);
     EXPECT_EQ(right_clicks, 1);
     EXPECT_FALSE(held_at_end);
+}
+
+void post_key(HWND hwnd, WPARAM key, bool down) { PostMessageW(hwnd, down ? WM_KEYDOWN : WM_KEYUP, key, 0); }
+
+// Shortcuts whose press and release arrive in one batch before a frame.
+TEST(WindowInput, KeysPressedAndReleasedInOneBatchStillCount) {
+    int f5 = 0, ctrl_f = 0, ctrl_o = 0, escape = 0;
+    run_script([&](int frame, HWND hwnd) {
+        f5 += current_input.f5 ? 1 : 0;
+        ctrl_f += current_input.ctrl_f ? 1 : 0;
+        ctrl_o += current_input.ctrl_o ? 1 : 0;
+        escape += current_input.escape ? 1 : 0;
+        if (frame == 0) {
+            post_key(hwnd, VK_F5, true);
+            post_key(hwnd, VK_F5, false);
+        } else if (frame == 8) {
+            post_key(hwnd, VK_CONTROL, true);
+            post_key(hwnd, 'F', true);
+            post_key(hwnd, 'F', false);
+            post_key(hwnd, 'O', true);
+            post_key(hwnd, 'O', false);
+            post_key(hwnd, VK_CONTROL, false);
+        } else if (frame == 16) {
+            post_key(hwnd, VK_ESCAPE, true);
+            post_key(hwnd, VK_ESCAPE, false);
+        }
+        return frame < 24;
+    });
+    EXPECT_EQ(f5, 1);
+    EXPECT_EQ(ctrl_f, 1);
+    EXPECT_EQ(ctrl_o, 1);
+    EXPECT_EQ(escape, 1);
+}
+
+// An application that changes for a few frames after a click and never asks
+// for timed frames: the shell draws those frames without further input, then
+// sleeps until the test closes the window.
+class SettlingApp final : public platform::WindowApp {
+public:
+    SettlingApp(int& changed_frames, int& frames_long_after)
+        : changed_frames_(changed_frames), frames_long_after_(frames_long_after) {}
+
+    platform::FrameOutput frame(const platform::FrameInput& input) override {
+        const auto now = std::chrono::steady_clock::now();
+        if (input.close_requested) return {};
+        if (hwnd_ == nullptr) {
+            hwnd_ = testing::find_window(GetCurrentProcessId(), TITLE);
+            if (hwnd_ != nullptr) post_batch(hwnd_, {WM_LBUTTONDOWN, WM_LBUTTONUP});
+        }
+        if (ImGui::IsMouseReleased(ImGuiMouseButton_Left)) changes_left = 5;
+        const bool changed = changes_left > 0;
+        if (changed) {
+            --changes_left;
+            last_change = now;
+            ++changed_frames_;
+        } else if (last_change && now - *last_change > 500ms) {
+            ++frames_long_after_;
+        }
+        return {false, std::nullopt, changed};
+    }
+
+private:
+    int& changed_frames_;
+    int& frames_long_after_;
+    HWND hwnd_ = nullptr;
+    int changes_left = 0;
+    std::optional<std::chrono::steady_clock::time_point> last_change;
+};
+
+TEST(WindowFrames, AfterAChangeFramesGoOnUntilNothingChangesThenTheWindowSleeps) {
+    platform::WindowOptions options;
+    options.title = "Tidewell shell test";
+    options.width = 400;
+    options.height = 300;
+    std::thread closer([] {
+        std::this_thread::sleep_for(4s);
+        if (HWND hwnd = testing::find_window(GetCurrentProcessId(), TITLE)) PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    });
+    int changed_frames = 0, frames_long_after = 0;
+    const auto result = platform::run_window(
+        options, [&](float) { return std::make_unique<SettlingApp>(changed_frames, frames_long_after); });
+    closer.join();
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(changed_frames, 5) << "the frames after the click did not all run";
+    EXPECT_LT(frames_long_after, 5) << "the window kept drawing with nothing changing";
 }
 
 // What the window and the toolkit look like at one scaling.

@@ -6,14 +6,29 @@ at the real window under Xvfb (no window manager needed).
   x11_drive.py click X Y                   left click at screen position X, Y
   x11_drive.py move X Y                    move the pointer to X, Y
   x11_drive.py scroll X Y STEPS            turn the wheel at X, Y (positive: down)
+  x11_drive.py tap X Y [BUTTON]            move to X, Y, let it rest, then press and release
+                                           at once, as automation and touchpads do
+  x11_drive.py key KEYSYM [MODIFIER]       press and release a key at once (F5, Escape,
+                                           f with Control_L), as automation does
 """
 import ctypes
 import ctypes.util
 import sys
 import time
 
-x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+
+
+def load(soname, name):
+    # find_library runs the compiler and ldconfig, which takes seconds on a
+    # busy machine: try the usual name first.
+    try:
+        return ctypes.CDLL(soname)
+    except OSError:
+        return ctypes.CDLL(ctypes.util.find_library(name))
+
+
+x11 = load("libX11.so.6", "X11")
+xtst = load("libXtst.so.6", "Xtst")
 x11.XOpenDisplay.restype = ctypes.c_void_p
 x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
 x11.XDefaultRootWindow.restype = ctypes.c_ulong
@@ -28,6 +43,11 @@ x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 x11.XFlush.argtypes = [ctypes.c_void_p]
 xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
 xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+x11.XStringToKeysym.restype = ctypes.c_ulong
+x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 
 
 def find_window(display, window, title):
@@ -76,6 +96,25 @@ def main(argv):
             xtst.XTestFakeButtonEvent(display, button, True, 0)
             xtst.XTestFakeButtonEvent(display, button, False, 0)
             x11.XFlush(display)
+    elif command == "tap":
+        x, y = int(argv[2]), int(argv[3])
+        button = int(argv[4]) if len(argv) > 4 else 1
+        xtst.XTestFakeMotionEvent(display, -1, x, y, 0)
+        x11.XFlush(display)
+        time.sleep(0.5)
+        xtst.XTestFakeButtonEvent(display, button, True, 0)
+        xtst.XTestFakeButtonEvent(display, button, False, 0)
+    elif command == "key":
+        codes = [x11.XKeysymToKeycode(display, x11.XStringToKeysym(name.encode())) for name in argv[2:]]
+        if not all(codes):
+            sys.exit("x11_drive: unknown key in " + " ".join(argv[2:]))
+        key, modifiers = codes[0], codes[1:]
+        for code in modifiers:
+            xtst.XTestFakeKeyEvent(display, code, True, 0)
+        xtst.XTestFakeKeyEvent(display, key, True, 0)
+        xtst.XTestFakeKeyEvent(display, key, False, 0)
+        for code in reversed(modifiers):
+            xtst.XTestFakeKeyEvent(display, code, False, 0)
     else:
         sys.exit(__doc__)
     x11.XSync(display, False)

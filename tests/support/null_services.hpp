@@ -10,12 +10,14 @@ namespace tidewell::testing {
 class NullServices final : public AppServices {
 public:
     std::vector<DriveInfo> read_drives() override { return {}; }
-    std::expected<void, std::string> reveal(const std::filesystem::path&) override { return {}; }
-    std::expected<void, std::string> open_recycle_bin() override { return {}; }
-    platform::DialogResult pick_folder(std::string_view, const std::filesystem::path&) override { return std::nullopt; }
-    platform::DialogResult pick_save_file(std::string_view, std::string_view, std::string_view,
-                                          std::string_view) override {
-        return std::nullopt;
+    std::expected<void, std::string> reveal(const std::filesystem::path&, platform::LateFailure) override { return {}; }
+    std::expected<void, std::string> open_recycle_bin(platform::LateFailure) override { return {}; }
+    void pick_folder(std::string_view, const std::filesystem::path&, platform::DialogAnswer answer) override {
+        answer(std::nullopt);
+    }
+    void pick_save_file(std::string_view, std::string_view, std::string_view, std::string_view,
+                        platform::DialogAnswer answer) override {
+        answer(std::nullopt);
     }
     std::optional<std::filesystem::path> temporary_folder() override { return std::nullopt; }
     std::filesystem::path default_scan_location() override { return "/"; }

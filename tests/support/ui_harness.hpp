@@ -21,11 +21,17 @@ struct FakeDesktop {
     std::expected<void, std::string> reveal_result;
     int recycle_bin_opened = 0;
     std::expected<void, std::string> recycle_bin_result;
+    // The last hand-over's way to report a late failure.
+    platform::LateFailure late_failure;
     platform::DialogResult folder_choice = std::optional<std::filesystem::path>();
     int folder_dialogs = 0;
     std::filesystem::path folder_dialog_start;
     platform::DialogResult save_choice = std::optional<std::filesystem::path>();
     int save_dialogs = 0;
+    // Dialogs answer with the choices above at once, unless held: then the
+    // last dialog's answer waits here for the test.
+    bool hold_dialog_answers = false;
+    platform::DialogAnswer held_answer;
     std::optional<std::filesystem::path> temporary;
     std::filesystem::path default_location = "/";
     AppServices::Clock::time_point now{};
@@ -38,29 +44,39 @@ public:
         ++d_.drive_reads;
         return d_.drives;
     }
-    std::expected<void, std::string> reveal(const std::filesystem::path& path) override {
+    std::expected<void, std::string> reveal(const std::filesystem::path& path, platform::LateFailure late) override {
         d_.revealed.push_back(path);
+        d_.late_failure = std::move(late);
         return d_.reveal_result;
     }
-    std::expected<void, std::string> open_recycle_bin() override {
+    std::expected<void, std::string> open_recycle_bin(platform::LateFailure late) override {
         ++d_.recycle_bin_opened;
+        d_.late_failure = std::move(late);
         return d_.recycle_bin_result;
     }
-    platform::DialogResult pick_folder(std::string_view, const std::filesystem::path& start) override {
+    void pick_folder(std::string_view, const std::filesystem::path& start, platform::DialogAnswer answer) override {
         ++d_.folder_dialogs;
         d_.folder_dialog_start = start;
-        return d_.folder_choice;
+        give(d_.folder_choice, std::move(answer));
     }
-    platform::DialogResult pick_save_file(std::string_view, std::string_view, std::string_view,
-                                          std::string_view) override {
+    void pick_save_file(std::string_view, std::string_view, std::string_view, std::string_view,
+                        platform::DialogAnswer answer) override {
         ++d_.save_dialogs;
-        return d_.save_choice;
+        give(d_.save_choice, std::move(answer));
     }
     std::optional<std::filesystem::path> temporary_folder() override { return d_.temporary; }
     std::filesystem::path default_scan_location() override { return d_.default_location; }
     Clock::time_point now() override { return d_.now; }
 
 private:
+    void give(const platform::DialogResult& choice, platform::DialogAnswer answer) {
+        if (d_.hold_dialog_answers) {
+            d_.held_answer = std::move(answer);
+        } else {
+            answer(choice);
+        }
+    }
+
     FakeDesktop& d_;
 };
 

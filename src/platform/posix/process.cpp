@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <system_error>
 #include <thread>
 
 #include "platform/os_error.hpp"
@@ -33,6 +34,45 @@ std::vector<char*> c_environment(const Environment* environment, std::vector<std
 }
 
 char** environment_or_own(std::vector<char*>& pointers) { return pointers.empty() ? environ : pointers.data(); }
+
+pid_t wait_retrying(pid_t pid, int& status, int options) {
+    pid_t done = 0;
+    while ((done = ::waitpid(pid, &status, options)) < 0 && errno == EINTR) {
+    }
+    return done;
+}
+
+int exit_code_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+// Starts the program with its standard streams on /dev/null.
+std::expected<pid_t, std::string> spawn_quiet(const std::vector<std::string>& argv_in, const Environment* environment) {
+    std::vector<std::string> argv = argv_in;
+    std::vector<char*> args = c_argv(argv);
+    std::vector<std::string> environment_storage;
+    std::vector<char*> environment_pointers = c_environment(environment, environment_storage);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (const int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+    pid_t pid = 0;
+    const int spawned =
+        ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environment_or_own(environment_pointers));
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return std::unexpected(os_error_text(spawned));
+    return pid;
+}
+
+// Waits until the program ends or the deadline passes: its wait status, or
+// nothing while it still runs.
+std::expected<std::optional<int>, std::string> wait_until(pid_t pid, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        int status = 0;
+        const pid_t done = wait_retrying(pid, status, WNOHANG);
+        if (done == pid) return status;
+        if (done < 0) return std::unexpected(last_os_error_text());
+        if (std::chrono::steady_clock::now() >= deadline) return std::optional<int>();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
 
 }  // namespace
 
@@ -62,68 +102,20 @@ std::optional<std::string> find_program(const std::string& name) {
     return std::nullopt;
 }
 
-std::expected<void, std::string> spawn_detached(const std::vector<std::string>& argv_in,
-                                                const Environment* environment) {
+std::expected<Captured, std::string> run_and_capture(const std::vector<std::string>& argv_in,
+                                                     const Environment* environment) {
     std::vector<std::string> argv = argv_in;
     std::vector<char*> args = c_argv(argv);
     std::vector<std::string> environment_storage;
     std::vector<char*> environment_pointers = c_environment(environment, environment_storage);
-    char** const envp = environment_or_own(environment_pointers);
-    // The grandchild reports a failed exec through this pipe; a successful
-    // exec closes it.
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) return std::unexpected(last_os_error_text());
-    const pid_t child = ::fork();
-    if (child < 0) {
-        const int error = errno;
-        ::close(report[0]);
-        ::close(report[1]);
-        return std::unexpected(os_error_text(error));
-    }
-    if (child == 0) {
-        // Only async-signal-safe calls between fork and exec.
-        ::setsid();
-        const pid_t grandchild = ::fork();
-        if (grandchild == 0) {
-            const int devnull = ::open("/dev/null", O_RDWR);
-            if (devnull >= 0) {
-                ::dup2(devnull, 0);
-                ::dup2(devnull, 1);
-                ::dup2(devnull, 2);
-            }
-            ::execve(args[0], args.data(), envp);
-            const int error = errno;
-            [[maybe_unused]] auto ignored = ::write(report[1], &error, sizeof error);
-            ::_exit(127);
-        }
-        ::_exit(grandchild < 0 ? 1 : 0);
-    }
-    ::close(report[1]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    // An interrupted read must not pass for a successful exec.
-    int exec_error = 0;
-    ssize_t n;
-    do {
-        n = ::read(report[0], &exec_error, sizeof exec_error);
-    } while (n < 0 && errno == EINTR);
-    ::close(report[0]);
-    if (n == sizeof exec_error) return std::unexpected(os_error_text(exec_error));
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::unexpected("The program could not be started.");
-    return {};
-}
-
-std::expected<Captured, std::string> run_and_capture(const std::vector<std::string>& argv_in) {
-    std::vector<std::string> argv = argv_in;
-    std::vector<char*> args = c_argv(argv);
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return std::unexpected(last_os_error_text());
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const int spawned =
+        ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environment_or_own(environment_pointers));
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     if (spawned != 0) {
@@ -142,43 +134,60 @@ std::expected<Captured, std::string> run_and_capture(const std::vector<std::stri
     }
     ::close(out[0]);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    captured.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    wait_retrying(pid, status, 0);
+    captured.exit_code = exit_code_of(status);
     return captured;
 }
 
-std::expected<int, std::string> run_with_timeout(const std::vector<std::string>& argv_in,
+namespace {
+
+struct Waited {
+    pid_t pid;
+    std::optional<int> status;  // nothing while it still runs
+};
+
+// Starts the program quietly and waits for it at most `timeout`.
+std::expected<Waited, std::string> start_and_wait(const std::vector<std::string>& argv,
+                                                  std::chrono::milliseconds timeout, const Environment* environment) {
+    const auto pid = spawn_quiet(argv, environment);
+    if (!pid) return std::unexpected(pid.error());
+    const auto status = wait_until(*pid, std::chrono::steady_clock::now() + timeout);
+    if (!status) return std::unexpected(status.error());
+    return Waited{*pid, *status};
+}
+
+}  // namespace
+
+std::expected<int, std::string> run_with_timeout(const std::vector<std::string>& argv,
                                                  std::chrono::milliseconds timeout,
                                                  const Environment* environment) {
-    std::vector<std::string> argv = argv_in;
-    std::vector<char*> args = c_argv(argv);
-    std::vector<std::string> environment_storage;
-    std::vector<char*> environment_pointers = c_environment(environment, environment_storage);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    for (const int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
-    pid_t pid = 0;
-    const int spawned =
-        ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environment_or_own(environment_pointers));
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return std::unexpected(os_error_text(spawned));
-
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    int status = 0;
-    for (;;) {
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
-        if (done < 0 && errno != EINTR) return std::unexpected(last_os_error_text());
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::kill(pid, SIGKILL);
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            return std::unexpected("No answer within " + std::to_string(timeout.count()) + " ms.");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto waited = start_and_wait(argv, timeout, environment);
+    if (!waited) return std::unexpected(waited.error());
+    if (!waited->status) {
+        ::kill(waited->pid, SIGKILL);
+        int ignored = 0;
+        wait_retrying(waited->pid, ignored, 0);
+        return std::unexpected("No answer within " + std::to_string(timeout.count()) + " ms.");
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return exit_code_of(*waited->status);
+}
+
+std::expected<std::optional<int>, std::string> run_for_a_while(const std::vector<std::string>& argv,
+                                                               std::chrono::milliseconds timeout,
+                                                               const Environment* environment) {
+    const auto waited = start_and_wait(argv, timeout, environment);
+    if (!waited) return std::unexpected(waited.error());
+    if (waited->status) return exit_code_of(*waited->status);
+    // Still running: somebody must collect it when it ends.
+    try {
+        std::thread([child = waited->pid] {
+            int ignored = 0;
+            wait_retrying(child, ignored, 0);
+        }).detach();
+    } catch (const std::system_error&) {
+        // Without a thread it stays a zombie until the program ends; harmless.
+    }
+    return std::optional<int>();
 }
 
 }  // namespace tidewell::platform::posix

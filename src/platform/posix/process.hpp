@@ -18,19 +18,15 @@ std::optional<std::string> find_program(const std::string& name);
 using Environment = std::vector<std::string>;
 Environment current_environment();
 
-// Starts the program detached (it is reparented at once, so it never
-// becomes a zombie) and returns without waiting for it. Fails when it cannot
-// be started. Without `environment` it gets the process's own.
-std::expected<void, std::string> spawn_detached(const std::vector<std::string>& argv,
-                                                const Environment* environment = nullptr);
-
 struct Captured {
     int exit_code = -1;
     std::string out;
 };
 
 // Runs the program to its end and returns what it wrote to standard output.
-std::expected<Captured, std::string> run_and_capture(const std::vector<std::string>& argv);
+// Without `environment` it gets the process's own.
+std::expected<Captured, std::string> run_and_capture(const std::vector<std::string>& argv,
+                                                     const Environment* environment = nullptr);
 
 // Runs the program with its standard streams on /dev/null and waits at most
 // `timeout` for it; then it is killed. Returns its exit code, or an error
@@ -38,5 +34,12 @@ std::expected<Captured, std::string> run_and_capture(const std::vector<std::stri
 std::expected<int, std::string> run_with_timeout(const std::vector<std::string>& argv,
                                                  std::chrono::milliseconds timeout,
                                                  const Environment* environment = nullptr);
+
+// Like run_with_timeout, but a program still running after `timeout` is left
+// to run (nothing: no verdict yet) and reaped by a thread of its own when it
+// ends.
+std::expected<std::optional<int>, std::string> run_for_a_while(const std::vector<std::string>& argv,
+                                                               std::chrono::milliseconds timeout,
+                                                               const Environment* environment = nullptr);
 
 }  // namespace tidewell::platform::posix

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -68,9 +69,28 @@ FileManagerPlan plan_file_manager(const std::filesystem::path& path, std::chrono
     return {path, show_items_command(path, timeout), posix::find_program("xdg-open"), posix::current_environment()};
 }
 
-std::expected<void, std::string> open_containing_folder(const FileManagerPlan& plan) {
-    if (!plan.xdg_open) return std::unexpected(NO_FILE_MANAGER);
-    return posix::spawn_detached({*plan.xdg_open, plan.path.parent_path().native()}, &plan.environment);
+// What xdg-open's exit status says went wrong (its documented codes).
+std::string xdg_open_failure(int exit_code) {
+    switch (exit_code) {
+        case 1: return "xdg-open did not accept the request (exit status 1).";
+        case 2: return "xdg-open could not find the location (exit status 2).";
+        case 3: return "xdg-open found no program to open it (exit status 3).";
+        case 4: return "the program xdg-open chose could not open it (exit status 4).";
+        case -1: return "xdg-open ended unexpectedly.";
+        default: return "xdg-open failed (exit status " + std::to_string(exit_code) + ").";
+    }
+}
+
+// Opens `target` with xdg-open and waits for its verdict. Some desktops'
+// xdg-open runs the application in the foreground: one still running after
+// `verdict_time` has done its part.
+std::expected<void, std::string> open_with_xdg_open(const std::string& xdg_open, const std::string& target,
+                                                    const posix::Environment& environment,
+                                                    std::chrono::milliseconds verdict_time) {
+    const auto ended = posix::run_for_a_while({xdg_open, target}, verdict_time, &environment);
+    if (!ended) return std::unexpected(ended.error());
+    if (*ended && **ended != 0) return std::unexpected(xdg_open_failure(**ended));
+    return {};
 }
 
 std::expected<void, std::string> carry_out(const FileManagerPlan& plan, std::chrono::milliseconds timeout) {
@@ -80,7 +100,21 @@ std::expected<void, std::string> carry_out(const FileManagerPlan& plan, std::chr
                                                       &plan.environment);
         if (answered && *answered == 0) return {};
     }
-    return open_containing_folder(plan);
+    if (!plan.xdg_open) return std::unexpected(NO_FILE_MANAGER);
+    return open_with_xdg_open(*plan.xdg_open, plan.path.parent_path().native(), plan.environment, timeout);
+}
+
+// Runs `work` on a thread of its own and hands a failure to `late`.
+std::expected<void, std::string> in_background(std::function<std::expected<void, std::string>()> work,
+                                               LateFailure late) {
+    try {
+        std::thread([work = std::move(work), late = std::move(late)] {
+            if (auto done = work(); !done && late) late(std::move(done.error()));
+        }).detach();
+    } catch (const std::system_error& error) {
+        return std::unexpected(os_error_text(error.code().value()));
+    }
+    return {};
 }
 
 
@@ -129,19 +163,15 @@ std::expected<void, std::string> show_in_file_manager(const std::filesystem::pat
 
 }  // namespace posix
 
-std::expected<void, std::string> reveal_in_file_manager(const std::filesystem::path& path) {
+std::expected<void, std::string> reveal_in_file_manager(const std::filesystem::path& path, LateFailure late) {
     FileManagerPlan plan = plan_file_manager(path, posix::FILE_MANAGER_ANSWER_TIMEOUT);
-    if (!plan.show_items) return open_containing_folder(plan);
-    // The answer may take seconds; the window's thread does not wait for it.
-    try {
-        std::thread([plan = std::move(plan)] { (void)carry_out(plan, posix::FILE_MANAGER_ANSWER_TIMEOUT); }).detach();
-    } catch (const std::system_error& error) {
-        return std::unexpected(os_error_text(error.code().value()));
-    }
-    return {};
+    if (!plan.show_items && !plan.xdg_open) return std::unexpected(NO_FILE_MANAGER);
+    // The answers may take seconds; the window's thread does not wait for them.
+    return in_background([plan = std::move(plan)] { return carry_out(plan, posix::FILE_MANAGER_ANSWER_TIMEOUT); },
+                         std::move(late));
 }
 
-std::expected<void, std::string> open_recycle_bin_folder() {
+std::expected<void, std::string> open_recycle_bin_folder(LateFailure late) {
     const auto xdg_open = posix::find_program("xdg-open");
     if (!xdg_open) return std::unexpected(NO_FILE_MANAGER);
     const std::string trash = posix::home_trash_folder();
@@ -151,9 +181,16 @@ std::expected<void, std::string> open_recycle_bin_folder() {
     for (const std::string& folder : {trash + "/files", trash + "/info"}) {
         if (const int error = posix::make_private_folders(folder)) return std::unexpected(os_error_text(error));
     }
-    // Desktops understand the trash: location; elsewhere open the folder itself.
-    if (std::getenv("XDG_CURRENT_DESKTOP") != nullptr) return posix::spawn_detached({*xdg_open, "trash:///"});
-    return posix::spawn_detached({*xdg_open, trash + "/files"});
+    // Desktops understand the trash: location; elsewhere, or when that
+    // fails, open the folder itself.
+    const bool on_a_desktop = std::getenv("XDG_CURRENT_DESKTOP") != nullptr;
+    auto open_trash = [xdg_open = *xdg_open, files = trash + "/files", on_a_desktop,
+                       environment = posix::current_environment()]() -> std::expected<void, std::string> {
+        const auto verdict_time = posix::FILE_MANAGER_ANSWER_TIMEOUT;
+        if (on_a_desktop && open_with_xdg_open(xdg_open, "trash:///", environment, verdict_time)) return {};
+        return open_with_xdg_open(xdg_open, files, environment, verdict_time);
+    };
+    return in_background(std::move(open_trash), std::move(late));
 }
 
 bool path_exists(const std::filesystem::path& path) {

@@ -1,8 +1,10 @@
 // The Linux window shell: GLFW with an OpenGL 3 context, the GUI toolkit's
-// GLFW and OpenGL 3 backends, and a loop that sleeps until input or until
-// the application asks for its next frame.
+// GLFW and OpenGL 3 backends, and a loop that draws until the window has
+// settled, then sleeps until input, a wake-up or the application's next
+// timed frame.
 #include <GLFW/glfw3.h>
 
+#include <mutex>
 #include <string>
 
 #include "imgui.h"
@@ -25,7 +27,43 @@ struct GlfwSession {
     }
 };
 
+// Whether a window loop runs, so that wake_window never posts to a GLFW
+// that is not there.
+std::mutex wake_mutex;
+bool window_running = false;
+
+struct RunningWindow {
+    RunningWindow() { set(true); }
+    ~RunningWindow() { set(false); }
+    static void set(bool running) {
+        const std::lock_guard lock(wake_mutex);
+        window_running = running;
+    }
+};
+
+FrameDriver& driver_of(GLFWwindow* window) { return *static_cast<FrameDriver*>(glfwGetWindowUserPointer(window)); }
+
+// Keys and buttons go through the driver's queue; the toolkit's backend,
+// which chains to these, sees the same events but its state is replaced
+// each frame.
+void on_key(GLFWwindow* window, int key, int, int action, int) {
+    if (action != GLFW_REPEAT) driver_of(window).input.key(key, action == GLFW_PRESS);
+}
+
+void on_mouse_button(GLFWwindow* window, int button, int action, int) {
+    driver_of(window).input.button(button, action == GLFW_PRESS);
+}
+
+void on_focus(GLFWwindow* window, int focused) {
+    if (!focused) driver_of(window).input.release_keys();
+}
+
 }  // namespace
+
+void wake_window() {
+    const std::lock_guard lock(wake_mutex);
+    if (window_running) glfwPostEmptyEvent();
+}
 
 std::expected<void, std::string> run_window(const WindowOptions& options, const WindowAppFactory& factory) {
     glfwSetErrorCallback(remember_error);
@@ -45,6 +83,18 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
 
+    FrameDriver driver;
+    driver.modifiers = {{GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL},
+                        {GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT},
+                        {GLFW_KEY_LEFT_ALT, GLFW_KEY_RIGHT_ALT},
+                        {GLFW_KEY_LEFT_SUPER, GLFW_KEY_RIGHT_SUPER}};
+    driver.shortcuts = {GLFW_KEY_ESCAPE, GLFW_KEY_F5, GLFW_KEY_O, GLFW_KEY_F};
+    glfwSetWindowUserPointer(window, &driver);
+    // Installed before the backend's, which then calls them.
+    glfwSetKeyCallback(window, on_key);
+    glfwSetMouseButtonCallback(window, on_mouse_button);
+    glfwSetWindowFocusCallback(window, on_focus);
+
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;  // nothing is kept between runs
@@ -52,14 +102,12 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
     ImGui_ImplOpenGL3_Init("#version 130");
 
     {
+        const RunningWindow running_window;
         std::unique_ptr<WindowApp> app = factory(1.0f);
-        // The toolkit settles hover and click states over a few frames after
-        // each input, so a short burst follows every event.
-        int burst = 3;
         std::optional<std::chrono::milliseconds> wait;
         bool running = true;
         while (running) {
-            if (burst > 0) {
+            if (driver.settler.settling() || driver.input.pending()) {
                 glfwPollEvents();
             } else if (wait) {
                 glfwWaitEventsTimeout(static_cast<double>(wait->count()) / 1000.0);
@@ -68,13 +116,9 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
             }
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplGlfw_NewFrame();
-            ImGui::NewFrame();
-            if (had_input(ImGui::GetIO())) burst = 3;
-            const FrameInput input = read_frame_input(glfwWindowShouldClose(window) == GLFW_TRUE, GLFW_KEY_ESCAPE,
-                                                      GLFW_KEY_F5, GLFW_KEY_O, GLFW_KEY_F);
-
-            const FrameOutput output = app->frame(input);
-            if (input.close_requested) {
+            const bool close_requested = glfwWindowShouldClose(window) == GLFW_TRUE;
+            const FrameOutput output = driver.run(*app, close_requested, FrameSettler::Clock::now());
+            if (close_requested) {
                 if (output.cancel_close) {
                     glfwSetWindowShouldClose(window, GLFW_FALSE);
                 } else {
@@ -82,7 +126,6 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
                 }
             }
 
-            ImGui::Render();
             int width = 0, height = 0;
             glfwGetFramebufferSize(window, &width, &height);
             glViewport(0, 0, width, height);
@@ -92,7 +135,6 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
             glfwSwapBuffers(window);
 
             wait = output.next_frame_after;
-            if (burst > 0) --burst;
         }
     }
 

@@ -69,6 +69,11 @@ DialogResult pick_save_file(std::string_view title, std::string_view file_name, 
     ComPtr<IFileSaveDialog> dialog;
     const HRESULT made = CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(dialog.out()));
     if (FAILED(made)) return std::unexpected(hresult_text(made));
+    // The report is only ever written to a new file, so the dialog does not
+    // offer to replace one (save dialogs ask by default).
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options & ~FOS_OVERWRITEPROMPT);
     dialog->SetTitle(win32::to_wide(title).c_str());
     dialog->SetFileName(win32::to_wide(file_name).c_str());
     const std::wstring name = win32::to_wide(filter_name);

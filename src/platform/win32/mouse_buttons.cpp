@@ -1,7 +1,5 @@
 #include "platform/win32/mouse_buttons.hpp"
 
-#include <algorithm>
-
 namespace tidewell::platform::win32 {
 
 std::optional<ButtonChange> button_change(UINT message, WPARAM wparam) {
@@ -19,25 +17,26 @@ std::optional<ButtonChange> button_change(UINT message, WPARAM wparam) {
     }
 }
 
-void MouseButtonQueue::push(ButtonChange change) {
-    held_[change.button] = change.down;
-    queue_.push_back(change);
-}
-
-void MouseButtonQueue::apply(ImGuiIO& io) {
-    std::array<bool, BUTTONS> changed{};
-    while (!queue_.empty()) {
-        const ButtonChange next = queue_.front();
-        if (shown_[next.button] != next.down) {
-            if (changed[next.button]) break;
-            shown_[next.button] = next.down;
-            changed[next.button] = true;
-        }
-        queue_.pop_front();
+std::optional<KeyChange> key_change(UINT message, WPARAM wparam, LPARAM lparam) {
+    bool down = false;
+    switch (message) {
+        case WM_KEYDOWN: case WM_SYSKEYDOWN: down = true; break;
+        case WM_KEYUP: case WM_SYSKEYUP: down = false; break;
+        default: return std::nullopt;
     }
-    for (int b = 0; b < BUTTONS; ++b) io.MouseDown[b] = shown_[b];
+    // The two keys of a modifier are told apart, so releasing one while the
+    // other is held keeps the modifier down.
+    const bool extended = (lparam & (1 << 24)) != 0;
+    const UINT scan_code = (static_cast<UINT>(lparam) >> 16) & 0xFF;
+    constexpr UINT RIGHT_SHIFT_SCAN_CODE = 0x36;
+    int key = static_cast<int>(wparam);
+    switch (wparam) {
+        case VK_CONTROL: key = extended ? VK_RCONTROL : VK_LCONTROL; break;
+        case VK_MENU: key = extended ? VK_RMENU : VK_LMENU; break;
+        case VK_SHIFT: key = scan_code == RIGHT_SHIFT_SCAN_CODE ? VK_RSHIFT : VK_LSHIFT; break;
+        default: break;
+    }
+    return KeyChange{key, down};
 }
-
-bool MouseButtonQueue::any_held() const { return std::any_of(held_.begin(), held_.end(), [](bool down) { return down; }); }
 
 }  // namespace tidewell::platform::win32

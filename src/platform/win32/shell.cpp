@@ -50,11 +50,14 @@ bool is_folder(const std::wstring& path) {
 
 }  // namespace
 
-std::expected<void, std::string> reveal_in_file_manager(const std::filesystem::path& path) {
+// File Explorer either starts or fails at once: nothing fails later.
+std::expected<void, std::string> reveal_in_file_manager(const std::filesystem::path& path, LateFailure) {
     return start_explorer(L"/select," + plain_path<wchar_t>(path.native()));
 }
 
-std::expected<void, std::string> open_recycle_bin_folder() { return start_explorer(L"shell:RecycleBinFolder"); }
+std::expected<void, std::string> open_recycle_bin_folder(LateFailure) {
+    return start_explorer(L"shell:RecycleBinFolder");
+}
 
 bool path_exists(const std::filesystem::path& path) {
     const HANDLE handle = win32::open_for_attributes(path.native(), 0);

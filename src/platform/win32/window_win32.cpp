@@ -1,12 +1,14 @@
 // The Windows window shell: a Win32 window with a WGL OpenGL context, the
-// GUI toolkit's Win32 and OpenGL 3 backends, and a loop that sleeps in
-// MsgWaitForMultipleObjectsEx until input or until the next frame is due.
+// GUI toolkit's Win32 and OpenGL 3 backends, and a loop that draws until the
+// window has settled, then sleeps in MsgWaitForMultipleObjectsEx until input,
+// a wake-up or the application's next timed frame.
 #include <windows.h>
 #include <objbase.h>
 
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string_view>
 #include <utility>
 
@@ -48,8 +50,11 @@ struct WindowState {
     UINT dpi = USER_DEFAULT_SCREEN_DPI;
     bool dpi_changed = false;
     bool close_requested = false;
-    win32::MouseButtonQueue buttons;
+    FrameDriver driver;
 };
+
+// The running window, for wake_window on other threads.
+std::atomic<HWND> window_to_wake = nullptr;
 
 float scale_of(UINT dpi) { return static_cast<float>(dpi) / USER_DEFAULT_SCREEN_DPI; }
 
@@ -110,16 +115,26 @@ void rescale_fonts(ImGuiIO& io, float from, float to) {
 WindowState* state_of(HWND hwnd) { return reinterpret_cast<WindowState*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
 
 LRESULT CALLBACK window_procedure(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-    // Buttons go through the queue, not straight into the toolkit's state.
+    // Buttons and keys go through the queue, not straight into the toolkit's state.
     if (const auto change = win32::button_change(msg, wparam)) {
         if (WindowState* state = state_of(hwnd)) {
             // Captured while a button is down, so a drag that leaves the window still ends.
-            const bool was_held = state->buttons.any_held();
-            state->buttons.push(*change);
+            InputQueue& input = state->driver.input;
+            const bool was_held = input.any_button_held();
+            input.button(change->button, change->down);
             if (change->down && !was_held && GetCapture() == nullptr) SetCapture(hwnd);
-            if (!change->down && !state->buttons.any_held() && GetCapture() == hwnd) ReleaseCapture();
+            if (!change->down && !input.any_button_held() && GetCapture() == hwnd) ReleaseCapture();
         }
         return 0;
+    }
+    if (const auto change = win32::key_change(msg, wparam, lparam)) {
+        if (WindowState* state = state_of(hwnd)) state->driver.input.key(change->key, change->down);
+        // Alt+F4 and the system menu's keys still reach Windows.
+        return DefWindowProcW(hwnd, msg, wparam, lparam);
+    }
+    if (msg == WM_KILLFOCUS) {
+        // Keys released elsewhere never send their release here.
+        if (WindowState* state = state_of(hwnd)) state->driver.input.release_keys();
     }
     if (ImGui::GetCurrentContext() != nullptr && ImGui_ImplWin32_WndProcHandler(hwnd, msg, wparam, lparam)) return 1;
     switch (msg) {
@@ -246,6 +261,11 @@ private:
 
 }  // namespace
 
+void wake_window() {
+    // A posted message ends the loop's wait; it does nothing itself.
+    if (const HWND hwnd = window_to_wake.load()) PostMessageW(hwnd, WM_NULL, 0, 0);
+}
+
 std::expected<void, std::string> run_window(const WindowOptions& options, const WindowAppFactory& factory) {
     // Once for the window's thread: the common item dialogs run in this
     // apartment. Should it fail, the dialogs report it when asked for.
@@ -336,12 +356,16 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
     UpdateWindow(hwnd);
 
     ImGui::GetIO().FontGlobalScale = 1.0f / scale;  // the fonts are rasterised at the scale
+    state.driver.modifiers = {{VK_LCONTROL, VK_RCONTROL}, {VK_LSHIFT, VK_RSHIFT}, {VK_LMENU, VK_RMENU},
+                              {VK_LWIN, VK_RWIN}};
+    state.driver.shortcuts = {VK_ESCAPE, VK_F5, 'O', 'F'};
+    window_to_wake = hwnd;
+    const Cleanup wake_cleanup([] { window_to_wake = nullptr; });
     std::unique_ptr<WindowApp> app = factory(scale);
-    int burst = 3;  // frames after each input, while hover and click states settle
     std::optional<std::chrono::milliseconds> wait;
     bool running = true;
     while (running) {
-        if (burst == 0) {
+        if (!state.driver.settler.settling() && !state.driver.input.pending()) {
             const DWORD timeout = wait ? static_cast<DWORD>(wait->count()) : INFINITE;
             MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         }
@@ -362,16 +386,10 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplWin32_NewFrame();
         to_points(ImGui::GetIO(), scale);
-        state.buttons.apply(ImGui::GetIO());
-        ImGui::NewFrame();
-        if (had_input(ImGui::GetIO()) || state.buttons.pending()) burst = 3;
-        const FrameInput input = read_frame_input(state.close_requested, VK_ESCAPE, VK_F5, 'O', 'F');
-        state.close_requested = false;
+        const bool close_requested = std::exchange(state.close_requested, false);
+        const FrameOutput output = state.driver.run(*app, close_requested, FrameSettler::Clock::now());
+        if (close_requested && !output.cancel_close) running = false;
 
-        const FrameOutput output = app->frame(input);
-        if (input.close_requested && !output.cancel_close) running = false;
-
-        ImGui::Render();
         // The renderer sets its own viewport; the clear covers the whole window.
         gl->clear_color(0.976f, 0.969f, 0.953f, 1.0f);
         gl->clear(GL_COLOR_BUFFER_BIT);
@@ -379,7 +397,6 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
         SwapBuffers(dc);
 
         wait = output.next_frame_after;
-        if (burst > 0) --burst;
     }
     // The application goes before the GUI context it draws into.
     app.reset();

@@ -150,17 +150,23 @@ void draw_notice_overlay(const App& app) {
     const ImVec2 page_pos = ImGui::GetWindowPos();
     const ImVec2 page_size = ImGui::GetWindowSize();
     const widgets::CardStyle style = message_card(palette::teal_soft, palette::teal);
-    const float text_width = widgets::text_size(app.fonts(), app.notice->text, 14, FontFamily::proportional).x;
-    const float width = std::min(page_size.x - 2 * margin, text_width + style.padding_min.x + style.padding_max.x + 1);
+    const float padding_x = style.padding_min.x + style.padding_max.x;
+    ImGui::PushFont(app.fonts().get(FontFamily::proportional, 14));
+    const float text_width = ImGui::CalcTextSize(app.notice->text.c_str()).x;
+    const float width = std::min(page_size.x - 2 * margin, text_width + padding_x + 1);
+    const float text_height = ImGui::CalcTextSize(app.notice->text.c_str(), nullptr, false, width - padding_x).y;
+    ImGui::PopFont();
+    // Sized here rather than fitted, so that it shows where it belongs from its first frame.
+    const float height = text_height + style.padding_min.y + style.padding_max.y;
     ImGui::SetNextWindowPos(ImVec2(page_pos.x + page_size.x * 0.5f, page_pos.y + page_size.y - 16), ImGuiCond_Always,
                             ImVec2(0.5f, 1.0f));
-    ImGui::SetNextWindowSize(ImVec2(width, 0));
+    ImGui::SetNextWindowSize(ImVec2(width, height));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
     ImGui::Begin("##notice", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav |
-                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_AlwaysAutoResize);
+                     ImGuiWindowFlags_NoBackground);
     ImGui::PopStyleVar(2);
     std::vector<UiAction> none;
     draw_message_row(app, app.notice->text, style, width, palette::teal_dark, nullptr, "notice", none);

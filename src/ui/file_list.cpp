@@ -328,8 +328,7 @@ void draw_table_card(App& app, bool view_changed, std::vector<UiAction>& actions
     const float header_block = HEADER_HEIGHT + 12 + 1;
     // Never shorter than a few rows: the page scrolls instead.
     const float body_height = std::max(MIN_BODY_ROWS * pitch - ImGui::GetStyle().ItemSpacing.y,
-                                       ImGui::GetContentRegionAvail().y - header_block - padding -
-                                           ImGui::GetStyle().ItemSpacing.y);
+                                       ImGui::GetContentRegionAvail().y - header_block - padding);
     // The scroll bar narrows the rows; the header follows them.
     const bool scrolls = rows_height > body_height;
     draw_header(app, left, left + width - (scrolls ? ImGui::GetStyle().ScrollbarSize : 0), actions);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/text.hpp"
+#include "imgui_internal.h"
 #include "platform/file_system.hpp"
 #include "support/fixture.hpp"
 #include "support/ui_harness.hpp"
@@ -483,6 +484,7 @@ TEST_F(FileListTest, ShiftClickSelectsARangeAndCtrlASelectsAllShown) {
     click("Clear selection");
     click("##filter");
     ImGui::GetIO().AddInputCharactersUTF8(".bin");
+    frame();
     press(ImGuiKey_A, true);
     EXPECT_TRUE(app().selection.empty()) << "Ctrl+A in the field selects its text";
     click_at(ImVec2(1, 1));  // leaves the field
@@ -514,6 +516,7 @@ TEST_F(FileListTest, ReviewDialogDrawsOnlyTheRowsInView) {
     app().review = files;
     const std::string prefix = display_path(tree / "t");
     const auto drawn = [&] {
+        frame();  // a dialog's first frame only measures it
         frame();
         std::vector<std::string> paths;
         for (const auto& i : ItemProbe::items()) {

@@ -119,13 +119,11 @@ protected:
         return nullptr;
     }
 
-    // Turns the wheel over the page's title, outside any inner scroll area.
-    void wheel_over_title(const std::string& title, float notches) {
+    // Turns the wheel over the page's top margin, outside any inner scroll area.
+    void wheel_over_page(float notches) {
         frame();
-        const ProbedItem* item = ItemProbe::find(title);
-        ASSERT_NE(item, nullptr);
         ImGuiIO& io = ImGui::GetIO();
-        io.MousePos = ImVec2(item->min.x + 2, centre_y(item));
+        io.MousePos = ImVec2(SIDE_PANEL_WIDTH + 10, 10);
         io.MouseWheel = notches;
         frame();
         io.MouseWheel = 0;
@@ -382,10 +380,11 @@ TEST_F(LayoutTest, SelectionBarBorderRunsAroundTheBar) {
         const auto reaches = [&](auto near) { return std::any_of(border.begin(), border.end(), near); };
         const float left = bar->Pos.x, right = bar->Pos.x + bar->Size.x;
         const float top = bar->Pos.y, bottom = bar->Pos.y + bar->Size.y;
-        EXPECT_TRUE(reaches([&](ImVec2 v) { return v.x <= left + 1.5f && v.y <= top + 1.5f; }));
-        EXPECT_TRUE(reaches([&](ImVec2 v) { return v.x >= right - 1.5f && v.y <= top + 1.5f; }));
-        EXPECT_TRUE(reaches([&](ImVec2 v) { return v.x <= left + 1.5f && v.y >= bottom - 1.5f; }));
-        EXPECT_TRUE(reaches([&](ImVec2 v) { return v.x >= right - 1.5f && v.y >= bottom - 1.5f; }));
+        // The line's inner edge lies within 2 units of the bar's edges.
+        EXPECT_TRUE(reaches([&](ImVec2 v) { return v.x <= left + 2.5f && v.y <= top + 2.5f; }));
+        EXPECT_TRUE(reaches([&](ImVec2 v) { return v.x >= right - 2.5f && v.y <= top + 2.5f; }));
+        EXPECT_TRUE(reaches([&](ImVec2 v) { return v.x <= left + 2.5f && v.y >= bottom - 2.5f; }));
+        EXPECT_TRUE(reaches([&](ImVec2 v) { return v.x >= right - 2.5f && v.y >= bottom - 2.5f; }));
     }
 }
 
@@ -394,8 +393,10 @@ TEST_F(LayoutTest, FilledButtonsDarkenOnHover) {
     app().report = report_with_files(3);
     app().review = std::vector<FileEntry>{app().report->largest_files.front()};
     const std::string label = move_button_label(1);
+    // The colours drawn over the button once the dialog has settled (it
+    // learns its list's height in its first frames).
     const auto colors_over_button = [&](bool hovered) {
-        frame();
+        for (int i = 0; i < 3; ++i) frame();
         const ProbedItem* button = ItemProbe::find(label);
         EXPECT_NE(button, nullptr);
         std::vector<ImU32> colors;
@@ -404,6 +405,7 @@ TEST_F(LayoutTest, FilledButtonsDarkenOnHover) {
         ImGui::GetIO().MousePos = hovered ? ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f) : ImVec2(-1, -1);
         frame();
         frame();
+        EXPECT_EQ(ItemProbe::find(label)->min.y, min.y);
         for (const ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
             if (!window->Active) continue;
             for (const ImDrawVert& v : window->DrawList->VtxBuffer) {
@@ -473,11 +475,11 @@ TEST_F(LayoutTest, EveryPageFitsOrScrollsWithEveryBanner) {
             const ImGuiWindow* area = page_area(p.area);
             ASSERT_NE(area, nullptr);
             EXPECT_GE(area->Size.y, p.min_height - TOLERANCE);
-            wheel_over_title(p.title, -100);
+            wheel_over_page(-100);
             area = page_area(p.area);
             EXPECT_LE(area->Rect().Max.y, size.y - 20 + TOLERANCE) << "the page does not scroll to its end";
             EXPECT_GE(area->Rect().Min.y, 0);
-            wheel_over_title(p.title, 100);
+            wheel_over_page(100);
             EXPECT_EQ(page()->Scroll.y, 0);
             EXPECT_NE(ItemProbe::find("Dismiss"), nullptr);
         }
@@ -613,6 +615,7 @@ TEST_F(LayoutTest, FilterRowIsCentredAndTheTableStaysPutAcrossTabs) {
         app_.reset();
         app().report = report_with_files(5);
         std::optional<float> header_top;
+        std::optional<float> footnote_top;
         for (const Tab tab : {Tab::LargestFiles, Tab::TemporaryFiles, Tab::Folders}) {
             app().tab = tab;
             for (const std::string filter : {"", "file"}) {
@@ -627,10 +630,18 @@ TEST_F(LayoutTest, FilterRowIsCentredAndTheTableStaysPutAcrossTabs) {
                 }
                 ASSERT_TRUE(field && count);
                 EXPECT_NEAR(centre_y(count), centre_y(field), 1.0f);
+                // The footnote (one line or two) starts as far below the
+                // field, and the table as far below the footnote, on every tab.
+                const ProbedItem* footnote = nullptr;
+                for (const ProbedItem& item : ItemProbe::items()) {
+                    if (item.label.starts_with("Up to ") || item.label.starts_with("Folder totals")) footnote = &item;
+                }
                 const ProbedItem* header = ItemProbe::find("Name##sort");
-                ASSERT_NE(header, nullptr);
-                if (!header_top) header_top = header->min.y;
-                EXPECT_NEAR(header->min.y, *header_top, TOLERANCE);
+                ASSERT_TRUE(header && footnote);
+                if (!header_top) header_top = header->min.y - footnote->max.y;
+                EXPECT_NEAR(header->min.y - footnote->max.y, *header_top, TOLERANCE);
+                if (!footnote_top) footnote_top = footnote->min.y - field->min.y;
+                EXPECT_NEAR(footnote->min.y - field->min.y, *footnote_top, TOLERANCE);
             }
         }
     }

@@ -17,6 +17,8 @@ namespace {
 using widgets::stat_tile;
 using widgets::text;
 
+constexpr std::size_t ROOT_LINES = 2;
+
 // Spinner, headline and root on the left; from the right, Stop and the
 // elapsed seconds. The text column wraps before that block.
 void draw_progress_headline_row(const App& app, const widgets::Card& card, std::vector<UiAction>& actions) {
@@ -33,7 +35,9 @@ void draw_progress_headline_row(const App& app, const widgets::Card& card, std::
     ImGui::BeginGroup();
     ImGui::PushTextWrapPos(block_left - 12 - ImGui::GetWindowPos().x + ImGui::GetScrollX());
     text(fonts, progress_headline(job.stopping, job.quick), 16, FontFamily::semibold, palette::ink);
-    text(fonts, display_path(job.root), 14, FontFamily::proportional, palette::muted);
+    // Broken between folders, and at most two lines so the card keeps its height.
+    widgets::path_block(fonts, display_path(job.root), 14, palette::muted, ROOT_LINES,
+                        block_left - 12 - ImGui::GetCursorScreenPos().x);
     ImGui::PopTextWrapPos();
     ImGui::EndGroup();
 

@@ -136,10 +136,11 @@ std::vector<std::string> path_lines(std::string_view path, float width, std::siz
     return lines;
 }
 
-bool path_block(const FontSet& fonts, std::string_view path, float size, ImU32 color, std::size_t max_lines) {
+bool path_block(const FontSet& fonts, std::string_view path, float size, ImU32 color, std::size_t max_lines,
+                float width) {
     const auto measure = [&](std::string_view s) { return text_size(fonts, s, size, FontFamily::proportional).x; };
-    const std::vector<std::string> lines =
-        path_lines(path, std::max(1.0f, ImGui::GetContentRegionAvail().x), max_lines, measure);
+    const float line_width = width > 0 ? width : ImGui::GetContentRegionAvail().x;
+    const std::vector<std::string> lines = path_lines(path, std::max(1.0f, line_width), max_lines, measure);
     std::string joined;
     std::string unbroken;
     for (const std::string& line : lines) {

@@ -35,9 +35,10 @@ ImVec2 text_size(const FontSet& fonts, std::string_view text, float size, FontFa
 std::vector<std::string> path_lines(std::string_view path, float width, std::size_t max_lines,
                                     const std::function<float(std::string_view)>& measure);
 
-// Draws a path by path_lines in the available width; the whole path shows on
-// hover when it was cut. True when it was cut.
-bool path_block(const FontSet& fonts, std::string_view path, float size, ImU32 color, std::size_t max_lines);
+// Draws a path by path_lines in `width` (the available width when 0); the
+// whole path shows on hover when it was cut. True when it was cut.
+bool path_block(const FontSet& fonts, std::string_view path, float size, ImU32 color, std::size_t max_lines,
+                float width = 0);
 
 // Closes the popup being drawn when Escape is pressed (the toolkit leaves
 // that to keyboard navigation, which the window does not use).

@@ -217,9 +217,17 @@ TEST_F(LayoutTest, ProgressCardKeepsItsTextColumnBeforeTheRightBlock) {
         const ProbedFrame* card = ItemProbe::find_frame("progress");
         const ProbedItem* stop = ItemProbe::find("Stop");
         const ProbedItem* seconds = ItemProbe::find("0s");
-        const ProbedItem* root = ItemProbe::find(display_path(long_location()));
         const ProbedItem* current = ItemProbe::find(path_text(long_location() / "deeper" / "x.bin"));
+        const ProbedItem* root = nullptr;  // cut in the middle: its start, "…" and its last folder
+        for (const ProbedItem& item : ItemProbe::items()) {
+            if (card && item.label.starts_with("/home/") && item.label.find("…/") != std::string::npos &&
+                item.label.ends_with("/" + long_location().filename().string()) &&
+                item.min.y > card->min.y && item.max.y < card->max.y) {
+                root = &item;
+            }
+        }
         ASSERT_TRUE(card && stop && seconds && root && current);
+        EXPECT_LE(root->max.y - root->min.y, 2 * ImGui::GetTextLineHeight() + TOLERANCE);
         EXPECT_TRUE(inside(stop, card, 18));
         EXPECT_NEAR(card->max.x - stop->max.x, 18, TOLERANCE);
         EXPECT_LT(seconds->max.x, stop->min.x);

@@ -51,9 +51,10 @@ done
 
 HOME=$home XDG_DATA_HOME=$work/data "$program" >/dev/null 2>&1 &
 pid=$!
-sleep 5
-$drive resize Tidewell 950 650; sleep 1.5
-$drive key F5; sleep 20                        # a report of the home folder
+sleep 8
+$drive resize Tidewell 950 650; sleep 2
+$drive move 600 300; sleep 0.5
+$drive key F5; sleep 25                        # a report of the home folder
 $drive click 120 180; sleep 1.5                # "Largest files" in the navigation
 $drive click 312 333; sleep 0.8                # the first two rows' check boxes
 $drive click 312 387; sleep 0.8

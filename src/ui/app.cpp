@@ -129,6 +129,7 @@ void App::drain_scan_channel() {
     ScanReport& finished = std::get<ScanReport>(*result);
     path = finished.root;
     selection.clear();
+    selection_anchor.reset();
     report = std::move(finished);
     ++report_generation;
     if (quick) tab = Tab::TemporaryFiles;
@@ -243,11 +244,20 @@ void App::apply(const UiAction& action) {
             },
             [&](const a::SetSelected& set) {
                 if (cleanup_job) return;
+                if (set.anchor) selection_anchor = set.path;
                 if (set.selected) {
                     selection.insert(set.path);
                 } else {
                     selection.erase(set.path);
                 }
+            },
+            [&](const a::SelectRange& range) {
+                if (cleanup_job || !report) return;
+                const auto& list = tab == Tab::TemporaryFiles ? report->temporary_files : report->largest_files;
+                for (const auto& path : range_paths(list, visible_rows, selection_anchor, range.path)) {
+                    selection.insert(path);
+                }
+                if (!selection_anchor) selection_anchor = range.path;
             },
             [&](const a::SetTab& set) { tab = set.tab; },
             [&](const a::SortBy& sort) {

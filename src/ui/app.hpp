@@ -58,6 +58,11 @@ struct CopyPath {
 struct SetSelected {
     std::filesystem::path path;
     bool selected = false;
+    bool anchor = false;  // a click on the row's check box: where the next Shift+click range starts
+};
+// Shift+click on a check box: the recyclable rows shown from the anchor to `path`.
+struct SelectRange {
+    std::filesystem::path path;
 };
 struct SetTab {
     Tab tab = Tab::Overview;
@@ -77,7 +82,7 @@ struct DismissCleanupResult {};
 
 using UiAction = std::variant<ui_action::ScanFolder, ui_action::QuickScanTemp, ui_action::ChooseFolder,
                               ui_action::StopScan, ui_action::RevealPath, ui_action::CopyPath, ui_action::SetSelected,
-                              ui_action::SetTab, ui_action::SortBy, ui_action::SelectAllShown,
+                              ui_action::SelectRange, ui_action::SetTab, ui_action::SortBy, ui_action::SelectAllShown,
                               ui_action::ClearSelection, ui_action::OpenReview, ui_action::RefreshDrives,
                               ui_action::ExportJson, ui_action::OpenRecycleBin, ui_action::DismissMessage,
                               ui_action::DismissCleanupResult>;
@@ -202,6 +207,8 @@ public:
     std::optional<std::string> status_message;
     std::optional<Notice> notice;
     Selection selection;
+    // The file whose check box was clicked last without Shift.
+    std::optional<std::filesystem::path> selection_anchor;
     std::uint64_t report_generation = 0;
     bool sort_descending = true;
     unsigned sort_column = 0;

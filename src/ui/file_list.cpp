@@ -14,6 +14,7 @@
 #include "ui/list_table.hpp"
 #include "ui/list_view.hpp"
 #include "ui/palette.hpp"
+#include "ui/scroll_area.hpp"
 #include "ui/views.hpp"
 #include "ui/widgets.hpp"
 
@@ -37,9 +38,12 @@ ImU32 row_fill(RowState state) {
     return palette::surface;
 }
 
-void draw_row_background(const ImRect& row, RowState state) {
-    ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(row.Min.x, row.Min.y + 1), ImVec2(row.Max.x, row.Max.y - 1),
-                                              row_fill(state), 8);
+void draw_row_background(const ImRect& row, RowState state, bool menu_open) {
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const ImVec2 min(row.Min.x, row.Min.y + 1);
+    const ImVec2 max(row.Max.x, row.Max.y - 1);
+    draw->AddRectFilled(min, max, row_fill(state), 8);
+    if (menu_open) draw->AddRect(min, max, palette::teal, 8);
 }
 
 int action_buttons(const FontSet& fonts, const CellArea& cell, const SmallButton& right, const SmallButton& left) {
@@ -78,7 +82,9 @@ void draw_file_row(const App& app, const FileEntry& entry, std::size_t index, co
     const bool selected = app.selection.contains(entry.path);
     const bool cleaning = app.cleanup_job.has_value();
     const bool hovered = row_hovered(row);
-    draw_row_background(row, row_state(selected, hovered, index));
+    RowMenu menu("file_menu", entry.path);
+    const bool menu_open = menu.is_open();
+    draw_row_background(row, row_state(selected, hovered || menu_open, index), menu_open);
     const auto cell = [&](Cell c) { return cell_rect(c, row.Min.x, row.Max.x, row.Min.y, row.Max.y); };
 
     {
@@ -94,7 +100,13 @@ void draw_file_row(const App& app, const FileEntry& entry, std::size_t index, co
             std::snprintf(label, sizeof label, "##select%zu", index);
             bool checked = selected;
             ImGui::BeginDisabled(cleaning);
-            if (ImGui::Checkbox(label, &checked)) actions.push_back(ui_action::SetSelected{entry.path, checked});
+            if (ImGui::Checkbox(label, &checked)) {
+                if (ImGui::GetIO().KeyShift) {
+                    actions.push_back(ui_action::SelectRange{entry.path});
+                } else {
+                    actions.push_back(ui_action::SetSelected{entry.path, checked, true});
+                }
+            }
             ImGui::EndDisabled();
             ImGui::PopStyleVar(3);
             ImGui::PopFont();
@@ -131,7 +143,7 @@ void draw_file_row(const App& app, const FileEntry& entry, std::size_t index, co
     }
 
     if (row_double_clicked(hovered)) actions.push_back(ui_action::RevealPath{entry.path});
-    row_menu("file_menu", entry.path, hovered, [&] { file_menu_entries(app, entry, actions); });
+    menu.draw(hovered, [&] { file_menu_entries(app, entry, actions); });
 }
 
 void file_menu_entries(const App& app, const FileEntry& entry, std::vector<UiAction>& actions) {
@@ -192,8 +204,8 @@ void draw_quick_scan_banner(const App& app, std::vector<UiAction>& actions) {
 bool draw_filter_bar(App& app, std::vector<UiAction>& actions) {
     const FontSet& fonts = app.fonts();
     const bool file_tab = app.tab != Tab::Folders;
-    const float row_top = ImGui::GetCursorPosY();
-    const float row_top_screen = ImGui::GetCursorScreenPos().y;
+    const ImVec2 row_start = ImGui::GetCursorScreenPos();
+    const float row_top_screen = row_start.y;
     const float row_right = widgets::available_right();
     ImGui::PushFont(fonts.get(FontFamily::proportional, 14));
     ImGui::SetNextItemWidth(340);
@@ -204,6 +216,7 @@ bool draw_filter_bar(App& app, std::vector<UiAction>& actions) {
     if (ImGui::IsItemDeactivated() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
         app.filter_text.clear();
     }
+    const float row_height = ImGui::GetItemRectSize().y;
     ImGui::PopFont();
     if (!app.filter_text.empty()) {
         ImGui::SameLine();
@@ -212,19 +225,24 @@ bool draw_filter_bar(App& app, std::vector<UiAction>& actions) {
     const bool view_changed = refresh_view(app);
     const std::string count = format_count(app.visible_rows.size()) + " of " +
                               format_count(current_list_size(*app.report, app.tab)) + " shown";
-    ImGui::SameLine();
+    // Placed rather than put on the same line, which would lower the text to
+    // the field's text baseline on top of the centring.
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
     const float text_height = widgets::text_size(fonts, count, 14, FontFamily::proportional).y;
-    ImGui::SetCursorPosY(row_top + (ImGui::GetFrameHeight() - text_height) * 0.5f);
+    widgets::place_right(ImGui::GetItemRectMax().x + spacing, 0, row_top_screen + (row_height - text_height) * 0.5f);
     text(fonts, count, 14, FontFamily::proportional, palette::muted);
     if (file_tab) {
         const char* label = "Select all shown";
         const float width = widgets::button_width(fonts, label);
-        ImGui::SameLine();
         // At the row's right end, or right after the count when the row is too narrow.
-        widgets::place_right(std::max(row_right, ImGui::GetCursorScreenPos().x + width), width, row_top_screen);
+        widgets::place_right(std::max(row_right, ImGui::GetItemRectMax().x + spacing + width), width, row_top_screen);
         if (widgets::button(fonts, label, !app.cleanup_job)) actions.push_back(ui_action::SelectAllShown{});
         widgets::hover_text("Selects shown files that are allowed to be recycled");
     }
+    // The next line starts below the field on every tab, whatever the row's
+    // items did to the cursor.
+    ImGui::SetCursorScreenPos(row_start);
+    ImGui::Dummy(ImVec2(0, row_height));
     return view_changed;
 }
 
@@ -268,14 +286,6 @@ void draw_header(const App& app, float left, float right, std::vector<UiAction>&
     ImGui::SetCursorScreenPos(ImVec2(left, line + 6));
 }
 
-// The scroll area's own window, so its scroll offset can be reset before it is laid out.
-ImGuiWindow* child_window(const char* str_id) {
-    ImGuiWindow* parent = ImGui::GetCurrentWindow();
-    char name[256];
-    ImFormatString(name, sizeof name, "%s/%s_%08X", parent->Name, str_id, parent->GetID(str_id));
-    return ImGui::FindWindowByName(name);
-}
-
 void draw_rows(const App& app, std::vector<UiAction>& actions) {
     const ScanReport& report = *app.report;
     const float pitch = ROW_HEIGHT + ImGui::GetStyle().ItemSpacing.y;
@@ -306,17 +316,19 @@ void draw_rows(const App& app, std::vector<UiAction>& actions) {
 
 void draw_table_card(App& app, bool view_changed, std::vector<UiAction>& actions) {
     constexpr float padding = 10;
-    constexpr const char* body_id = "##rows";
+    constexpr const char* body_id = LIST_ROWS_ID;
     widgets::Card card(widgets::CardStyle{palette::surface, palette::hairline, 1, 14, {padding, padding},
-                                          {padding, padding}});
+                                          {padding, padding}},
+                       0, "table");
     const float left = ImGui::GetCursorScreenPos().x;
     const float width = card.content_width();
     const float pitch = ROW_HEIGHT + ImGui::GetStyle().ItemSpacing.y;
     const float rows_height = static_cast<float>(app.visible_rows.size()) * pitch - ImGui::GetStyle().ItemSpacing.y;
     // What is left of the page below the header, down to the card's bottom margin.
     const float header_block = HEADER_HEIGHT + 12 + 1;
-    const float body_height =
-        std::max(ROW_HEIGHT, ImGui::GetContentRegionAvail().y - header_block - padding - ImGui::GetStyle().ItemSpacing.y);
+    // Never shorter than a few rows: the page scrolls instead.
+    const float body_height = std::max(MIN_BODY_ROWS * pitch - ImGui::GetStyle().ItemSpacing.y,
+                                       ImGui::GetContentRegionAvail().y - header_block - padding);
     // The scroll bar narrows the rows; the header follows them.
     const bool scrolls = rows_height > body_height;
     draw_header(app, left, left + width - (scrolls ? ImGui::GetStyle().ScrollbarSize : 0), actions);
@@ -336,7 +348,9 @@ void draw_table_card(App& app, bool view_changed, std::vector<UiAction>& actions
             body->ScrollTarget.y = FLT_MAX;
         }
     }
+    list_wheel_step(body_id, pitch);
     ImGui::BeginChild(body_id, ImVec2(width, body_height), false, ImGuiWindowFlags_NoBackground);
+    list_page_keys(pitch);
     draw_rows(app, actions);
     ImGui::EndChild();
 }
@@ -355,6 +369,12 @@ void draw_list_page(App& app, std::vector<UiAction>& actions) {
     }
     bool view_changed = refresh_view(app);
     view_changed = draw_filter_bar(app, actions) || view_changed;
+    // Ctrl+A outside the filter field selects what "Select all shown" would.
+    const ImGuiIO& io = ImGui::GetIO();
+    if (app.tab != Tab::Folders && io.KeyCtrl && list_keys_free() &&
+        ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_A), false)) {
+        actions.push_back(ui_action::SelectAllShown{});
+    }
     widgets::vertical_space(8);
     text(fonts, FOOTNOTES[static_cast<int>(app.tab)], 12, FontFamily::proportional, palette::muted, true);
     widgets::vertical_space(6);
@@ -364,6 +384,7 @@ void draw_list_page(App& app, std::vector<UiAction>& actions) {
 void file_context_menu(const App& app, const FileEntry& entry, std::vector<UiAction>& actions) {
     if (ImGui::BeginPopupContextItem("##file_menu")) {
         list_table::file_menu_entries(app, entry, actions);
+        widgets::close_popup_on_escape();
         ImGui::EndPopup();
     }
 }

@@ -39,7 +39,9 @@ void draw_folder_row(const App& app, const FolderEntry& folder, std::uint64_t to
     const FontSet& fonts = app.fonts();
     const bool busy = app.busy();
     const bool hovered = row_hovered(row);
-    draw_row_background(row, row_state(false, hovered, index));
+    RowMenu menu("folder_menu", folder.path);
+    const bool menu_open = menu.is_open();
+    draw_row_background(row, row_state(false, hovered || menu_open, index), menu_open);
     const auto cell = [&](Cell c) { return cell_rect(c, row.Min.x, row.Max.x, row.Min.y, row.Max.y); };
     const double share = folder_share(folder.bytes, total_bytes);
 
@@ -79,7 +81,7 @@ void draw_folder_row(const App& app, const FolderEntry& folder, std::uint64_t to
     }
 
     if (row_double_clicked(hovered) && !busy) actions.push_back(ui_action::ScanFolder{folder.path});
-    row_menu("folder_menu", folder.path, hovered, [&] { folder_menu_entries(app, folder, actions); });
+    menu.draw(hovered, [&] { folder_menu_entries(app, folder, actions); });
 }
 
 void folder_menu_entries(const App& app, const FolderEntry& folder, std::vector<UiAction>& actions) {
@@ -97,6 +99,7 @@ void folder_menu_entries(const App& app, const FolderEntry& folder, std::vector<
 void folder_context_menu(const App& app, const FolderEntry& folder, std::vector<UiAction>& actions) {
     if (ImGui::BeginPopupContextItem("##folder_menu")) {
         list_table::folder_menu_entries(app, folder, actions);
+        widgets::close_popup_on_escape();
         ImGui::EndPopup();
     }
 }

@@ -9,11 +9,14 @@
 #include "imgui.h"
 #include "imgui_internal.h"
 #include "ui/app.hpp"
+#include "ui/widgets.hpp"
 
 namespace tidewell::list_table {
 
 inline constexpr float ROW_HEIGHT = 46;
 inline constexpr float HEADER_HEIGHT = 26;
+// The table's body is never shorter than this many rows; below that the page scrolls.
+inline constexpr float MIN_BODY_ROWS = 3;
 
 enum Cell { check_or_icon = 0, name = 1, third = 2, size = 3, actions = 4 };
 
@@ -72,8 +75,9 @@ inline RowState row_state(bool selected, bool hovered, std::size_t row) {
 
 ImU32 row_fill(RowState state);
 
-// The row's background, inset one unit at the top and the bottom.
-void draw_row_background(const ImRect& row, RowState state);
+// The row's background, inset one unit at the top and the bottom; the row
+// whose menu is open is outlined as well.
+void draw_row_background(const ImRect& row, RowState state, bool menu_open = false);
 
 // True while the pointer is over the row and nothing (a menu, a dialog) covers it.
 inline bool row_hovered(const ImRect& row) {
@@ -85,20 +89,35 @@ inline bool row_double_clicked(bool hovered) {
     return hovered && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) && !ImGui::IsAnyItemHovered();
 }
 
-// The row's menu, opened by a secondary click on the row. It is keyed by the
-// entry's path, not the row, so a menu never shows another entry's actions.
-template <class Entries>
-void row_menu(const char* scope, const std::filesystem::path& key, bool hovered, Entries entries) {
-    ImGui::PushID(scope);
-    ImGui::PushID(static_cast<int>(PathHash{}(key)));
-    if (hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Right)) ImGui::OpenPopup("##menu");
-    if (ImGui::BeginPopup("##menu")) {
-        entries();
-        ImGui::EndPopup();
+// The row's menu, opened by a secondary click on the row and closed by
+// Escape. It is keyed by the entry's path, not the row, so a menu never
+// shows another entry's actions.
+class RowMenu {
+public:
+    RowMenu(const char* scope, const std::filesystem::path& key) {
+        ImGui::PushID(scope);
+        ImGui::PushID(static_cast<int>(PathHash{}(key)));
+        id_ = ImGui::GetID("##menu");
+        ImGui::PopID();
+        ImGui::PopID();
     }
-    ImGui::PopID();
-    ImGui::PopID();
-}
+
+    bool is_open() const { return ImGui::IsPopupOpen(id_, ImGuiPopupFlags_None); }
+
+    template <class Entries>
+    void draw(bool hovered, Entries entries) {
+        if (hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Right)) ImGui::OpenPopupEx(id_);
+        if (ImGui::BeginPopupEx(id_, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
+                                         ImGuiWindowFlags_NoSavedSettings)) {
+            entries();
+            widgets::close_popup_on_escape();
+            ImGui::EndPopup();
+        }
+    }
+
+private:
+    ImGuiID id_ = 0;
+};
 
 // Two small buttons laid out from the right of the actions cell, centred
 // vertically; the first label is the rightmost. Returns which one was

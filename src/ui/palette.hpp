@@ -22,6 +22,7 @@ inline constexpr ImU32 control_weak = rgba(240, 236, 229);
 inline constexpr ImU32 faint = rgba(252, 250, 247);
 inline constexpr ImU32 rose_soft = rgba(252, 236, 233);
 inline constexpr ImU32 danger = rgba(185, 56, 47);
+inline constexpr ImU32 danger_dark = rgba(150, 42, 35);  // the danger button hovered or pressed
 inline constexpr ImU32 white = rgba(255, 255, 255);
 
 // Colours of the side panel and the result views.

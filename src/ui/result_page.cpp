@@ -8,6 +8,7 @@
 #include "ui/format.hpp"
 #include "ui/list_view.hpp"
 #include "ui/palette.hpp"
+#include "ui/scroll_area.hpp"
 #include "ui/views.hpp"
 #include "ui/widgets.hpp"
 
@@ -17,6 +18,8 @@ namespace {
 using widgets::text;
 
 constexpr std::size_t OVERVIEW_ROWS = 8;
+// The Overview's scroll area is never shorter than this; below it the page scrolls.
+constexpr float OVERVIEW_MIN_HEIGHT = 200;
 
 struct TabText {
     const char* title;
@@ -195,9 +198,11 @@ void draw_overview(const App& app, std::vector<UiAction>& actions) {
 void draw_result_page(App& app, float bottom_inset, std::vector<UiAction>& actions) {
     const FontSet& fonts = app.fonts();
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    // The page scrolls when even the shortest Overview area or list table
+    // leaves no room for the banners above it.
     widgets::begin_panel("##result_page", ImVec2(viewport->WorkPos.x + SIDE_PANEL_WIDTH, viewport->WorkPos.y),
                          ImVec2(viewport->WorkSize.x - SIDE_PANEL_WIDTH, viewport->WorkSize.y - bottom_inset), palette::canvas,
-                         34, 28, 20);
+                         34, 28, 20, widgets::PanelScroll::vertical);
 
     const TabText& texts = TAB_TEXTS[static_cast<int>(app.tab)];
     text(fonts, texts.title, 30, FontFamily::semibold, palette::ink);
@@ -208,12 +213,14 @@ void draw_result_page(App& app, float bottom_inset, std::vector<UiAction>& actio
     draw_banners(app, actions);
 
     if (app.tab == Tab::Overview) {
-        ImGui::BeginChild("##overview", ImVec2(0, 0), false);
+        ImGui::BeginChild("##overview", ImVec2(0, std::max(OVERVIEW_MIN_HEIGHT, ImGui::GetContentRegionAvail().y)), false);
+        list_page_keys(ImGui::GetTextLineHeightWithSpacing() * 2);
         draw_overview(app, actions);
         ImGui::EndChild();
     } else {
         draw_list_page(app, actions);
     }
+    draw_notice_overlay(app);
     ImGui::End();
 }
 

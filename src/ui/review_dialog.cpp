@@ -2,6 +2,7 @@
 // what moving them means, and one red button. While the cleanup runs the
 // dialog stays open, shows that it is busy and cannot be closed.
 #include <algorithm>
+#include <cmath>
 
 #include "imgui_internal.h"
 #include "scanner/format_size.hpp"
@@ -17,6 +18,9 @@ namespace {
 constexpr const char* POPUP_ID = "##review_dialog";
 constexpr float CONTENT_WIDTH = 720;
 constexpr float PADDING = 26;
+constexpr float LIST_HEIGHT = 320;
+constexpr std::size_t PATH_LINES = 2;
+constexpr float SEPARATOR_GAP = 6;
 constexpr const char* NOTE =
     "These files will be moved to the Windows Recycle Bin, not permanently deleted. Moving them does not free disk "
     "space — space is only freed when you empty the Recycle Bin in Windows. Until then you can restore them.";
@@ -35,15 +39,44 @@ void close_popup(ImGuiID id) {
     }
 }
 
-void draw_file_rows(const FontSet& fonts, const std::vector<FileEntry>& files) {
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        ImGui::PushID(static_cast<int>(i));
-        widgets::text(fonts, format_size(files[i].bytes), 12.5f, FontFamily::semibold, palette::teal_dark);
-        widgets::text(fonts, display_path(files[i].path), 12.5f, FontFamily::proportional, palette::ink, true);
-        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 6));
-        ImGui::Separator();
-        ImGui::PopStyleVar();
-        ImGui::PopID();
+// Each file takes the same height, its path in at most PATH_LINES lines, so
+// that only the rows in view are laid out however long the list is.
+struct RowMetrics {
+    float size_height;
+    float path_top;  // below the row's top
+    float separator; // below the row's top
+    float pitch;     // from one row's top to the next
+};
+
+RowMetrics row_metrics(const FontSet& fonts) {
+    const float spacing = ImGui::GetStyle().ItemSpacing.y;
+    const float size_height = widgets::text_size(fonts, "Ag", 12.5f, FontFamily::semibold).y;
+    const float line = widgets::text_size(fonts, "Ag", 12.5f, FontFamily::proportional).y;
+    const float path_top = size_height + spacing;
+    const float separator = path_top + line * PATH_LINES + SEPARATOR_GAP;
+    return {size_height, path_top, separator, separator + 1 + SEPARATOR_GAP};
+}
+
+void draw_file_rows(const FontSet& fonts, const std::vector<FileEntry>& files, const RowMetrics& metrics) {
+    const float left = ImGui::GetCursorScreenPos().x;
+    const float width = ImGui::GetContentRegionAvail().x;
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(files.size()), metrics.pitch);
+    while (clipper.Step()) {
+        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+            const FileEntry& file = files[static_cast<std::size_t>(i)];
+            const float top = ImGui::GetCursorScreenPos().y;
+            ImGui::PushID(i);
+            widgets::text(fonts, format_size(file.bytes), 12.5f, FontFamily::semibold, palette::teal_dark);
+            ImGui::SetCursorScreenPos(ImVec2(left, top + metrics.path_top));
+            widgets::path_block(fonts, display_path(file.path), 12.5f, palette::ink, PATH_LINES);
+            ImGui::PopID();
+            const float line = std::floor(top + metrics.separator) + 0.5f;
+            ImGui::GetWindowDrawList()->AddLine(ImVec2(left, line), ImVec2(left + width, line), palette::hairline);
+            // Every row takes exactly one pitch.
+            ImGui::SetCursorScreenPos(ImVec2(left, top));
+            ImGui::Dummy(ImVec2(width, metrics.pitch - ImGui::GetStyle().ItemSpacing.y));
+        }
     }
 }
 
@@ -97,7 +130,9 @@ ReviewDialogFlags draw_review_dialog(const App& app) {
     {
         widgets::Card list(widgets::CardStyle{palette::faint, palette::hairline, 1, 10, {10, 10}, {10, 10}},
                            CONTENT_WIDTH);
-        scroll_area("##review_files", CONTENT_WIDTH - 20, 320, [&] { draw_file_rows(fonts, files); });
+        const RowMetrics metrics = row_metrics(fonts);
+        list_wheel_step("##review_files", metrics.pitch);
+        scroll_area("##review_files", CONTENT_WIDTH - 20, LIST_HEIGHT, [&] { draw_file_rows(fonts, files, metrics); });
     }
     widgets::vertical_space(12);
 

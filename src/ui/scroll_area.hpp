@@ -1,13 +1,17 @@
-// A vertical scroll area as tall as its content, up to a limit. The height
-// of the content is learnt as it is drawn and used from the next frame on.
+// Vertical scroll areas: one as tall as its content up to a limit, and the
+// way lists move by wheel and keyboard at the pace of desktop lists.
 #pragma once
 
 #include <algorithm>
+#include <cfloat>
 
 #include "imgui.h"
 #include "imgui_internal.h"
 
 namespace tidewell {
+
+// Rows one wheel notch moves a list by.
+inline constexpr float WHEEL_ROWS = 3;
 
 template <class Draw>
 void scroll_area(const char* id, float width, float max_height, Draw draw) {
@@ -20,6 +24,46 @@ void scroll_area(const char* id, float width, float max_height, Draw draw) {
     const float content = area->DC.CursorMaxPos.y - area->DC.CursorStartPos.y;
     ImGui::EndChild();
     storage->SetFloat(key, content);
+}
+
+// The child window that BeginChild(str_id) opens in the current window, as
+// it was left by the last frame; nullptr before it was first drawn.
+inline ImGuiWindow* child_window(const char* str_id) {
+    ImGuiWindow* parent = ImGui::GetCurrentWindow();
+    char name[256];
+    ImFormatString(name, sizeof name, "%s/%s_%08X", parent->Name, str_id, parent->GetID(str_id));
+    return ImGui::FindWindowByName(name);
+}
+
+// Call before BeginChild(str_id): when this frame's wheel turn scrolls that
+// area, it moves WHEEL_ROWS rows of `row_pitch` per notch instead of the
+// toolkit's few lines of text.
+inline void list_wheel_step(const char* str_id, float row_pitch) {
+    ImGuiWindow* area = child_window(str_id);
+    const ImGuiIO& io = ImGui::GetIO();
+    if (area == nullptr || io.MouseWheel == 0 || io.KeyCtrl || io.KeyShift) return;
+    if (GImGui->WheelingWindow != area || area->ScrollMax.y <= 0) return;
+    area->ScrollTarget.y = std::max(0.0f, area->Scroll.y - io.MouseWheel * WHEEL_ROWS * row_pitch);
+    area->ScrollTargetCenterRatio.y = 0;
+}
+
+// True while keys may move or act on a list: no text field takes them and
+// no menu or dialog is open.
+inline bool list_keys_free() {
+    return !ImGui::GetIO().WantTextInput &&
+           !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+}
+
+// Inside a scroll area: Page Up and Page Down move it by its height less one
+// row, Home and End to its ends.
+inline void list_page_keys(float row_pitch) {
+    if (!list_keys_free()) return;
+    const auto pressed = [](ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), true); };
+    const float page = std::max(row_pitch, ImGui::GetWindowHeight() - row_pitch);
+    if (pressed(ImGuiKey_PageDown)) ImGui::SetScrollY(std::min(ImGui::GetScrollY() + page, ImGui::GetScrollMaxY()));
+    if (pressed(ImGuiKey_PageUp)) ImGui::SetScrollY(std::max(ImGui::GetScrollY() - page, 0.0f));
+    if (pressed(ImGuiKey_Home)) ImGui::SetScrollY(0);
+    if (pressed(ImGuiKey_End)) ImGui::SetScrollY(ImGui::GetScrollMaxY());
 }
 
 }  // namespace tidewell

@@ -37,4 +37,26 @@ std::vector<FileEntry> review_list(const std::optional<ScanReport>& report, cons
     return files;
 }
 
+std::vector<std::filesystem::path> range_paths(const std::vector<FileEntry>& list,
+                                               const std::vector<std::size_t>& rows,
+                                               const std::optional<std::filesystem::path>& anchor,
+                                               const std::filesystem::path& target) {
+    const auto position = [&](const std::filesystem::path& path) -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i] < list.size() && PathEqual{}(list[rows[i]].path, path)) return i;
+        }
+        return std::nullopt;
+    };
+    const auto to = position(target);
+    if (!to) return {};
+    const auto from = anchor ? position(*anchor) : std::nullopt;
+    const std::size_t first = from ? std::min(*from, *to) : *to;
+    const std::size_t last = from ? std::max(*from, *to) : *to;
+    std::vector<std::filesystem::path> paths;
+    for (std::size_t i = first; i <= last; ++i) {
+        if (rows[i] < list.size() && list[rows[i]].can_recycle) paths.push_back(list[rows[i]].path);
+    }
+    return paths;
+}
+
 }  // namespace tidewell

@@ -17,4 +17,12 @@ SelectionTotals selection_totals(const std::optional<ScanReport>& report, const 
 // sizes keep the walking order.
 std::vector<FileEntry> review_list(const std::optional<ScanReport>& report, const PathSet& selection);
 
+// Shift+click: the paths of the recyclable entries of `list` that `rows`
+// shows from the row of `anchor` to the row of `target`, both included, in
+// view order. Only `target` (when recyclable) when either is not shown.
+std::vector<std::filesystem::path> range_paths(const std::vector<FileEntry>& list,
+                                               const std::vector<std::size_t>& rows,
+                                               const std::optional<std::filesystem::path>& anchor,
+                                               const std::filesystem::path& target);
+
 }  // namespace tidewell

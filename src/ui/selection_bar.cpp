@@ -27,7 +27,11 @@ float draw_selection_bar(const App& app, const SelectionTotals& totals, std::vec
     const ImVec2 pos(viewport->WorkPos.x + SIDE_PANEL_WIDTH, viewport->WorkPos.y + viewport->WorkSize.y - height);
     const ImVec2 size(viewport->WorkSize.x - SIDE_PANEL_WIDTH, height);
     widgets::begin_panel("##selection_bar", pos, size, palette::surface, padding);
-    ImGui::GetWindowDrawList()->AddRect(pos, ImVec2(pos.x + size.x, pos.y + size.y), palette::hairline);
+    // The border lies in the panel's margins, outside the content's clipping.
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->PushClipRect(pos, ImVec2(pos.x + size.x, pos.y + size.y));
+    draw->AddRect(pos, ImVec2(pos.x + size.x, pos.y + size.y), palette::hairline);
+    draw->PopClipRect();
 
     const float top = ImGui::GetCursorPosY();
     const float top_screen = ImGui::GetCursorScreenPos().y;

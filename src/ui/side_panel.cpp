@@ -19,6 +19,7 @@ constexpr const char* PRIVACY_TEXT =
     "Everything stays on this PC. Scans are read-only. Files only move to the Recycle Bin after you review and "
     "confirm them, and folders are never removed.";
 constexpr const char* OWNERSHIP_NOTICE = "© 2026 The Tidewell developers";
+constexpr std::size_t LOCATION_LINES = 3;
 
 void draw_mark() {
     const ImVec2 pos = ImGui::GetCursorScreenPos();
@@ -113,7 +114,8 @@ void draw_side_panel(const App& app, std::vector<UiAction>& actions) {
 
     text(fonts, "CURRENT SCAN ROOT", 11, FontFamily::proportional, palette::side_caption);
     vertical_space(2);
-    text(fonts, display_path(app.path), 13.5f, FontFamily::proportional, palette::white, true);
+    // A few lines at most, so the panel's buttons stay on screen at the smallest window.
+    widgets::path_block(fonts, display_path(app.path), 13.5f, palette::white, LOCATION_LINES);
     text(fonts, location_summary(app), 12, FontFamily::proportional, palette::side_text);
     vertical_space(24);
 

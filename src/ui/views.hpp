@@ -15,6 +15,8 @@ void draw_side_panel(const App& app, std::vector<UiAction>& actions);
 void draw_navigation(const App& app, std::vector<UiAction>& actions);
 void draw_toolbar(const App& app, std::vector<UiAction>& actions);
 void draw_banners(const App& app, std::vector<UiAction>& actions);
+// The short-lived notice, over the bottom of the current window (the page).
+void draw_notice_overlay(const App& app);
 void draw_empty_state(const App& app, std::vector<UiAction>& actions);
 void draw_drive_cards(const App& app, std::vector<UiAction>& actions);
 // The central area above `bottom_inset` (the selection bar's height). Takes
@@ -23,6 +25,8 @@ void draw_result_page(App& app, float bottom_inset, std::vector<UiAction>& actio
 
 // The list page of the Largest files, Temporary files and Folders tabs.
 void draw_list_page(App& app, std::vector<UiAction>& actions);
+// The id of the list table's scrolling rows, a child of the result page.
+inline constexpr const char* LIST_ROWS_ID = "##rows";
 
 // The bar along the bottom while files are selected; returns its height.
 float draw_selection_bar(const App& app, const SelectionTotals& totals, std::vector<UiAction>& actions);

@@ -1,5 +1,6 @@
 #include "ui/widgets.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -53,6 +54,110 @@ bool text_ellipsis(const FontSet& fonts, std::string_view s, float max_width, fl
     return ImGui::IsItemHovered();
 }
 
+namespace {
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+// The byte offset of the code point boundary at or before `offset`.
+std::size_t boundary_at_or_before(std::string_view s, std::size_t offset) {
+    while (offset > 0 && offset < s.size() && (static_cast<unsigned char>(s[offset]) & 0xC0) == 0x80) --offset;
+    return offset;
+}
+
+// The longest prefix of `s` (ending on a code point boundary) that `fits`;
+// at least one code point, so that every line makes progress.
+template <class Fits>
+std::size_t longest_fitting_prefix(std::string_view s, Fits fits) {
+    if (fits(s)) return s.size();
+    std::vector<std::size_t> ends;  // the end of each code point
+    for (std::size_t i = 1; i <= s.size(); ++i) {
+        if (i == s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) ends.push_back(i);
+    }
+    std::size_t low = 0;  // ends[low] is taken
+    std::size_t high = ends.size() - 1;  // ends[high] does not fit
+    while (high - low > 1) {
+        const std::size_t mid = (low + high) / 2;
+        if (fits(s.substr(0, ends[mid]))) {
+            low = mid;
+        } else {
+            high = mid;
+        }
+    }
+    return ends[low];
+}
+
+}  // namespace
+
+std::vector<std::string> path_lines(std::string_view path, float width, std::size_t max_lines,
+                                    const std::function<float(std::string_view)>& measure) {
+    const auto fits = [&](std::string_view s) { return measure(s) <= width; };
+    std::vector<std::string> lines;
+    std::string_view rest = path;
+    // Greedy wrapping, after the last separator that fits on each line.
+    std::vector<std::size_t> line_ends;  // offsets into `path`
+    while (!rest.empty()) {
+        std::size_t take = longest_fitting_prefix(rest, fits);
+        if (take < rest.size()) {
+            for (std::size_t i = take; i > 1; --i) {
+                if (is_separator(rest[i - 1])) {
+                    take = i;
+                    break;
+                }
+            }
+        }
+        lines.emplace_back(rest.substr(0, take));
+        rest.remove_prefix(take);
+        line_ends.push_back(path.size() - rest.size());
+    }
+    if (lines.size() <= max_lines || max_lines == 0) return lines;
+
+    // Cut: the first lines as wrapped, then "…" and the longest end of the
+    // path that fits, starting at a separator when one lies inside it.
+    lines.resize(max_lines - 1);
+    const std::size_t head_end = max_lines > 1 ? line_ends[max_lines - 2] : 0;
+    const std::string_view ellipsis = "…";
+    const std::string_view tail_room = path.substr(head_end);
+    std::size_t start = tail_room.size();
+    while (start > 0) {
+        const std::size_t earlier = boundary_at_or_before(tail_room, start - 1);
+        std::string candidate(ellipsis);
+        candidate += tail_room.substr(earlier);
+        if (!fits(candidate)) break;
+        start = earlier;
+    }
+    std::string_view tail = tail_room.substr(start);
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        if (is_separator(tail[i])) {
+            tail.remove_prefix(i);
+            break;
+        }
+    }
+    lines.push_back(std::string(ellipsis) + std::string(tail));
+    return lines;
+}
+
+bool path_block(const FontSet& fonts, std::string_view path, float size, ImU32 color, std::size_t max_lines,
+                float width) {
+    const auto measure = [&](std::string_view s) { return text_size(fonts, s, size, FontFamily::proportional).x; };
+    const float line_width = width > 0 ? width : ImGui::GetContentRegionAvail().x;
+    const std::vector<std::string> lines = path_lines(path, std::max(1.0f, line_width), max_lines, measure);
+    std::string joined;
+    std::string unbroken;
+    for (const std::string& line : lines) {
+        if (!joined.empty()) joined += '\n';
+        joined += line;
+        unbroken += line;
+    }
+    text(fonts, joined, size, FontFamily::proportional, color);
+    const bool cut = unbroken != path;
+    if (cut) hover_text(path);
+    return cut;
+}
+
+void close_popup_on_escape() {
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) ImGui::CloseCurrentPopup();
+}
+
 float button_width(const FontSet& fonts, const char* label, ButtonStyle style) {
     const float size = style == ButtonStyle::small ? 12.5f : 14.0f;
     const bool filled = style == ButtonStyle::primary || style == ButtonStyle::danger;
@@ -103,9 +208,11 @@ bool styled_button(const FontSet& fonts, const char* label, bool enabled, Button
     const bool small = style == ButtonStyle::small;
     FontScope font(fonts.get(filled ? FontFamily::semibold : FontFamily::proportional, small ? 12.5f : 14.0f));
     int colors = 0;
+    // A filled button darkens on hover and is outlined in its resting colour;
+    // the others are outlined in teal.
+    const ImU32 fill = danger ? palette::danger : palette::teal;
+    const ImU32 pressed = danger ? palette::danger_dark : palette::teal_dark;
     if (filled) {
-        const ImU32 fill = danger ? palette::danger : palette::teal;
-        const ImU32 pressed = danger ? palette::danger : palette::teal_dark;
         ImGui::PushStyleColor(ImGuiCol_Button, fill);
         ImGui::PushStyleColor(ImGuiCol_ButtonHovered, pressed);
         ImGui::PushStyleColor(ImGuiCol_ButtonActive, pressed);
@@ -120,7 +227,7 @@ bool styled_button(const FontSet& fonts, const char* label, bool enabled, Button
     ImGui::PopStyleColor(colors);
     if (enabled && ImGui::IsItemHovered()) {
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-        const ImU32 border = ImGui::IsItemActive() ? palette::teal_dark : palette::teal;
+        const ImU32 border = ImGui::IsItemActive() ? pressed : fill;
         ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), border,
                                             ImGui::GetStyle().FrameRounding, 0, 1.0f);
     }
@@ -242,23 +349,26 @@ void vertical_space(float height) {
 }
 
 void begin_panel(const char* id, ImVec2 pos, ImVec2 size, ImU32 fill, float padding_x, float padding_top,
-                 float padding_bottom) {
+                 float padding_bottom, PanelScroll scroll) {
     // The toolkit keeps one vertical window padding: the bottom one; the
     // content then starts lower by the difference.
-    begin_panel(id, pos, size, fill, ImVec2(padding_x, padding_bottom));
+    begin_panel(id, pos, size, fill, ImVec2(padding_x, padding_bottom), scroll);
     ImGui::SetCursorPosY(padding_top);
 }
 
-void begin_panel(const char* id, ImVec2 pos, ImVec2 size, ImU32 fill, ImVec2 padding) {
+void begin_panel(const char* id, ImVec2 pos, ImVec2 size, ImU32 fill, ImVec2 padding, PanelScroll scroll) {
     ImGui::SetNextWindowPos(pos);
     ImGui::SetNextWindowSize(size);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, fill);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
-    ImGui::Begin(id, nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse);
+    ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
+                             ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                             ImGuiWindowFlags_NoBringToFrontOnFocus;
+    // A scrolling panel shows its bar only while its content is taller than it.
+    if (scroll == PanelScroll::none) flags |= ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+    ImGui::Begin(id, nullptr, flags);
     ImGui::PopStyleVar(3);
     ImGui::PopStyleColor();
 }

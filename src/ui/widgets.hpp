@@ -3,8 +3,11 @@
 // rows that wrap.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "imgui.h"
 #include "ui/palette.hpp"
@@ -24,6 +27,22 @@ bool text_ellipsis(const FontSet& fonts, std::string_view text, float max_width,
                    ImU32 color, const char* id = "##line");
 
 ImVec2 text_size(const FontSet& fonts, std::string_view text, float size, FontFamily family);
+
+// A path laid out in at most `max_lines` lines of at most `width` (as
+// `measure` finds it): broken after a separator where one fits, else between
+// characters. A path that needs more lines loses its middle to "…", so both
+// its start and its final names show.
+std::vector<std::string> path_lines(std::string_view path, float width, std::size_t max_lines,
+                                    const std::function<float(std::string_view)>& measure);
+
+// Draws a path by path_lines in `width` (the available width when 0); the
+// whole path shows on hover when it was cut. True when it was cut.
+bool path_block(const FontSet& fonts, std::string_view path, float size, ImU32 color, std::size_t max_lines,
+                float width = 0);
+
+// Closes the popup being drawn when Escape is pressed (the toolkit leaves
+// that to keyboard navigation, which the window does not use).
+void close_popup_on_escape();
 
 enum class ButtonStyle { normal, primary, small, danger };
 
@@ -131,11 +150,13 @@ void vertical_space(float height);
 
 // A fixed panel of the window: no title, no moving, no rounding, no
 // border. Pair with ImGui::End().
-void begin_panel(const char* id, ImVec2 pos, ImVec2 size, ImU32 fill, ImVec2 padding);
+enum class PanelScroll { none, vertical };
+void begin_panel(const char* id, ImVec2 pos, ImVec2 size, ImU32 fill, ImVec2 padding,
+                 PanelScroll scroll = PanelScroll::none);
 // The same with different top and bottom margins (left and right stay
 // `padding_x`).
 void begin_panel(const char* id, ImVec2 pos, ImVec2 size, ImU32 fill, float padding_x, float padding_top,
-                 float padding_bottom);
+                 float padding_bottom, PanelScroll scroll = PanelScroll::none);
 
 // A caption over a large value.
 void stat_tile(const FontSet& fonts, std::string_view caption, std::string_view value);

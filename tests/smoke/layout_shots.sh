@@ -2,8 +2,12 @@
 # Screenshots of the real window for looking at its layout: at the smallest
 # (950 × 650) and the initial (1200 × 820) size, with a long home folder,
 # idle, with a status banner, during a scan (pointer on a greyed button),
-# and after it (Overview scrolled to the cards). Needs Xvfb, ImageMagick and
-# python3 (tests/smoke/x11_drive.py moves, resizes and clicks).
+# and after it (Overview scrolled to the cards). Then the most crowded list
+# page at the smallest size: the result banner of a cleanup (two hard links
+# of the copied files moved to a Trash inside the temporary folder) and a new
+# scan running above the Largest files table, and that page scrolled to its
+# end. Needs Xvfb, ImageMagick and python3 (tests/smoke/x11_drive.py moves,
+# resizes, clicks and presses keys).
 #
 #   layout_shots.sh OUTDIR PROGRAM
 set -euo pipefail
@@ -44,5 +48,25 @@ for size in 1200x820 950x650; do
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
 done
+
+HOME=$home XDG_DATA_HOME=$work/data "$program" >/dev/null 2>&1 &
+pid=$!
+sleep 8
+$drive resize Tidewell 950 650; sleep 2
+$drive move 600 300; sleep 0.5
+$drive key F5; sleep 25                        # a report of the home folder
+$drive click 120 180; sleep 1.5                # "Largest files" in the navigation
+$drive click 312 333; sleep 0.8                # the first two rows' check boxes
+$drive click 312 387; sleep 0.8
+$drive click 862 623; sleep 0.5                # "Review selected (2)" in the selection bar
+$drive move 600 300; sleep 0.3; $drive move 610 310; sleep 1
+$drive click 756 462; sleep 3                  # "Move 2 files to Recycle Bin"
+$drive move 600 300; sleep 0.3; $drive move 930 640; sleep 1
+$drive key F5; sleep 0.6                       # a new scan: its card above the table
+import -window root -crop 950x650+0+0 "$out/950-worst-case.png"
+$drive scroll 400 10 20; sleep 0.2             # the page scrolled to its end, the scan still running
+import -window root -crop 950x650+0+0 "$out/950-worst-case-scrolled.png"
+kill "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
 SHOTS
 echo "layout_shots: $(ls "$out"/*.png | wc -l) screenshots in $out"

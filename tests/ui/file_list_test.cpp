@@ -2,12 +2,17 @@
 // what is enabled while jobs run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/text.hpp"
+#include "imgui_internal.h"
 #include "platform/file_system.hpp"
 #include "support/fixture.hpp"
 #include "support/ui_harness.hpp"
 #include "ui/format.hpp"
 #include "ui/list_view.hpp"
+#include "ui/palette.hpp"
 #include "ui/views.hpp"
 
 namespace tidewell {
@@ -66,6 +71,47 @@ protected:
     }
 
     void right_click_row(std::size_t row) { click_at(row_point(row), 1); }
+
+    // A key press of one frame, with the modifiers held meanwhile.
+    void press(ImGuiKey key, bool ctrl = false) {
+        ImGuiIO& io = ImGui::GetIO();
+        const int code = 400 + key;
+        io.KeyMap[key] = code;
+        io.KeyCtrl = ctrl;
+        io.KeysDown[code] = true;
+        frame();
+        io.KeysDown[code] = false;
+        io.KeyCtrl = false;
+        frame();
+        frame();
+    }
+
+    // The table position of the first row drawn.
+    std::optional<int> first_drawn_row() {
+        frame();
+        std::optional<int> first;
+        for (const auto& i : ItemProbe::items()) {
+            if (!i.label.starts_with("##select")) continue;
+            const int row = std::stoi(i.label.substr(8));
+            if (!first || row < *first) first = row;
+        }
+        return first;
+    }
+
+    void wheel_at(ImVec2 point, float notches) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = point;
+        frame();
+        io.MouseWheel = notches;
+        frame();
+        io.MouseWheel = 0;
+        frame();
+        frame();
+    }
+
+    void add_files(std::vector<FileEntry>& list, int count) {
+        for (int i = 0; i < count; ++i) list.push_back(entry("t/f" + std::to_string(i), 100000 - i, true));
+    }
 
     testing::TempTree tree;
     ScanReport report;
@@ -337,6 +383,173 @@ TEST_F(FileListTest, OverviewCardsOpenTheRowMenus) {
     click("Scan this folder");
     finish_scan();
     EXPECT_EQ(app().report->root.filename(), "docs");
+}
+
+TEST_F(FileListTest, LongListsMoveByWheelAndPageKeys) {
+    report.temporary_files.clear();
+    add_files(report.temporary_files, 10000);
+    show(Tab::TemporaryFiles);
+    ASSERT_EQ(first_drawn_row(), 0);
+    const float pitch = 46 + ImGui::GetStyle().ItemSpacing.y;
+
+    wheel_at(centre(item("##select1")), -1);
+    EXPECT_EQ(first_drawn_row(), 3) << "one notch moves three rows";
+    wheel_at(centre(item("##select4")), 1);
+    EXPECT_EQ(first_drawn_row(), 0);
+
+    const ImGuiWindow* rows = nullptr;
+    for (const ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+        if (std::string(window->Name).find("##rows") != std::string::npos) rows = window;
+    }
+    ASSERT_NE(rows, nullptr);
+    const float page_rows = (rows->Size.y - pitch) / pitch;
+    press(ImGuiKey_PageDown);
+    const int after_page = first_drawn_row().value_or(-1);
+    EXPECT_NEAR(after_page, page_rows, 1.0f);
+    press(ImGuiKey_PageDown);
+    EXPECT_NEAR(first_drawn_row().value_or(-1), 2 * page_rows, 2.0f);
+    press(ImGuiKey_PageUp);
+    EXPECT_EQ(first_drawn_row(), after_page);
+    press(ImGuiKey_End);
+    EXPECT_TRUE(present("##select9999"));
+    press(ImGuiKey_Home);
+    EXPECT_EQ(first_drawn_row(), 0);
+
+    // While the filter field takes the keys, they stay there.
+    click("##filter");
+    press(ImGuiKey_End);
+    EXPECT_EQ(first_drawn_row(), 0);
+    EXPECT_FALSE(present("##select9999"));
+}
+
+TEST_F(FileListTest, RowMenuClosesOnEscapeAndMarksItsRow) {
+    show(Tab::LargestFiles);
+    const auto outlined = [&](std::size_t row) {
+        frame();
+        const ImVec2 point = row_point(row);
+        for (const ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+            if (std::string(window->Name).find("##rows") == std::string::npos) continue;
+            for (const ImDrawVert& v : window->DrawList->VtxBuffer) {
+                if (v.col == palette::teal && std::abs(v.pos.y - point.y) < 23) return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_FALSE(outlined(1));
+    right_click_row(1);
+    EXPECT_TRUE(present("Reveal in Explorer"));
+    ImGui::GetIO().MousePos = ImVec2(-1, -1);  // the pointer leaves the row: the mark stays
+    EXPECT_TRUE(outlined(1));
+    EXPECT_FALSE(outlined(0));
+    press(ImGuiKey_Escape);
+    EXPECT_FALSE(present("Reveal in Explorer"));
+    EXPECT_FALSE(outlined(1));
+
+    // The Overview's menus close the same way.
+    app().tab = Tab::Overview;
+    click_at(centre(item("notes.txt")), 1);
+    EXPECT_TRUE(present("Copy path"));
+    press(ImGuiKey_Escape);
+    EXPECT_FALSE(present("Copy path"));
+}
+
+TEST_F(FileListTest, ShiftClickSelectsARangeAndCtrlASelectsAllShown) {
+    report.largest_files.push_back(entry("e.bin", 50, true));
+    report.largest_files.push_back(entry("f.bin", 40, true));
+    show(Tab::LargestFiles);  // big.iso, locked.dll (protected), notes.txt, e.bin, f.bin
+    const auto shift_click = [&](const std::string& label) {
+        ImGui::GetIO().KeyShift = true;
+        click(label);
+        ImGui::GetIO().KeyShift = false;
+    };
+    click("##select0");
+    shift_click("##select3");
+    EXPECT_EQ(app().selection.size(), 3u);
+    EXPECT_TRUE(app().selection.contains(tree / "e.bin"));
+    EXPECT_FALSE(app().selection.contains(tree / "sys/locked.dll"));
+    EXPECT_FALSE(app().selection.contains(tree / "f.bin"));
+
+    // The range runs in view order, from the last plain click.
+    click("Clear selection");
+    click("Size  ↓##sort");  // ascending: f.bin, e.bin, notes.txt, locked.dll, big.iso
+    click("##select4");      // big.iso
+    click("##select4");      // and off again: still the anchor
+    shift_click("##select1");
+    EXPECT_EQ(app().selection.size(), 3u);
+    EXPECT_TRUE(app().selection.contains(tree / "big.iso"));
+    EXPECT_TRUE(app().selection.contains(tree / "docs/notes.txt"));
+    EXPECT_TRUE(app().selection.contains(tree / "e.bin"));
+
+    // Ctrl+A: the shown recyclable rows, only outside the filter field.
+    click("Clear selection");
+    click("##filter");
+    ImGui::GetIO().AddInputCharactersUTF8(".bin");
+    frame();
+    press(ImGuiKey_A, true);
+    EXPECT_TRUE(app().selection.empty()) << "Ctrl+A in the field selects its text";
+    click_at(ImVec2(1, 1));  // leaves the field
+    press(ImGuiKey_A, true);
+    EXPECT_EQ(app().selection.size(), 2u);
+    EXPECT_TRUE(app().selection.contains(tree / "f.bin"));
+
+    // The same rules as "Select all shown": nothing changes during a cleanup.
+    auto [sender, receiver] = make_channel<RecycleOutcome>();
+    app().cleanup_job = CleanupJob{std::move(receiver)};
+    app().filter_text.clear();
+    press(ImGuiKey_A, true);
+    app().apply(ui_action::SelectRange{tree / "big.iso"});
+    EXPECT_EQ(app().selection.size(), 2u);
+    app().cleanup_job.reset();
+    app().tab = Tab::Folders;
+    app().selection.clear();
+    press(ImGuiKey_A, true);
+    EXPECT_TRUE(app().selection.empty());
+}
+
+TEST_F(FileListTest, ReviewDialogDrawsOnlyTheRowsInView) {
+    std::vector<FileEntry> files;
+    add_files(files, 10000);
+    fs::path deep = tree.root();
+    for (int i = 0; i < 30; ++i) deep /= "a-long-folder-name-" + std::to_string(i);
+    files.push_back(entry("x", 1, true));
+    files.back().path = deep / "last.bin";
+    app().review = files;
+    const std::string prefix = display_path(tree / "t");
+    const auto drawn = [&] {
+        frame();  // a dialog's first frame only measures it
+        frame();
+        std::vector<std::string> paths;
+        for (const auto& i : ItemProbe::items()) {
+            if (i.label.starts_with(prefix)) paths.push_back(i.label);
+        }
+        return paths;
+    };
+    const auto first = drawn();
+    ASSERT_FALSE(first.empty());
+    EXPECT_LT(first.size(), 12u);
+    EXPECT_EQ(first.front(), display_path(tree / "t/f0"));
+
+    const ProbedItem* row = ItemProbe::find(display_path(tree / "t/f1"));
+    ASSERT_NE(row, nullptr);
+    const ImVec2 row_at = centre(*row);
+    wheel_at(row_at, -1);
+    EXPECT_EQ(drawn().front(), display_path(tree / "t/f3"));
+    wheel_at(row_at, -100000);
+    const auto last = drawn();
+    EXPECT_LT(last.size(), 12u);
+    EXPECT_EQ(last.back(), display_path(tree / "t/f9999"));
+    // The deep path at the end shows in two lines, its middle cut; whole on hover.
+    const ProbedItem* cut = nullptr;
+    for (const auto& i : ItemProbe::items()) {
+        if (i.label.ends_with("/last.bin") && i.label.find("…") != std::string::npos) cut = &i;
+    }
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(std::count(cut->label.begin(), cut->label.end(), '\n'), 1);
+    ImGui::GetIO().MousePos = centre(*cut);
+    frame();
+    frame();
+    const ImGuiWindow* tooltip = ImGui::FindWindowByName("##Tooltip_00");
+    EXPECT_TRUE(tooltip != nullptr && tooltip->Active);
 }
 
 }  // namespace

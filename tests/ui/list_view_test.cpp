@@ -185,5 +185,36 @@ TEST(Selection, ReviewListIsLargestFirstStableAndRecyclableOnly) {
     EXPECT_TRUE(review_list(std::nullopt, selection).empty());
 }
 
+TEST(Selection, RangeFollowsTheViewOrderAndSkipsProtectedRows) {
+    const std::vector<FileEntry> list = {file("a", 1, 1), file("b", 2, 1), file("locked", 3, 1, false),
+                                         file("c", 4, 1), file("d", 5, 1)};
+    const std::vector<std::size_t> view = {4, 3, 2, 1, 0};  // d c locked b a, as sorted by size
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> rows;
+        std::optional<std::string> anchor;
+        std::string target;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"downwards", view, "c", "a", {"c", "b", "a"}},
+        {"upwards, both ends included", view, "a", "c", {"c", "b", "a"}},
+        {"anchor is the target", view, "b", "b", {"b"}},
+        {"no anchor: the target alone", view, std::nullopt, "b", {"b"}},
+        {"anchor hidden by the filter: the target alone", {3, 1, 0}, "d", "a", {"a"}},
+        {"rows hidden between the ends are not added", {4, 0}, "d", "a", {"d", "a"}},
+        {"target not shown: nothing", {4, 3}, "d", "a", {}},
+        {"protected target", view, "d", "locked", {"d", "c"}},
+        {"rows out of the list are skipped", {4, 9, 3}, "d", "c", {"d", "c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto anchor = c.anchor ? std::optional<fs::path>(at(*c.anchor)) : std::nullopt;
+        std::vector<fs::path> expected;
+        for (const std::string& name : c.expected) expected.push_back(at(name));
+        EXPECT_EQ(range_paths(list, c.rows, anchor, at(c.target)), expected);
+    }
+}
+
 }  // namespace
 }  // namespace tidewell

@@ -67,4 +67,21 @@ inline std::vector<std::wstring> static_texts(HWND hwnd) {
     return texts;
 }
 
+// Whether a window inside `hwnd`, at any depth, shows exactly `text`.
+inline bool has_descendant_with_text(HWND hwnd, const std::wstring& text) {
+    struct Search {
+        const std::wstring& text;
+        bool found = false;
+    } search{text};
+    EnumChildWindows(
+        hwnd,
+        [](HWND child, LPARAM parameter) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(parameter);
+            s.found = window_text(child) == s.text;
+            return !s.found;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 }  // namespace tidewell::testing

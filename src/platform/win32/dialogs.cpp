@@ -4,10 +4,15 @@
 #include "platform/dialogs.hpp"
 
 #include <windows.h>
+#include <shlobj.h>
 #include <shobjidl.h>
 
+#include <optional>
+
+#include "core/paths.hpp"
 #include "platform/os_error.hpp"
 #include "platform/win32/main_window.hpp"
+#include "platform/win32/shell_item.hpp"
 #include "platform/win32/windows_text.hpp"
 
 namespace tidewell::platform {
@@ -45,6 +50,17 @@ DialogResult show(IFileDialog* dialog) {
     return std::optional<std::filesystem::path>(std::move(path));
 }
 
+// The shell item the picker starts in: the folder itself, else the nearest
+// folder above it that the shell can show (a folder too deep for it, or one
+// removed since the scan).
+bool starting_folder(const std::filesystem::path& start, ComPtr<IShellItem>& folder) {
+    for (std::optional<std::filesystem::path> at = start; at; at = parent_folder(*at)) {
+        const auto list = win32::item_id_list(*at);
+        if (list && SUCCEEDED(SHCreateItemFromIDList(list->get(), IID_PPV_ARGS(folder.out())))) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 DialogResult pick_folder(std::string_view title, const std::filesystem::path& start) {
@@ -57,9 +73,7 @@ DialogResult pick_folder(std::string_view title, const std::filesystem::path& st
     dialog->SetTitle(win32::to_wide(title).c_str());
     if (!start.empty()) {
         ComPtr<IShellItem> folder;
-        if (SUCCEEDED(SHCreateItemFromParsingName(start.c_str(), nullptr, IID_PPV_ARGS(folder.out())))) {
-            dialog->SetFolder(folder.p);
-        }
+        if (starting_folder(start, folder)) dialog->SetFolder(folder.p);
     }
     return show(dialog.p);
 }

@@ -1,4 +1,5 @@
 #include "core/paths.hpp"
+#include "core/windows_arguments.hpp"
 
 #include <gtest/gtest.h>
 

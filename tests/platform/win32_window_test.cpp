@@ -319,6 +319,11 @@ TEST(WindowSizing, TheContentFollowsTheBorderWhileItIsDragged) {
     float width_before = 0, widest_while_dragging = 0;
     int frames_while_dragging = 0;
     std::thread driver;
+    // Windows' default: the window is resized while the border moves, not
+    // only when it is let go.
+    BOOL full_drag = TRUE;
+    SystemParametersInfoW(SPI_GETDRAGFULLWINDOWS, 0, &full_drag, 0);
+    SystemParametersInfoW(SPI_SETDRAGFULLWINDOWS, TRUE, nullptr, 0);
     run_script([&](int frame, HWND hwnd) {
         const float width = ImGui::GetIO().DisplaySize.x;
         if (phase == before) width_before = width;
@@ -343,23 +348,25 @@ TEST(WindowSizing, TheContentFollowsTheBorderWhileItIsDragged) {
         return phase != released || frame < 4;
     });
     if (driver.joinable()) driver.join();
+    SystemParametersInfoW(SPI_SETDRAGFULLWINDOWS, full_drag, nullptr, 0);
     EXPECT_GT(frames_while_dragging, 0) << "no frame was drawn while the border moved";
     EXPECT_GT(widest_while_dragging, width_before);
 }
 
 // The scan records verbatim paths ("\\?\C:\…"), which the shell's parser
-// rejects; the picker must still open in the scanned folder. It shows the
-// folder's name in its location box.
-std::optional<std::wstring> picker_location(const fs::path& start, const std::vector<std::wstring>& names) {
-    std::optional<std::wstring> shown;
+// rejects; the picker must still open in the scanned folder. Which folder
+// it shows is told by the names it lists: the first of `names` it lists.
+std::optional<std::wstring> picker_listing(const fs::path& start, const std::vector<std::wstring>& names) {
+    std::optional<std::wstring> listed;
     run_script([&](int, HWND) {
         std::thread closer([&] {
             HWND picker = testing::wait_for_window(GetCurrentProcessId(), L"Tidewell picker test", [] { return false; },
                                                    30s);
             if (picker == nullptr) return;
-            for (int attempt = 0; attempt < 100 && !shown; ++attempt) {
+            for (int attempt = 0; attempt < 100 && !listed; ++attempt) {
+                const std::vector<std::wstring> shown = testing::shown_texts(picker);
                 for (const std::wstring& name : names) {
-                    if (testing::has_descendant_with_text(picker, name)) shown = name;
+                    if (std::ranges::find(shown, name) != shown.end()) listed = name;
                 }
                 std::this_thread::sleep_for(100ms);
             }
@@ -370,14 +377,15 @@ std::optional<std::wstring> picker_location(const fs::path& start, const std::ve
         EXPECT_TRUE(picked) << picked.error();
         return false;
     });
-    return shown;
+    return listed;
 }
 
 TEST(WindowDialogs, ThePickerOpensInTheScannedFolder) {
     testing::TempTree tree;
     const fs::path folder = tree.folder(L"scanned \u00E9t\u00E9 folder");
-    const auto shown = picker_location(L"\\\\?\\" + folder.wstring(), {folder.filename().wstring()});
-    EXPECT_EQ(shown, folder.filename().wstring());
+    tree.folder(folder / L"inside the scanned folder");
+    const auto listed = picker_listing(L"\\\\?\\" + folder.wstring(), {L"inside the scanned folder"});
+    EXPECT_EQ(listed, L"inside the scanned folder");
 }
 
 // A folder deeper than the shell reaches: the picker opens in the folder
@@ -390,12 +398,11 @@ TEST(WindowDialogs, AFolderTooDeepForTheShellOpensThePickerOnItsWay) {
         names.emplace_back(60, letter);
         folder /= names.back();
     }
-    fs::create_directories(folder);
-    const auto shown = picker_location(folder, names);
-    EXPECT_TRUE(shown) << "the picker opened somewhere else";
+    names.emplace_back(L"inside the scanned folder");
+    fs::create_directories(folder / names.back());
+    EXPECT_TRUE(picker_listing(folder, names)) << "the picker opened off the folder's way";
     std::error_code ignored;
     fs::remove_all(L"\\\\?\\" + tree.root().wstring(), ignored);
 }
-
 }  // namespace
 }  // namespace tidewell

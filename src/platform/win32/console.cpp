@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "core/paths.hpp"
+#include "core/windows_arguments.hpp"
 #include "platform/win32/windows_text.hpp"
 
 namespace tidewell::platform {

@@ -66,8 +66,9 @@ void win32::set_open_folder_and_select(OpenFolderAndSelect function) {
 }
 
 std::expected<void, std::string> reveal_in_file_manager(const std::filesystem::path& path) {
-    // File Explorer's "/select," takes neither paths of MAX_PATH characters
-    // or more nor names with commas; the shell's own item carries both.
+    // File Explorer's "/select," argument is cut at commas and takes no path
+    // of MAX_PATH characters or more; the shell's own item for the file has
+    // neither limit (a long path reaches it in its short form, where it has one).
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     const std::expected<void, std::string> shown = [&]() -> std::expected<void, std::string> {
         const auto item = win32::item_id_list(path);

@@ -404,7 +404,9 @@ TEST(AppIcon, EverySizeIsTheSameDrawingWithSmoothEdges) {
             blended = blended || (icon[i] > 0 && icon[i] < 255);
         }
         EXPECT_NEAR(coverage / (static_cast<double>(size) * size), 3.14159 * 31 * 31 / (64.0 * 64.0), 0.03);
-        if (size != APP_ICON_SIZE) EXPECT_TRUE(blended);
+        if (size != APP_ICON_SIZE) {
+            EXPECT_TRUE(blended);
+        }
     }
 }
 

@@ -23,7 +23,7 @@ enum class TrailingBackslash { usual, kept };
 // quote when it starts with one, else to the first blank or tab; arguments
 // are separated by blanks and tabs; 2n backslashes before a quote give n and
 // the quote opens or closes quoting, 2n + 1 give n and a literal quote; two
-// quotes inside quoting give a literal quote.
+// quotes inside quoting give a literal quote and end the quoting.
 template <typename CharT>
 std::vector<std::basic_string<CharT>> split_windows_arguments(std::basic_string_view<CharT> line,
                                                               TrailingBackslash rule = TrailingBackslash::usual) {
@@ -40,8 +40,8 @@ std::vector<std::basic_string<CharT>> split_windows_arguments(std::basic_string_
         while (i < line.size() && blank(line[i])) ++i;
         if (i >= line.size()) break;
         std::basic_string<CharT> argument;
-        bool quoted = false;
-        while (i < line.size() && (quoted || !blank(line[i]))) {
+        int quotes = 0;  // 1 inside quotes; counts a run of quotes meanwhile
+        while (i < line.size() && (quotes != 0 || !blank(line[i]))) {
             std::size_t backslashes = 0;
             while (i < line.size() && line[i] == CharT('\\')) ++backslashes, ++i;
             if (i >= line.size() || line[i] != CharT('"')) {
@@ -50,22 +50,28 @@ std::vector<std::basic_string<CharT>> split_windows_arguments(std::basic_string_
                 continue;
             }
             const bool ends_argument = i + 1 >= line.size() || blank(line[i + 1]);
-            if (backslashes % 2 == 1 && quoted && ends_argument && rule == TrailingBackslash::kept) {
-                argument.append(backslashes / 2 + 1, CharT('\\'));
-                quoted = false;
-            } else if (backslashes % 2 == 1) {
-                argument.append(backslashes / 2, CharT('\\'));
-                argument += CharT('"');
-            } else {
-                argument.append(backslashes / 2, CharT('\\'));
-                if (quoted && i + 1 < line.size() && line[i + 1] == CharT('"')) {
-                    argument += CharT('"');
-                    ++i;
+            ++i;
+            if (backslashes % 2 == 1) {
+                if (rule == TrailingBackslash::kept && quotes != 0 && ends_argument) {
+                    argument.append(backslashes / 2 + 1, CharT('\\'));
+                    quotes = 0;
                 } else {
-                    quoted = !quoted;
+                    argument.append(backslashes / 2, CharT('\\'));
+                    argument += CharT('"');
+                }
+                continue;
+            }
+            argument.append(backslashes / 2, CharT('\\'));
+            // A run of quotes: each third one is a literal quote; the run
+            // leaves quoting on only when one quote of it is left over.
+            ++quotes;
+            for (; i < line.size() && line[i] == CharT('"'); ++i) {
+                if (++quotes == 3) {
+                    argument += CharT('"');
+                    quotes = 0;
                 }
             }
-            ++i;
+            if (quotes == 2) quotes = 0;
         }
         arguments.push_back(std::move(argument));
     }

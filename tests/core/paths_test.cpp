@@ -137,7 +137,8 @@ TEST(SplitWindowsArguments, UsualConventionAndTheTrailingBackslashKept) {
         {R"(tidewell.exe a\\\"b "c d" e\f)", {R"(a\"b)", "c d", R"(e\f)"}, {R"(a\"b)", "c d", R"(e\f)"}},
         // Outside quotes an escaped quote stays a quote.
         {R"(tidewell.exe D:\" x)", {R"(D:")", "x"}, {R"(D:")", "x"}},
-        {R"("C:\Program Files\tidewell.exe" "" "a""b")", {"", R"(a"b)"}, {"", R"(a"b)"}},
+        // Two quotes inside quoting are a quote, and quoting ends there.
+        {R"("C:\Program Files\tidewell.exe" "" "a""b" x"y"z)", {"", R"(a"b xyz)"}, {"", R"(a"b xyz)"}},
         {"tidewell.exe   ", {}, {}},
         {R"("C:\unterminated name)", {}, {}},
     };

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/text.hpp"
 #include "platform/shell.hpp"
 #include "platform/win32/recycle_com.hpp"
 #include "platform/win32/shell_item.hpp"
@@ -44,6 +47,22 @@ HRESULT recording_open(PCIDLIST_ABSOLUTE item) {
     ++shell_log.opened;
     shell_log.opened_that_item = item == shell_log.handed_out;
     return shell_log.answer;
+}
+
+// Whether both names lead to the one file (volume and file index).
+bool same_file(const fs::path& a, const fs::path& b) {
+    const auto identity = [](const fs::path& path) -> std::optional<std::pair<DWORD, ULONGLONG>> {
+        HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+        BY_HANDLE_FILE_INFORMATION info{};
+        const BOOL read = GetFileInformationByHandle(handle, &info);
+        CloseHandle(handle);
+        if (!read) return std::nullopt;
+        return std::pair{info.dwVolumeSerialNumber, (ULONGLONG{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+    };
+    const auto first = identity(a);
+    return first && first == identity(b);
 }
 
 class Reveal : public ::testing::Test {
@@ -84,11 +103,7 @@ TEST_F(Reveal, ALongPathReachesTheShellAsAnItemOfAFormItCanParse) {
     ASSERT_EQ(shell_log.parsed.size(), 1u);
     const std::wstring& parsed = shell_log.parsed[0];
     EXPECT_LT(parsed.size(), static_cast<std::size_t>(MAX_PATH));
-    // The short form of the same file: its long form is the path revealed.
-    std::wstring long_form(32768, L'\0');
-    const DWORD length = GetLongPathNameW((L"\\\\?\\" + parsed).c_str(), long_form.data(), 32768);
-    long_form.resize(length);
-    EXPECT_EQ(long_form, file.native());
+    EXPECT_TRUE(same_file(parsed, file)) << path_text(fs::path(parsed));
     EXPECT_EQ(shell_log.opened, 1);
     EXPECT_TRUE(shell_log.opened_that_item);
 }

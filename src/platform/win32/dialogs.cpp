@@ -8,6 +8,7 @@
 #include <shobjidl.h>
 
 #include <optional>
+#include <utility>
 
 #include "core/paths.hpp"
 #include "platform/os_error.hpp"
@@ -50,13 +51,28 @@ DialogResult show(IFileDialog* dialog) {
     return std::optional<std::filesystem::path>(std::move(path));
 }
 
+// Whether the dialog can show the folder: its full path, as the item gives
+// it back, fits MAX_PATH (an item made from a short form may not).
+bool showable(IShellItem* folder) {
+    wchar_t* path = nullptr;
+    if (FAILED(folder->GetDisplayName(SIGDN_FILESYSPATH, &path))) return false;
+    const bool fits = wcslen(path) < MAX_PATH;
+    CoTaskMemFree(path);
+    return fits;
+}
+
 // The shell item the picker starts in: the folder itself, else the nearest
-// folder above it that the shell can show (a folder too deep for it, or one
-// removed since the scan).
+// folder above it that the dialog can show (a folder too deep for it, or
+// one removed since the scan).
 bool starting_folder(const std::filesystem::path& start, ComPtr<IShellItem>& folder) {
     for (std::optional<std::filesystem::path> at = start; at; at = parent_folder(*at)) {
+        ComPtr<IShellItem> item;
         const auto list = win32::item_id_list(*at);
-        if (list && SUCCEEDED(SHCreateItemFromIDList(list->get(), IID_PPV_ARGS(folder.out())))) return true;
+        if (!list || FAILED(SHCreateItemFromIDList(list->get(), IID_PPV_ARGS(item.out()))) || !showable(item.p)) {
+            continue;
+        }
+        std::swap(folder.p, item.p);
+        return true;
     }
     return false;
 }

@@ -37,7 +37,7 @@ int export_report(const ScanReport& report, const platform::Argument& json_path)
 
 }  // namespace
 
-ParsedArguments parse_arguments(const std::vector<platform::Argument>& arguments) {
+ParsedArguments parse_arguments(const std::vector<platform::Argument>& arguments, PathSyntax syntax) {
     ParsedArguments parsed;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& text = arguments[i].text;
@@ -54,6 +54,13 @@ ParsedArguments parse_arguments(const std::vector<platform::Argument>& arguments
         } else {
             parsed.outcome = ParsedArguments::Outcome::unknown_argument;
             parsed.unknown = text;
+            return parsed;
+        }
+    }
+    for (const auto* path : {&parsed.scan_path, &parsed.json_path}) {
+        if (syntax == PathSyntax::windows && *path && (*path)->text.find('"') != std::string::npos) {
+            parsed.outcome = ParsedArguments::Outcome::quoted_path;
+            parsed.unknown = (*path)->text;
             return parsed;
         }
     }
@@ -99,6 +106,10 @@ int run_command_line(const std::vector<platform::Argument>& arguments) {
             return 2;
         case ParsedArguments::Outcome::missing_scan:
             platform::write_error("Missing --scan PATH\n" + std::string(USAGE_TEXT));
+            return 2;
+        case ParsedArguments::Outcome::quoted_path:
+            platform::write_error("A path cannot contain a quotation mark: " + parsed.unknown + "\n" +
+                                  std::string(QUOTED_PATH_HINT));
             return 2;
         case ParsedArguments::Outcome::scan:
             break;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/paths.hpp"
 #include "platform/console.hpp"
 #include "scanner/records.hpp"
 
@@ -19,14 +20,22 @@ inline constexpr std::string_view USAGE_TEXT =
     "Run without arguments to open the Tidewell window.\n";
 
 struct ParsedArguments {
-    enum class Outcome { scan, help, unknown_argument, missing_scan };
+    enum class Outcome { scan, help, unknown_argument, missing_scan, quoted_path };
     Outcome outcome = Outcome::scan;
-    std::string unknown;  // the argument that was not understood
+    std::string unknown;  // the argument that was not understood, or the path with a quote
     std::optional<platform::Argument> scan_path;
     std::optional<platform::Argument> json_path;
 };
 
-ParsedArguments parse_arguments(const std::vector<platform::Argument>& arguments);
+// With Windows paths a path that holds a quote is refused (quoted_path):
+// no Windows name can contain one, and the line was most likely split at a
+// quoted folder that ends in a backslash.
+ParsedArguments parse_arguments(const std::vector<platform::Argument>& arguments,
+                                PathSyntax syntax = NATIVE_SYNTAX);
+
+// How to write a quoted folder that ends in a backslash, for the refusal.
+inline constexpr std::string_view QUOTED_PATH_HINT =
+    "A quoted folder that ends in a backslash needs two (\"D:\\\\\"), or leave the quotes out (D:\\).\n";
 
 // "\rScanning… 12 files, 1.5 KiB, 0 skipped    "
 std::string progress_line(const ScanProgress& progress);

@@ -1,4 +1,5 @@
 #include "core/paths.hpp"
+#include "core/windows_arguments.hpp"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,41 @@ TEST(QuoteWindowsArgument, FollowsTheCommandLineConvention) {
         {"tab\there", "\"tab\there\""},
     };
     for (const auto& [arg, quoted] : cases) EXPECT_EQ(quote_windows_argument<char>(arg), quoted) << arg;
+}
+
+// Lines after the program name, split by the usual convention and as a
+// person who quoted a folder ending in a backslash meant them.
+TEST(SplitWindowsArguments, UsualConventionAndTheTrailingBackslashKept) {
+    using Args = std::vector<std::string>;
+    struct Case {
+        std::string line;
+        Args usual;
+        Args kept;
+    };
+    const Case cases[] = {
+        {R"(tidewell.exe --scan "D:\")", {"--scan", R"(D:")"}, {"--scan", R"(D:\)"}},
+        {R"(tidewell.exe --scan "D:\" --json "C:\out dir\r.json")",
+         {"--scan", R"(D:" --json C:\out)", R"(dir\r.json)"},
+         {"--scan", R"(D:\)", "--json", R"(C:\out dir\r.json)"}},
+        {"tidewell.exe --scan \"\\\\server\\share\\\"\t--json x",
+         {"--scan", "\\\\server\\share\"\t--json x"},
+         {"--scan", "\\\\server\\share\\", "--json", "x"}},
+        // Doubled as the convention asks, or with the quote inside the
+        // argument: the same either way.
+        {R"(tidewell.exe --scan "D:\\")", {"--scan", R"(D:\)"}, {"--scan", R"(D:\)"}},
+        {R"(tidewell.exe --scan "C:\a\"b")", {"--scan", R"(C:\a"b)"}, {"--scan", R"(C:\a"b)"}},
+        {R"(tidewell.exe a\\\"b "c d" e\f)", {R"(a\"b)", "c d", R"(e\f)"}, {R"(a\"b)", "c d", R"(e\f)"}},
+        // Outside quotes an escaped quote stays a quote.
+        {R"(tidewell.exe D:\" x)", {R"(D:")", "x"}, {R"(D:")", "x"}},
+        // Two quotes inside quoting are a quote, and quoting ends there.
+        {R"("C:\Program Files\tidewell.exe" "" "a""b" x"y"z)", {"", R"(a"b xyz)"}, {"", R"(a"b xyz)"}},
+        {"tidewell.exe   ", {}, {}},
+        {R"("C:\unterminated name)", {}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(split_windows_arguments<char>(c.line), c.usual) << c.line;
+        EXPECT_EQ(split_windows_arguments<char>(c.line, TrailingBackslash::kept), c.kept) << c.line;
+    }
 }
 
 }  // namespace

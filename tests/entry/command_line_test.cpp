@@ -6,12 +6,16 @@
 #include <sstream>
 
 #include "core/text.hpp"
+#include "core/windows_arguments.hpp"
 #include "platform/file_system.hpp"
 #include "platform/os_error.hpp"
 #include "support/fixture.hpp"
 #include "support/refused_threads.hpp"
 #include "support/run_process.hpp"
 #ifdef _WIN32
+#include <windows.h>
+#include <shellapi.h>
+
 #include "support/junction.hpp"
 #endif
 
@@ -57,6 +61,22 @@ TEST(ParseArguments, FollowsTheCommandLineRules) {
         EXPECT_EQ(parsed.json_path ? std::optional(parsed.json_path->text) : std::nullopt, c.json);
     }
     EXPECT_EQ(parse_arguments(args({"-x"})).unknown, "-x");
+}
+
+// No Windows name holds a quote: one in a path means the command line was
+// split at a quoted folder that ends in a backslash. Elsewhere it is a name.
+TEST(ParseArguments, APathWithAQuoteIsRefusedOnlyOnWindows) {
+    using O = ParsedArguments::Outcome;
+    const auto windows = parse_arguments(args({"--scan", R"(D:" --json out.json)"}), PathSyntax::windows);
+    EXPECT_EQ(windows.outcome, O::quoted_path);
+    EXPECT_EQ(windows.unknown, R"(D:" --json out.json)");
+    const auto report = parse_arguments(args({"--scan", "C:\\", "--json", R"(a"b.json)"}), PathSyntax::windows);
+    EXPECT_EQ(report.outcome, O::quoted_path);
+    EXPECT_EQ(report.unknown, R"(a"b.json)");
+    // A later --scan replaces the quoted one; -h still wins.
+    EXPECT_EQ(parse_arguments(args({"--scan", R"(D:")", "--scan", "D:\\"}), PathSyntax::windows).outcome, O::scan);
+    EXPECT_EQ(parse_arguments(args({"--scan", R"(D:")", "-h"}), PathSyntax::windows).outcome, O::help);
+    EXPECT_EQ(parse_arguments(args({"--scan", R"(/tmp/say "hi")"}), PathSyntax::posix).outcome, O::scan);
 }
 
 TEST(ProgressLine, PlainCountsAndFormattedSize) {
@@ -264,6 +284,52 @@ TEST_F(CommandLine, ExportWritesVerbatimRootsAndNeverReplacesAFile) {
     const auto again = run_tidewell({"--scan", path_text(root), "--json", path_text(report)});
     EXPECT_EQ(again.exit_code, 1);
     EXPECT_TRUE(again.err.ends_with("Couldn't write report: " + platform::os_error_text(80) + "\n")) << again.err;
+}
+
+// The usual split is exactly the system's, so the second reading changes
+// nothing but the backslash before a closing quote.
+TEST(SplitWindowsArguments, TheUsualSplitIsTheSystems) {
+    const std::wstring lines[] = {
+        LR"(t.exe --scan "D:\")",
+        LR"(t.exe --scan "D:\" --json "C:\out dir\r.json")",
+        LR"(t.exe --scan "D:\\" a\\\"b "c d" e\f)",
+        LR"("C:\Program Files\t.exe" "" "a""b" x"y"z)",
+        L"t.exe \"\\\\server\\share\\\"\t--json x",
+        LR"(t.exe D:\" x)",
+    };
+    for (const std::wstring& line : lines) {
+        int count = 0;
+        wchar_t** argv = CommandLineToArgvW(line.c_str(), &count);
+        ASSERT_NE(argv, nullptr);
+        const std::vector<std::wstring> system(argv + 1, argv + count);
+        LocalFree(argv);
+        EXPECT_EQ(split_windows_arguments<wchar_t>(line), system) << path_text(fs::path(line));
+    }
+}
+
+// `--scan "D:\"` as people type it: the backslash before the closing quote
+// is kept and the options after it still count; a quote that cannot be read
+// that way is refused with the way to write it.
+TEST_F(CommandLine, AQuotedFolderEndingInABackslashIsReadAsMeant) {
+    tree.file("root/a.bin", 1536);
+    const std::wstring quoted_root = L"\"" + root.wstring() + L"\\\"";
+
+    const auto alone = testing::run_tidewell_line(L"--scan " + quoted_root);
+    ASSERT_EQ(alone.exit_code, 0) << alone.err;
+    EXPECT_TRUE(alone.out.starts_with("Scan of " + canonical_root() + "\n")) << alone.out;
+
+    const fs::path report = tree / "my report.json";
+    const auto with_options =
+        testing::run_tidewell_line(L"--scan " + quoted_root + L" --json \"" + report.wstring() + L"\"");
+    ASSERT_EQ(with_options.exit_code, 0) << with_options.err;
+    EXPECT_EQ(with_options.out, "Report written to " + path_text(report) + "\n");
+    EXPECT_TRUE(fs::exists(report));
+
+    const auto refused = testing::run_tidewell_line(L"--scan " + quoted_root + L"x");
+    EXPECT_EQ(refused.exit_code, 2);
+    EXPECT_EQ(refused.err, "A path cannot contain a quotation mark: " + path_text(root) + "\"x\n" +
+                               std::string(QUOTED_PATH_HINT));
+    EXPECT_EQ(refused.out, "");
 }
 
 #endif

@@ -147,44 +147,87 @@ TEST(Executable, TheRunningWindowIsPerMonitorAware) {
     EXPECT_EQ(*awareness, DPI_AWARENESS_PER_MONITOR_AWARE);
 }
 
-// The icon File Explorer shows for the file is the window's icon, pixel for pixel.
-TEST(Executable, TheFileIconIsTheAppIcon) {
+// The icon File Explorer, the taskbar and Alt+Tab show for the file holds
+// the drawing at each size they ask for, so Windows scales none of them;
+// every image is the drawing at its size, pixel for pixel.
+TEST(Executable, TheFileIconHoldsTheDrawingAtEverySize) {
     const Resources resources;
     ASSERT_TRUE(resources.loaded()) << GetLastError();
     const std::string_view group = resources.get(RT_GROUP_ICON, MAKEINTRESOURCEW(1));
-    ASSERT_FALSE(group.empty()) << "no icon in the program";
-    const int id = LookupIconIdFromDirectoryEx(reinterpret_cast<BYTE*>(const_cast<char*>(group.data())), TRUE,
-                                               tidewell::APP_ICON_SIZE, tidewell::APP_ICON_SIZE, LR_DEFAULTCOLOR);
-    ASSERT_NE(id, 0);
-    const std::string_view image = resources.get(RT_ICON, MAKEINTRESOURCEW(id));
-    ASSERT_GE(image.size(), sizeof(BITMAPINFOHEADER));
+    ASSERT_GE(group.size(), 6u) << "no icon in the program";
+    std::uint16_t count = 0;
+    std::memcpy(&count, group.data() + 4, sizeof count);
+    EXPECT_EQ(count, tidewell::APP_ICON_SIZES.size());
+    auto* directory = reinterpret_cast<BYTE*>(const_cast<char*>(group.data()));
 
-    const HICON icon = CreateIconFromResourceEx(reinterpret_cast<BYTE*>(const_cast<char*>(image.data())),
-                                                static_cast<DWORD>(image.size()), TRUE, 0x00030000, 0, 0,
-                                                LR_DEFAULTCOLOR);
-    EXPECT_NE(icon, nullptr) << "Windows cannot read the icon: " << GetLastError();
-    if (icon) DestroyIcon(icon);
+    for (const int size : tidewell::APP_ICON_SIZES) {
+        SCOPED_TRACE(size);
+        const int id = LookupIconIdFromDirectoryEx(directory, TRUE, size, size, LR_DEFAULTCOLOR);
+        ASSERT_NE(id, 0);
+        const std::string_view image = resources.get(RT_ICON, MAKEINTRESOURCEW(id));
+        ASSERT_GE(image.size(), sizeof(BITMAPINFOHEADER));
+        const HICON icon = CreateIconFromResourceEx(reinterpret_cast<BYTE*>(const_cast<char*>(image.data())),
+                                                    static_cast<DWORD>(image.size()), TRUE, 0x00030000, 0, 0,
+                                                    LR_DEFAULTCOLOR);
+        EXPECT_NE(icon, nullptr) << "Windows cannot read the icon: " << GetLastError();
+        if (icon) DestroyIcon(icon);
 
-    BITMAPINFOHEADER header;
-    std::memcpy(&header, image.data(), sizeof header);
-    constexpr int size = tidewell::APP_ICON_SIZE;
-    ASSERT_EQ(header.biWidth, size);
-    ASSERT_EQ(header.biHeight, 2 * size);  // colour and mask
-    ASSERT_EQ(header.biBitCount, 32);
-    ASSERT_GE(image.size(), header.biSize + size * size * 4u);
-    const auto* bgra = reinterpret_cast<const std::uint8_t*>(image.data() + header.biSize);
-    const std::vector<std::uint8_t> expected = tidewell::make_app_icon();
-    int differing = 0;
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            const std::uint8_t* stored = bgra + (static_cast<std::size_t>(size - 1 - y) * size + x) * 4;
-            const std::uint8_t* wanted = &expected[(static_cast<std::size_t>(y) * size + x) * 4];
-            if (stored[2] != wanted[0] || stored[1] != wanted[1] || stored[0] != wanted[2] || stored[3] != wanted[3]) {
-                ++differing;
+        BITMAPINFOHEADER header;
+        std::memcpy(&header, image.data(), sizeof header);
+        ASSERT_EQ(header.biWidth, size);
+        ASSERT_EQ(header.biHeight, 2 * size);  // colour and mask
+        ASSERT_EQ(header.biBitCount, 32);
+        ASSERT_GE(image.size(), header.biSize + static_cast<std::size_t>(size) * size * 4);
+        const auto* bgra = reinterpret_cast<const std::uint8_t*>(image.data() + header.biSize);
+        const std::vector<std::uint8_t> expected = tidewell::make_app_icon(size);
+        int differing = 0;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const std::uint8_t* stored = bgra + (static_cast<std::size_t>(size - 1 - y) * size + x) * 4;
+                const std::uint8_t* wanted = &expected[(static_cast<std::size_t>(y) * size + x) * 4];
+                if (stored[2] != wanted[0] || stored[1] != wanted[1] || stored[0] != wanted[2] ||
+                    stored[3] != wanted[3]) {
+                    ++differing;
+                }
             }
         }
+        EXPECT_EQ(differing, 0);
     }
-    EXPECT_EQ(differing, 0);
+}
+
+// The window's own icons (title bar, taskbar) come from that resource at
+// the sizes Windows shows them at the window's scaling. (Wine hands out no
+// icon of another process to read, so there only their presence shows.)
+TEST(Executable, TheWindowsIconsAreTheSizesWindowsShows) {
+    struct Seen {
+        bool present = false;
+        std::optional<LONG> width;
+    };
+    const auto look = [](HWND hwnd, WPARAM kind) {
+        Seen seen;
+        const auto icon = reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, kind, 0));
+        seen.present = icon != nullptr;
+        ICONINFO info{};
+        if (icon == nullptr || !GetIconInfo(icon, &info)) return seen;
+        BITMAP bitmap{};
+        if (GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap)) {
+            seen.width = bitmap.bmWidth;
+        }
+        if (info.hbmColor) DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        return seen;
+    };
+    Seen big, small;
+    EXPECT_EQ(run_to_the_end(testing::tidewell_binary(), L"",
+                             [&](HWND hwnd) {
+                                 big = look(hwnd, ICON_BIG);
+                                 small = look(hwnd, ICON_SMALL);
+                             }),
+              0u);
+    EXPECT_TRUE(big.present) << "the window has no icon of its own";
+    EXPECT_TRUE(small.present) << "the window has no small icon of its own";
+    if (big.width) EXPECT_EQ(*big.width, GetSystemMetrics(SM_CXICON));
+    if (small.width) EXPECT_EQ(*small.width, GetSystemMetrics(SM_CXSMICON));
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -12,12 +15,15 @@
 
 #include "imgui.h"
 #include "platform/dialogs.hpp"
+#include "platform/win32/window_placement.hpp"
 #include "platform/window.hpp"
 #include "platform/win32_windows.hpp"
+#include "support/fixture.hpp"
 
 namespace tidewell {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr wchar_t TITLE[] = L"Tidewell shell test";
@@ -52,13 +58,17 @@ private:
 
 constexpr int MIN_WIDTH = 300, MIN_HEIGHT = 200;
 
-void run_script(std::function<bool(int, HWND)> script) {
+platform::WindowOptions small_window() {
     platform::WindowOptions options;
     options.title = "Tidewell shell test";
     options.width = 400;
     options.height = 300;
     options.min_width = MIN_WIDTH;
     options.min_height = MIN_HEIGHT;
+    return options;
+}
+
+void run_script(std::function<bool(int, HWND)> script, const platform::WindowOptions& options = small_window()) {
     const auto result =
         platform::run_window(options, [&](float) { return std::make_unique<ScriptedApp>(std::move(script)); });
     ASSERT_TRUE(result) << result.error();
@@ -282,5 +292,206 @@ TEST(WindowDialogs, TheFolderPickerIsModalToTheWindow) {
     EXPECT_FALSE(window_enabled);
 }
 
+
+bool within(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+bool centred(const RECT& inner, const RECT& outer) {
+    return std::abs((inner.left - outer.left) - (outer.right - inner.right)) <= 1 &&
+           std::abs((inner.top - outer.top) - (outer.bottom - inner.bottom)) <= 1;
+}
+
+// The window's 1200 × 820 points at 100, 150 and 200 % on screens of
+// common sizes (work areas: the screen less a 40-pixel taskbar).
+TEST(WindowPlacement, OpensWholeWhereItFitsAndCutToTheWorkAreaWhereNot) {
+    const SIZE client{1200, 820};
+    struct Case {
+        UINT dpi;
+        RECT work;
+        bool whole_width, whole_height;
+    };
+    const Case cases[] = {
+        {96, {0, 0, 1920, 1040}, true, true},
+        {144, {0, 0, 1920, 1040}, true, false},  // a 1920 × 1080 laptop at 150 %
+        {144, {0, 0, 1280, 860}, false, false},
+        {192, {0, 0, 3840, 2120}, true, true},
+        {192, {0, 0, 2560, 1400}, true, false},
+        {96, {-1920, 200, 0, 1240}, true, true},  // a second monitor left of the first
+        {96, {0, 0, 1024, 728}, false, false},
+    };
+    for (const Case& c : cases) {
+        const RECT opened = platform::win32::opening_rect(c.work, client, c.dpi);
+        const SIZE whole = platform::win32::outer_size(client, c.dpi);
+        EXPECT_GE(whole.cx, 1200 * static_cast<LONG>(c.dpi) / 96) << c.dpi;
+        EXPECT_TRUE(within(opened, c.work)) << c.dpi << " DPI, work area " << c.work.right - c.work.left;
+        EXPECT_TRUE(centred(opened, c.work)) << c.dpi << " DPI, work area " << c.work.right - c.work.left;
+        EXPECT_EQ(opened.right - opened.left, c.whole_width ? whole.cx : c.work.right - c.work.left) << c.dpi;
+        EXPECT_EQ(opened.bottom - opened.top, c.whole_height ? whole.cy : c.work.bottom - c.work.top) << c.dpi;
+    }
+}
+
+TEST(WindowPlacement, ASuggestedRectangleIsCutAndMovedIntoTheWorkArea) {
+    const RECT work{0, 0, 1920, 1040};
+    const std::pair<RECT, RECT> cases[] = {
+        {{100, 50, 1100, 850}, {100, 50, 1100, 850}},     // inside: kept
+        {{1500, 900, 2300, 1400}, {1120, 540, 1920, 1040}},  // over the edge: moved back
+        {{-300, -20, 2600, 1600}, {0, 0, 1920, 1040}},    // too large: cut
+        {{-50, 400, 850, 1800}, {0, 0, 900, 1040}},
+    };
+    for (const auto& [suggested, expected] : cases) {
+        const RECT placed = platform::win32::rect_within(suggested, work);
+        EXPECT_EQ(placed.left, expected.left);
+        EXPECT_EQ(placed.top, expected.top);
+        EXPECT_EQ(placed.right, expected.right);
+        EXPECT_EQ(placed.bottom, expected.bottom);
+    }
+}
+
+RECT fake_work_area{140, 60, 140 + 1000, 60 + 700};
+RECT fake_work_area_of(HMONITOR) { return fake_work_area; }
+
+// The real window on a screen smaller than it, moved between monitors of
+// 100, 150 and 200 %: it opens and stays inside the work area, and its
+// minimum size gives way to the work area's.
+TEST(WindowScaling, TheWindowNeverOutgrowsTheWorkArea) {
+    platform::win32::set_work_area_source(fake_work_area_of);
+    platform::WindowOptions options = small_window();
+    options.width = 1200;
+    options.height = 820;
+    options.min_width = 950;
+    options.min_height = 650;
+    const RECT& work = fake_work_area;
+    const LONG work_width = work.right - work.left, work_height = work.bottom - work.top;
+    Scaled opened, at_150, at_200;
+    RECT huge{0, 0, 1816, 1269};             // what Windows suggests for 150 %
+    RECT far_off{3000, 2000, 5420, 3660};    // and for 200 %, on a monitor further off
+    run_script(
+        [&](int frame, HWND hwnd) {
+            if (frame == 0) {
+                opened = observe(hwnd);
+                SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&huge));
+            } else if (frame == 1) {
+                at_150 = observe(hwnd);
+                SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&far_off));
+            } else {
+                at_200 = observe(hwnd);
+            }
+            return frame < 2;
+        },
+        options);
+    platform::win32::set_work_area_source(nullptr);
+
+    EXPECT_TRUE(within(opened.window, work));
+    EXPECT_TRUE(centred(opened.window, work));
+    EXPECT_EQ(opened.window.right - opened.window.left, work_width);  // 1200 points and the frame do not fit
+    EXPECT_LE(opened.min_track.x, work_width);
+    EXPECT_LE(opened.min_track.y, work_height);
+    for (const Scaled* scaled : {&at_150, &at_200}) {
+        EXPECT_TRUE(within(scaled->window, work));
+        EXPECT_EQ(scaled->window.right - scaled->window.left, work_width);
+        EXPECT_EQ(scaled->window.bottom - scaled->window.top, work_height);
+        EXPECT_EQ(scaled->min_track.x, work_width);  // 950 points at 150 % and more do not fit
+        EXPECT_EQ(scaled->min_track.y, work_height);
+    }
+    EXPECT_EQ(at_150.framebuffer_scale.x, 1.5f);
+    EXPECT_EQ(at_200.framebuffer_scale.x, 2.0f);
+}
+
+// Dragging the border runs Windows' own message loop until the drag ends.
+// The border is dragged here with the keyboard (the window menu's Size):
+// frames must keep coming meanwhile, at the new size.
+TEST(WindowSizing, TheContentFollowsTheBorderWhileItIsDragged) {
+    enum Phase { before, dragging, released };
+    std::atomic<int> phase = before;
+    float width_before = 0, widest_while_dragging = 0;
+    int frames_while_dragging = 0;
+    std::thread driver;
+    // Windows' default: the window is resized while the border moves, not
+    // only when it is let go.
+    BOOL full_drag = TRUE;
+    SystemParametersInfoW(SPI_GETDRAGFULLWINDOWS, 0, &full_drag, 0);
+    SystemParametersInfoW(SPI_SETDRAGFULLWINDOWS, TRUE, nullptr, 0);
+    run_script([&](int frame, HWND hwnd) {
+        const float width = ImGui::GetIO().DisplaySize.x;
+        if (phase == before) width_before = width;
+        if (phase == dragging) {
+            ++frames_while_dragging;
+            widest_while_dragging = std::max(widest_while_dragging, width);
+        }
+        if (frame == 2) {
+            driver = std::thread([hwnd, &phase] {
+                std::this_thread::sleep_for(500ms);
+                phase = dragging;
+                // The first arrow picks the right border, the others move it.
+                for (int step = 0; step < 6; ++step) {
+                    PostMessageW(hwnd, WM_KEYDOWN, VK_RIGHT, 0);
+                    std::this_thread::sleep_for(200ms);
+                }
+                phase = released;
+                PostMessageW(hwnd, WM_KEYDOWN, VK_RETURN, 0);
+            });
+            PostMessageW(hwnd, WM_SYSCOMMAND, SC_SIZE, 0);
+        }
+        return phase != released || frame < 4;
+    });
+    if (driver.joinable()) driver.join();
+    SystemParametersInfoW(SPI_SETDRAGFULLWINDOWS, full_drag, nullptr, 0);
+    EXPECT_GT(frames_while_dragging, 0) << "no frame was drawn while the border moved";
+    EXPECT_GT(widest_while_dragging, width_before);
+}
+
+// The scan records verbatim paths ("\\?\C:\…"), which the shell's parser
+// rejects; the picker must still open in the scanned folder. Which folder
+// it shows is told by the names it lists: the first of `names` it lists.
+std::optional<std::wstring> picker_listing(const fs::path& start, const std::vector<std::wstring>& names) {
+    std::optional<std::wstring> listed;
+    run_script([&](int, HWND) {
+        std::thread closer([&] {
+            HWND picker = testing::wait_for_window(GetCurrentProcessId(), L"Tidewell picker test", [] { return false; },
+                                                   30s);
+            if (picker == nullptr) return;
+            for (int attempt = 0; attempt < 100 && !listed; ++attempt) {
+                const std::vector<std::wstring> shown = testing::shown_texts(picker);
+                for (const std::wstring& name : names) {
+                    if (std::ranges::find(shown, name) != shown.end()) listed = name;
+                }
+                std::this_thread::sleep_for(100ms);
+            }
+            PostMessageW(picker, WM_COMMAND, IDCANCEL, 0);
+        });
+        const auto picked = platform::pick_folder("Tidewell picker test", start);
+        closer.join();
+        EXPECT_TRUE(picked) << picked.error();
+        return false;
+    });
+    return listed;
+}
+
+TEST(WindowDialogs, ThePickerOpensInTheScannedFolder) {
+    testing::TempTree tree;
+    const fs::path folder = tree.folder(L"scanned \u00E9t\u00E9 folder");
+    tree.folder(folder / L"inside the scanned folder");
+    const auto listed = picker_listing(L"\\\\?\\" + folder.wstring(), {L"inside the scanned folder"});
+    EXPECT_EQ(listed, L"inside the scanned folder");
+}
+
+// A folder deeper than the shell reaches: the picker opens in the folder
+// itself where its short form fits, else in the nearest folder above it.
+TEST(WindowDialogs, AFolderTooDeepForTheShellOpensThePickerOnItsWay) {
+    testing::TempTree tree;
+    fs::path folder = L"\\\\?\\" + tree.root().wstring();
+    std::vector<std::wstring> names;
+    for (wchar_t letter = L'a'; letter < L'a' + 10; ++letter) {
+        names.emplace_back(60, letter);
+        folder /= names.back();
+    }
+    names.emplace_back(L"inside the scanned folder");
+    fs::create_directories(folder / names.back());
+    EXPECT_TRUE(picker_listing(folder, names)) << "the picker opened off the folder's way";
+    std::error_code ignored;
+    fs::remove_all(L"\\\\?\\" + tree.root().wstring(), ignored);
+}
 }  // namespace
 }  // namespace tidewell

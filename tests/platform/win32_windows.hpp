@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <chrono>
 #include <functional>
@@ -60,6 +61,34 @@ inline std::vector<std::wstring> static_texts(HWND hwnd) {
             const std::wstring text = window_text(child);
             if (lstrcmpiW(kind, L"Static") == 0 && !text.empty()) {
                 reinterpret_cast<std::vector<std::wstring>*>(parameter)->push_back(text);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
+// Every text shown inside `hwnd`, at any depth: the windows' own texts and
+// the items of list views (a dialog's folder listing).
+inline std::vector<std::wstring> shown_texts(HWND hwnd) {
+    std::vector<std::wstring> texts;
+    EnumChildWindows(
+        hwnd,
+        [](HWND child, LPARAM parameter) -> BOOL {
+            auto& out = *reinterpret_cast<std::vector<std::wstring>*>(parameter);
+            out.push_back(window_text(child));
+            wchar_t kind[64] = {};
+            GetClassNameW(child, kind, 64);
+            if (lstrcmpiW(kind, L"SysListView32") != 0) return TRUE;
+            const auto count = static_cast<int>(SendMessageW(child, LVM_GETITEMCOUNT, 0, 0));
+            for (int i = 0; i < count; ++i) {
+                wchar_t text[1024] = {};
+                LVITEMW item{};
+                item.iSubItem = 0;
+                item.pszText = text;
+                item.cchTextMax = 1024;
+                SendMessageW(child, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+                out.emplace_back(text);
             }
             return TRUE;
         },

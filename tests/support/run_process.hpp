@@ -37,7 +37,9 @@ inline std::wstring tidewell_binary() {
     return (fs::path(self).parent_path().parent_path() / L"tidewell.exe").wstring();
 }
 
-inline ProcessResult run_tidewell(const std::vector<std::string>& arguments) {
+// Runs the program with `arguments` written into its command line as they
+// stand, quotes and backslashes as a person typed them.
+inline ProcessResult run_tidewell_line(const std::wstring& arguments) {
     TempTree scratch;
     const fs::path out_path = scratch / "out", err_path = scratch / "err";
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -46,8 +48,7 @@ inline ProcessResult run_tidewell(const std::vector<std::string>& arguments) {
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     };
     HANDLE out = open(out_path), err = open(err_path);
-    std::wstring command = quote_windows_argument<wchar_t>(tidewell_binary());
-    for (const std::string& a : arguments) command += L" " + quote_windows_argument<wchar_t>(native_from_utf8(a));
+    std::wstring command = quote_windows_argument<wchar_t>(tidewell_binary()) + L" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -69,6 +70,15 @@ inline ProcessResult run_tidewell(const std::vector<std::string>& arguments) {
     result.out = read_all(out_path);
     result.err = read_all(err_path);
     return result;
+}
+
+inline ProcessResult run_tidewell(const std::vector<std::string>& arguments) {
+    std::wstring line;
+    for (const std::string& a : arguments) {
+        if (!line.empty()) line += L" ";
+        line += quote_windows_argument<wchar_t>(native_from_utf8(a));
+    }
+    return run_tidewell_line(line);
 }
 
 #else

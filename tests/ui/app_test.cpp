@@ -439,5 +439,38 @@ TEST(AppIcon, DiscRingDotAndTransparentCorners) {
     EXPECT_EQ(pixel(31, 3), (std::array<int, 4>{13, 148, 136, 255}));   // disc outside the ring
 }
 
+// The other sizes of the icon file: the same drawing, each part where it
+// is at 64 and about as large, with blended rather than stair-stepped edges.
+TEST(AppIcon, EverySizeIsTheSameDrawingWithSmoothEdges) {
+    EXPECT_EQ(make_app_icon(64), make_app_icon());
+    for (const int size : APP_ICON_SIZES) {
+        SCOPED_TRACE(size);
+        const auto icon = make_app_icon(size);
+        ASSERT_EQ(icon.size(), static_cast<std::size_t>(size) * size * 4);
+        // The pixel that holds the point (u, v) of the 64-pixel drawing.
+        const auto at = [&](float u, float v) {
+            const auto x = static_cast<std::size_t>(u * size / 64), y = static_cast<std::size_t>(v * size / 64);
+            const std::size_t i = (y * size + x) * 4;
+            return std::array<int, 4>{icon[i], icon[i + 1], icon[i + 2], icon[i + 3]};
+        };
+        EXPECT_EQ(at(0.5f, 0.5f)[3], 0);                                    // a corner
+        EXPECT_EQ(at(32, 32), (std::array<int, 4>{13, 148, 136, 255}));      // the disc's centre
+        EXPECT_GT(at(32, 52.75f)[0], 128) << "the ring is mostly white";    // mid-ring, below the centre
+        EXPECT_GT(at(47, 16)[0], 128) << "the dot is mostly white";
+        EXPECT_LT(at(32, 27)[0], 128) << "inside the ring is teal";
+        // The disc covers π · 31² of 64² units, whatever the size.
+        double coverage = 0;
+        bool blended = false;
+        for (std::size_t i = 3; i < icon.size(); i += 4) {
+            coverage += icon[i] / 255.0;
+            blended = blended || (icon[i] > 0 && icon[i] < 255);
+        }
+        EXPECT_NEAR(coverage / (static_cast<double>(size) * size), 3.14159 * 31 * 31 / (64.0 * 64.0), 0.03);
+        if (size != APP_ICON_SIZE) {
+            EXPECT_TRUE(blended);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tidewell

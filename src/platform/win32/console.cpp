@@ -3,6 +3,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
+
+#include "core/windows_arguments.hpp"
 #include "platform/win32/windows_text.hpp"
 
 namespace tidewell::platform {
@@ -50,14 +53,25 @@ void harden_process() {
 
 std::vector<Argument> command_line_arguments(int, char**) {
     // The ANSI argv would lose characters outside the code page.
-    std::vector<Argument> arguments;
+    const std::wstring_view line = GetCommandLineW();
+    std::vector<std::wstring> texts;
     int count = 0;
-    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (argv == nullptr) return arguments;
-    for (int i = 1; i < count; ++i) {
-        arguments.push_back({std::filesystem::path(argv[i]), win32::to_utf8(argv[i])});
-    }
+    wchar_t** argv = CommandLineToArgvW(line.data(), &count);
+    if (argv == nullptr) return {};
+    for (int i = 1; i < count; ++i) texts.emplace_back(argv[i]);
     LocalFree(argv);
+    // No Windows path can hold a quote, so a quote in an argument means a
+    // quoted path ended in a backslash, as in `--scan "D:\"`: the usual rule
+    // made that backslash a literal quote and swallowed the rest of the line.
+    // Read the line again as it was meant; the command line refuses any
+    // quote that is still left.
+    const auto has_quote = [](const std::wstring& text) { return text.find(L'"') != std::wstring::npos; };
+    if (std::ranges::any_of(texts, has_quote)) {
+        std::vector<std::wstring> meant = split_windows_arguments(line, TrailingBackslash::kept);
+        if (std::ranges::none_of(meant, has_quote)) texts = std::move(meant);
+    }
+    std::vector<Argument> arguments;
+    for (const std::wstring& text : texts) arguments.push_back({std::filesystem::path(text), win32::to_utf8(text)});
     return arguments;
 }
 

@@ -4,10 +4,16 @@
 #include "platform/dialogs.hpp"
 
 #include <windows.h>
+#include <shlobj.h>
 #include <shobjidl.h>
 
+#include <optional>
+#include <utility>
+
+#include "core/paths.hpp"
 #include "platform/os_error.hpp"
 #include "platform/win32/main_window.hpp"
+#include "platform/win32/shell_item.hpp"
 #include "platform/win32/windows_text.hpp"
 
 namespace tidewell::platform {
@@ -45,6 +51,32 @@ DialogResult show(IFileDialog* dialog) {
     return std::optional<std::filesystem::path>(std::move(path));
 }
 
+// Whether the dialog can show the folder: its full path, as the item gives
+// it back, fits MAX_PATH (an item made from a short form may not).
+bool showable(IShellItem* folder) {
+    wchar_t* path = nullptr;
+    if (FAILED(folder->GetDisplayName(SIGDN_FILESYSPATH, &path))) return false;
+    const bool fits = wcslen(path) < MAX_PATH;
+    CoTaskMemFree(path);
+    return fits;
+}
+
+// The shell item the picker starts in: the folder itself, else the nearest
+// folder above it that the dialog can show (a folder too deep for it, or
+// one removed since the scan).
+bool starting_folder(const std::filesystem::path& start, ComPtr<IShellItem>& folder) {
+    for (std::optional<std::filesystem::path> at = start; at; at = parent_folder(*at)) {
+        ComPtr<IShellItem> item;
+        const auto list = win32::item_id_list(*at);
+        if (!list || FAILED(SHCreateItemFromIDList(list->get(), IID_PPV_ARGS(item.out()))) || !showable(item.p)) {
+            continue;
+        }
+        std::swap(folder.p, item.p);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 DialogResult pick_folder(std::string_view title, const std::filesystem::path& start) {
@@ -57,9 +89,7 @@ DialogResult pick_folder(std::string_view title, const std::filesystem::path& st
     dialog->SetTitle(win32::to_wide(title).c_str());
     if (!start.empty()) {
         ComPtr<IShellItem> folder;
-        if (SUCCEEDED(SHCreateItemFromParsingName(start.c_str(), nullptr, IID_PPV_ARGS(folder.out())))) {
-            dialog->SetFolder(folder.p);
-        }
+        if (starting_folder(start, folder)) dialog->SetFolder(folder.p);
     }
     return show(dialog.p);
 }

@@ -1,12 +1,17 @@
 #include "platform/shell.hpp"
 
 #include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
 
 #include <vector>
 
 #include "core/paths.hpp"
 #include "platform/os_error.hpp"
 #include "platform/win32/handle_metadata.hpp"
+#include "platform/win32/recycle_com.hpp"
+#include "platform/win32/shell_item.hpp"
+#include "platform/win32/shell_reveal.hpp"
 #include "platform/win32/windows_text.hpp"
 
 namespace tidewell::platform {
@@ -43,6 +48,12 @@ std::expected<void, std::string> start_explorer(const std::wstring& argument) {
     return {};
 }
 
+HRESULT shell_open_folder_and_select(PCIDLIST_ABSOLUTE item) {
+    return SHOpenFolderAndSelectItems(item, 0, nullptr, 0);
+}
+
+win32::OpenFolderAndSelect open_folder_and_select = shell_open_folder_and_select;
+
 bool is_folder(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -50,9 +61,25 @@ bool is_folder(const std::wstring& path) {
 
 }  // namespace
 
-// File Explorer either starts or fails at once: nothing fails later.
+void win32::set_open_folder_and_select(OpenFolderAndSelect function) {
+    open_folder_and_select = function != nullptr ? function : shell_open_folder_and_select;
+}
+
+// The shell either shows the item or fails at once: nothing fails later.
 std::expected<void, std::string> reveal_in_file_manager(const std::filesystem::path& path, LateFailure) {
-    return start_explorer(L"/select," + plain_path<wchar_t>(path.native()));
+    // File Explorer's "/select," argument is cut at commas and takes no path
+    // of MAX_PATH characters or more; the shell's own item for the file has
+    // neither limit (a long path reaches it in its short form, where it has one).
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    const std::expected<void, std::string> shown = [&]() -> std::expected<void, std::string> {
+        const auto item = win32::item_id_list(path);
+        if (!item) return std::unexpected(win32::error_text(item.error(), nullptr));
+        const HRESULT opened = open_folder_and_select(item->get());
+        if (FAILED(opened)) return std::unexpected(win32::error_text(opened, nullptr));
+        return {};
+    }();
+    if (SUCCEEDED(com)) CoUninitialize();
+    return shown;
 }
 
 std::expected<void, std::string> open_recycle_bin_folder(LateFailure) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -20,6 +21,7 @@
 #include "platform/win32/mouse_buttons.hpp"
 #include "platform/win32/opengl_version.hpp"
 #include "platform/win32/system_library.hpp"
+#include "platform/win32/window_placement.hpp"
 #include "platform/win32/windows_text.hpp"
 #include "platform/gui_frame_input.hpp"
 #include "platform/window.hpp"
@@ -44,6 +46,8 @@ namespace {
 
 constexpr wchar_t WINDOW_CLASS[] = L"TidewellWindow";
 constexpr DWORD WINDOW_STYLE = WS_OVERLAPPEDWINDOW;
+constexpr UINT_PTR SIZING_TIMER = 1;
+constexpr int APP_ICON_RESOURCE = 1;  // the icon's identifier in tidewell.rc.in
 
 struct WindowState {
     SIZE min_client{};  // in points
@@ -51,6 +55,12 @@ struct WindowState {
     bool dpi_changed = false;
     bool close_requested = false;
     FrameDriver driver;
+    // While the user drags the border or the title bar, Windows runs a
+    // message loop of its own; frames are then drawn from the window
+    // procedure, through `redraw`, so the content follows the border.
+    bool sizing = false;
+    bool drawing = false;
+    std::function<void()> redraw;
 };
 
 // The running window, for wake_window on other threads.
@@ -67,29 +77,16 @@ UINT dpi_of(HWND hwnd) {
     return dpi != 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
 }
 
-// The window size for a client area given in points (sizes at 96 DPI).
-SIZE outer_size(SIZE client_points, UINT dpi) {
-    using AdjustForDpiFunction = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
-    static const auto adjust_for_dpi = reinterpret_cast<AdjustForDpiFunction>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
-    RECT rect{0, 0, MulDiv(client_points.cx, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI),
-              MulDiv(client_points.cy, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI)};
-    if (adjust_for_dpi == nullptr || !adjust_for_dpi(&rect, WINDOW_STYLE, FALSE, 0, dpi)) {
-        AdjustWindowRectEx(&rect, WINDOW_STYLE, FALSE, 0);
-    }
-    return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+void move_to(HWND hwnd, const RECT& rect) {
+    SetWindowPos(hwnd, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// Places the window centred on its monitor's work area at `size`, so the
-// requested size is kept exactly.
-void centre(HWND hwnd, SIZE size) {
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    if (!GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY), &monitor)) return;
-    const RECT& work = monitor.rcWork;
-    const int x = work.left + std::max(0L, (work.right - work.left - size.cx) / 2);
-    const int y = work.top + std::max(0L, (work.bottom - work.top - size.cy) / 2);
-    SetWindowPos(hwnd, nullptr, x, y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+// Opens the window at its size for the monitor's scaling, within the work
+// area and centred there.
+void place_on_opening(HWND hwnd, SIZE client_points, UINT dpi) {
+    const RECT work = win32::work_area_of(MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY));
+    move_to(hwnd, win32::opening_rect(work, client_points, dpi));
 }
 
 // The toolkit works in points: the backend's pixel sizes and mouse position
@@ -112,7 +109,68 @@ void rescale_fonts(ImGuiIO& io, float from, float to) {
     ImGui_ImplOpenGL3_CreateFontsTexture();
 }
 
+// The program's icon resource at the size Windows shows for `metric` at
+// `dpi`; null in a program without one (the tests), which keeps the class
+// icon drawn from the window options.
+HICON resource_icon(int metric, UINT dpi) {
+    using MetricForDpiFunction = int(WINAPI*)(int, UINT);
+    static const auto metric_for_dpi = reinterpret_cast<MetricForDpiFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetSystemMetricsForDpi")));
+    const int size = metric_for_dpi != nullptr ? metric_for_dpi(metric, dpi) : GetSystemMetrics(metric);
+    return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(APP_ICON_RESOURCE), IMAGE_ICON,
+                                         size, size, LR_DEFAULTCOLOR));
+}
+
+// The title bar's and the taskbar's icons, each drawn at its own size for
+// the window's scaling rather than scaled from one image.
+void set_window_icons(HWND hwnd, UINT dpi) {
+    const std::pair<WPARAM, int> kinds[] = {{ICON_BIG, SM_CXICON}, {ICON_SMALL, SM_CXSMICON}};
+    for (const auto& [kind, metric] : kinds) {
+        HICON icon = resource_icon(metric, dpi);
+        if (icon == nullptr) continue;
+        if (auto old = reinterpret_cast<HICON>(SendMessageW(hwnd, WM_SETICON, kind, reinterpret_cast<LPARAM>(icon)))) {
+            DestroyIcon(old);
+        }
+    }
+}
+
+void destroy_window_icons(HWND hwnd) {
+    for (const WPARAM kind : {ICON_BIG, ICON_SMALL}) {
+        if (auto icon = reinterpret_cast<HICON>(SendMessageW(hwnd, WM_SETICON, kind, 0))) DestroyIcon(icon);
+    }
+}
+
 WindowState* state_of(HWND hwnd) { return reinterpret_cast<WindowState*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
+
+void redraw_while_sizing(WindowState& state) {
+    if (state.sizing && !state.drawing && state.redraw) state.redraw();
+}
+
+// Windows' own loop for dragging the border or the title bar: a frame on
+// every change of size, and on a timer while the application wants frames
+// (a scan's progress) though the mouse holds still.
+bool handle_sizing_message(HWND hwnd, UINT msg, WPARAM wparam) {
+    WindowState* state = state_of(hwnd);
+    if (state == nullptr) return false;
+    switch (msg) {
+        case WM_ENTERSIZEMOVE:
+            state->sizing = true;
+            return true;
+        case WM_EXITSIZEMOVE:
+            state->sizing = false;
+            KillTimer(hwnd, SIZING_TIMER);
+            return true;
+        case WM_SIZE:
+            redraw_while_sizing(*state);
+            return false;  // the default handling as well
+        case WM_TIMER:
+            if (wparam != SIZING_TIMER) return false;
+            redraw_while_sizing(*state);
+            return true;
+        default:
+            return false;
+    }
+}
 
 LRESULT CALLBACK window_procedure(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     // Buttons and keys go through the queue, not straight into the toolkit's state.
@@ -137,6 +195,7 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpa
         if (WindowState* state = state_of(hwnd)) state->driver.input.release_keys();
     }
     if (ImGui::GetCurrentContext() != nullptr && ImGui_ImplWin32_WndProcHandler(hwnd, msg, wparam, lparam)) return 1;
+    if (handle_sizing_message(hwnd, msg, wparam)) return 0;
     switch (msg) {
         case WM_NCCREATE: {
             const auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
@@ -144,23 +203,27 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lpa
             break;
         }
         case WM_GETMINMAXINFO:
+            // The minimum size in points, unless the work area is smaller.
             if (WindowState* state = state_of(hwnd)) {
                 auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
-                const SIZE min_outer = outer_size(state->min_client, state->dpi);
+                const RECT work = win32::work_area_of(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST));
+                const SIZE min_outer = win32::fit_size(win32::outer_size(state->min_client, state->dpi), work);
                 info->ptMinTrackSize.x = min_outer.cx;
                 info->ptMinTrackSize.y = min_outer.cy;
             }
             return 0;
         case WM_DPICHANGED: {
             // Moved to a monitor with another scaling: take the size Windows
-            // suggests and draw at the new scale from the next frame.
+            // suggests, within that monitor's work area, and draw at the new
+            // scale from the next frame.
             if (WindowState* state = state_of(hwnd)) {
                 state->dpi = HIWORD(wparam);
                 state->dpi_changed = true;
             }
+            set_window_icons(hwnd, HIWORD(wparam));
             const auto* suggested = reinterpret_cast<const RECT*>(lparam);
-            SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                         suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+            const RECT work = win32::work_area_of(MonitorFromRect(suggested, MONITOR_DEFAULTTONEAREST));
+            move_to(hwnd, win32::rect_within(*suggested, work));
             return 0;
         }
         case WM_CLOSE:
@@ -305,7 +368,9 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
     win32::set_main_window(hwnd);
     // Sized once its monitor, and so its scale, is known; shown later.
     state.dpi = dpi_of(hwnd);
-    centre(hwnd, outer_size(client, state.dpi));
+    place_on_opening(hwnd, client, state.dpi);
+    set_window_icons(hwnd, state.dpi);
+    const Cleanup window_icons_cleanup([&] { destroy_window_icons(hwnd); });
     float scale = scale_of(state.dpi);
 
     const auto gl = load_opengl();
@@ -364,19 +429,8 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
     std::unique_ptr<WindowApp> app = factory(scale);
     std::optional<std::chrono::milliseconds> wait;
     bool running = true;
-    while (running) {
-        if (!state.driver.settler.settling() && !state.driver.input.pending()) {
-            const DWORD timeout = wait ? static_cast<DWORD>(wait->count()) : INFINITE;
-            MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-        }
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) running = false;
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (!running) break;
-
+    const auto draw_frame = [&] {
+        state.drawing = true;
         if (state.dpi_changed) {
             state.dpi_changed = false;
             const float new_scale = scale_of(state.dpi);
@@ -397,6 +451,34 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
         SwapBuffers(dc);
 
         wait = output.next_frame_after;
+        state.drawing = false;
+    };
+    state.redraw = [&] {
+        draw_frame();
+        // Frames that are still settling come as fast as the timer allows.
+        const bool settling = state.driver.settler.settling() || state.driver.input.pending();
+        if (running && (wait || settling)) {
+            const UINT interval = settling ? USER_TIMER_MINIMUM : static_cast<UINT>(wait->count());
+            SetTimer(hwnd, SIZING_TIMER, std::max<UINT>(interval, USER_TIMER_MINIMUM), nullptr);
+        } else {
+            KillTimer(hwnd, SIZING_TIMER);
+        }
+    };
+    const Cleanup redraw_cleanup([&] { state.redraw = nullptr; });
+
+    while (running) {
+        if (!state.driver.settler.settling() && !state.driver.input.pending()) {
+            const DWORD timeout = wait ? static_cast<DWORD>(wait->count()) : INFINITE;
+            MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        }
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) running = false;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (!running) break;
+        draw_frame();
     }
     // The application goes before the GUI context it draws into.
     app.reset();

@@ -17,6 +17,9 @@ DialogResult pick_folder(std::string_view title, const std::filesystem::path& st
 DialogResult pick_save_file(std::string_view title, std::string_view file_name, std::string_view filter_name,
                             std::string_view extension);
 
+// Chooses an existing file, offering those whose name ends in "." + `extension`.
+DialogResult pick_open_file(std::string_view title, std::string_view filter_name, std::string_view extension);
+
 void show_error_box(std::string_view title, std::string_view text);
 
 }  // namespace tidewell::platform

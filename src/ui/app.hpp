@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <string>
 #include <utility>
@@ -19,6 +20,8 @@
 #include "core/paths.hpp"
 #include "platform/window.hpp"
 #include "scanner/records.hpp"
+#include "scanner/report_compare.hpp"
+#include "scanner/report_reader.hpp"
 #include "shell/shell_actions.hpp"
 #include "ui/app_services.hpp"
 #include "ui/style.hpp"
@@ -72,6 +75,8 @@ struct ExportJson {};
 struct OpenRecycleBin {};
 struct DismissMessage {};
 struct DismissCleanupResult {};
+struct CompareWithReport {};
+struct CloseComparison {};
 }  // namespace ui_action
 
 using UiAction = std::variant<ui_action::ScanFolder, ui_action::QuickScanTemp, ui_action::ChooseFolder,
@@ -79,7 +84,8 @@ using UiAction = std::variant<ui_action::ScanFolder, ui_action::QuickScanTemp, u
                               ui_action::SetTab, ui_action::SortBy, ui_action::SelectAllShown,
                               ui_action::ClearSelection, ui_action::OpenReview, ui_action::RefreshDrives,
                               ui_action::ExportJson, ui_action::OpenRecycleBin, ui_action::DismissMessage,
-                              ui_action::DismissCleanupResult>;
+                              ui_action::DismissCleanupResult, ui_action::CompareWithReport,
+                              ui_action::CloseComparison>;
 
 // Selected files, keyed by their recorded path; paths compare component by
 // component and hash consistently with that.
@@ -130,6 +136,19 @@ struct ViewKey {
     bool operator==(const ViewKey&) const = default;
 };
 
+// The report compared with a saved report of the same folder. The changes
+// are worked out again whenever the report changes (a rescan, a cleanup),
+// and the comparison ends when a scan of another folder replaces it.
+using FolderChangeIndex = std::unordered_map<std::filesystem::path, FolderChange, PathHash, PathEqual>;
+
+struct Comparison {
+    SavedReport saved;
+    std::string file_text;  // the saved report's file, for people
+    ReportChanges changes;
+    FolderChangeIndex folders;  // every compared folder by path
+    std::optional<std::uint64_t> generation;  // the report_generation the changes belong to
+};
+
 struct Notice {
     std::string text;
     AppServices::Clock::time_point since;
@@ -155,6 +174,8 @@ public:
     // Takes the moved files out of the report and the selection.
     void apply_recycle_outcome(RecycleOutcome outcome);
     void apply(const UiAction& action);
+    // Asks for a saved report of the scanned folder and compares with it.
+    void compare_with_saved_report();
 
     bool busy() const { return scan_job.has_value() || cleanup_job.has_value(); }
     bool notice_visible() const;
@@ -175,6 +196,7 @@ public:
     std::optional<RecycleOutcome> cleanup_result;
     std::optional<std::string> status_message;
     std::optional<Notice> notice;
+    std::optional<Comparison> comparison;
     Selection selection;
     std::uint64_t report_generation = 0;
     bool sort_descending = true;
@@ -187,6 +209,7 @@ private:
     void handle_shortcuts(const platform::FrameInput& input);
     void draw(std::vector<UiAction>& actions);
     void export_report();
+    void refresh_comparison();
     platform::FrameOutput schedule() const;
 
     std::unique_ptr<AppServices> services_;

@@ -27,6 +27,8 @@ public:
     virtual platform::DialogResult pick_folder(std::string_view title, const std::filesystem::path& start) = 0;
     virtual platform::DialogResult pick_save_file(std::string_view title, std::string_view file_name,
                                                   std::string_view filter_name, std::string_view extension) = 0;
+    virtual platform::DialogResult pick_open_file(std::string_view title, std::string_view filter_name,
+                                                  std::string_view extension) = 0;
     virtual std::optional<std::filesystem::path> temporary_folder() = 0;
     virtual std::filesystem::path default_scan_location() = 0;
     virtual Clock::time_point now() = 0;

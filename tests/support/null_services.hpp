@@ -17,6 +17,9 @@ public:
                                           std::string_view) override {
         return std::nullopt;
     }
+    platform::DialogResult pick_open_file(std::string_view, std::string_view, std::string_view) override {
+        return std::nullopt;
+    }
     std::optional<std::filesystem::path> temporary_folder() override { return std::nullopt; }
     std::filesystem::path default_scan_location() override { return "/"; }
     Clock::time_point now() override { return {}; }

@@ -26,6 +26,8 @@ struct FakeDesktop {
     std::filesystem::path folder_dialog_start;
     platform::DialogResult save_choice = std::optional<std::filesystem::path>();
     int save_dialogs = 0;
+    platform::DialogResult open_choice = std::optional<std::filesystem::path>();
+    int open_dialogs = 0;
     std::optional<std::filesystem::path> temporary;
     std::filesystem::path default_location = "/";
     AppServices::Clock::time_point now{};
@@ -55,6 +57,10 @@ public:
                                           std::string_view) override {
         ++d_.save_dialogs;
         return d_.save_choice;
+    }
+    platform::DialogResult pick_open_file(std::string_view, std::string_view, std::string_view) override {
+        ++d_.open_dialogs;
+        return d_.open_choice;
     }
     std::optional<std::filesystem::path> temporary_folder() override { return d_.temporary; }
     std::filesystem::path default_scan_location() override { return d_.default_location; }

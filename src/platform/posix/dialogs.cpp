@@ -51,6 +51,20 @@ DialogResult pick_save_file(std::string_view title, std::string_view file_name, 
     return std::unexpected(std::string(NO_DIALOG_PROGRAM));
 }
 
+DialogResult pick_open_file(std::string_view title, std::string_view filter_name, std::string_view extension) {
+    const std::string pattern = "*." + std::string(extension);
+    if (const auto zenity = posix::find_program("zenity")) {
+        return path_from(posix::run_and_capture({*zenity, "--file-selection", "--title=" + std::string(title),
+                                                 "--file-filter=" + std::string(filter_name) + " | " + pattern,
+                                                 "--file-filter=All files | *"}));
+    }
+    if (const auto kdialog = posix::find_program("kdialog")) {
+        return path_from(posix::run_and_capture({*kdialog, "--title", std::string(title), "--getopenfilename", ".",
+                                                 std::string(filter_name) + " (" + pattern + ")"}));
+    }
+    return std::unexpected(std::string(NO_DIALOG_PROGRAM));
+}
+
 void show_error_box(std::string_view title, std::string_view text) {
     if (const auto zenity = posix::find_program("zenity")) {
         (void)posix::run_and_capture({*zenity, "--error", "--title=" + std::string(title), "--no-markup",

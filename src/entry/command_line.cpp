@@ -7,7 +7,9 @@
 #include "core/text.hpp"
 #include "platform/file_system.hpp"
 #include "scanner/format_size.hpp"
+#include "core/utc_time.hpp"
 #include "scanner/json_report.hpp"
+#include "scanner/report_reader.hpp"
 #include "scanner/scan_engine.hpp"
 
 namespace tidewell {
@@ -17,17 +19,44 @@ constexpr std::chrono::milliseconds CLI_PROGRESS_INTERVAL{250};
 constexpr std::size_t SUMMARY_FOLDER_ROWS = 10;
 constexpr std::size_t SUMMARY_FILE_ROWS = 20;
 constexpr int SIZE_COLUMN_WIDTH = 11;
+constexpr std::size_t CHANGE_GROWN_FOLDER_ROWS = 10;
+constexpr std::size_t CHANGE_GROWN_FILE_ROWS = 10;
+constexpr std::size_t CHANGE_SHRUNK_FOLDER_ROWS = 5;
 
-void append_row(std::string& out, std::uint64_t bytes, const std::filesystem::path& path) {
+void append_row(std::string& out, const std::string& size_text, const std::filesystem::path& path,
+                std::string_view suffix = {}) {
     char size[64];
-    std::snprintf(size, sizeof size, "  %*s  ", SIZE_COLUMN_WIDTH, format_size(bytes).c_str());
+    std::snprintf(size, sizeof size, "  %*s  ", SIZE_COLUMN_WIDTH, size_text.c_str());
     out += size;
     out += path_text(path);
+    out += suffix;
     out += '\n';
 }
 
-int export_report(const ScanReport& report, const platform::Argument& json_path) {
-    if (const auto written = write_report(report, json_path.path); !written) {
+void append_row(std::string& out, std::uint64_t bytes, const std::filesystem::path& path) {
+    append_row(out, format_size(bytes), path);
+}
+
+template <class Change>
+void append_change_rows(std::string& out, std::string_view heading, const std::vector<Change>& changes) {
+    out += heading;
+    for (const Change& change : changes) {
+        const char* mark = change.presence == Presence::added     ? " (new)"
+                           : change.presence == Presence::removed ? " (gone)"
+                                                                  : "";
+        append_row(out, format_size_change(change.bytes), change.path, mark);
+    }
+}
+
+// "+1 file", "-12 files", "0 files".
+std::string file_count_change(const SizeChange& count) {
+    const std::string unit = count.amount() == 1 ? " file" : " files";
+    if (count.amount() == 0) return "0" + unit;
+    return (count.grew() ? "+" : "-") + std::to_string(count.amount()) + unit;
+}
+
+int export_report(const ScanReport& report, const platform::Argument& json_path, JsonValue::Object extra) {
+    if (const auto written = write_report(report, json_path.path, std::move(extra)); !written) {
         platform::write_error("Couldn't write report: " + written.error() + "\n");
         return 1;
     }
@@ -48,6 +77,14 @@ ParsedArguments parse_arguments(const std::vector<platform::Argument>& arguments
             } else {
                 target.reset();
             }
+        } else if (text == "--compare") {
+            // Unlike a trailing --json, a comparison that silently did not
+            // happen would mislead.
+            if (i + 1 >= arguments.size()) {
+                parsed.outcome = ParsedArguments::Outcome::missing_compare_file;
+                return parsed;
+            }
+            parsed.compare_path = arguments[++i];
         } else if (text == "-h" || text == "--help") {
             parsed.outcome = ParsedArguments::Outcome::help;
             return parsed;
@@ -95,6 +132,32 @@ std::string summary_text(const ScanReport& report) {
     return out;
 }
 
+std::string changes_text(const ReportChanges& changes) {
+    std::string out = "Since ";
+    if (changes.before_time) {
+        out += utc_minute_text(*changes.before_time);
+        if (changes.after_time) {
+            out += " (" + interval_text(*changes.before_time, *changes.after_time) +
+                   (*changes.before_time <= *changes.after_time ? " before" : " after") + " this scan)";
+        }
+    } else {
+        out += "the saved report";
+    }
+    out += ":\n";
+    out += "  " + format_size_change(changes.logical_bytes) + " in total, now " +
+           format_size(changes.logical_bytes.after) + "; " + file_count_change(changes.files_scanned) + "\n";
+    if (changes.before_time_from_file) {
+        out += "  The saved report holds no scan time: the date is when its file was last written.\n";
+    }
+    if (changes.basis == FolderBasis::top_folders) {
+        out += "  The saved report has no folder map: only the top folders compare.\n";
+    }
+    append_change_rows(out, "\nGrew most:\n", grown_folders(changes, CHANGE_GROWN_FOLDER_ROWS));
+    append_change_rows(out, "\nNew or grown files:\n", grown_files(changes, CHANGE_GROWN_FILE_ROWS));
+    append_change_rows(out, "\nShrank most:\n", shrunk_folders(changes, CHANGE_SHRUNK_FOLDER_ROWS));
+    return out;
+}
+
 int run_command_line(const std::vector<platform::Argument>& arguments) {
     const ParsedArguments parsed = parse_arguments(arguments);
     switch (parsed.outcome) {
@@ -111,6 +174,9 @@ int run_command_line(const std::vector<platform::Argument>& arguments) {
             platform::write_error("A path cannot contain a quotation mark: " + parsed.unknown + "\n" +
                                   std::string(QUOTED_PATH_HINT));
             return 2;
+        case ParsedArguments::Outcome::missing_compare_file:
+            platform::write_error("Missing the earlier report after --compare\n" + std::string(USAGE_TEXT));
+            return 2;
         case ParsedArguments::Outcome::scan:
             break;
     }
@@ -118,6 +184,21 @@ int run_command_line(const std::vector<platform::Argument>& arguments) {
     if (!platform::is_existing_directory(scan_path.path)) {
         platform::write_error(scan_path.text + " is not an accessible folder\n");
         return 2;
+    }
+    // The earlier report is read before the scan, so a wrong file costs no wait.
+    std::optional<SavedReport> saved;
+    if (parsed.compare_path) {
+        auto read = read_report(parsed.compare_path->path);
+        if (read) {
+            if (const auto root = platform::canonical_path(scan_path.path)) {
+                if (auto same = check_same_root(read->report, *root); !same) read = std::unexpected(same.error());
+            }
+        }
+        if (!read) {
+            platform::write_error("Can't compare with " + parsed.compare_path->text + ": " + read.error() + "\n");
+            return 2;
+        }
+        saved = std::move(*read);
     }
 
     ScanHandle handle = spawn_scan(scan_path.path);
@@ -140,8 +221,17 @@ int run_command_line(const std::vector<platform::Argument>& arguments) {
         } else {
             const ScanReport& report = std::get<ScanMessage::Finished>(message->value).report;
             platform::write_error("\n");
-            if (parsed.json_path) return export_report(report, *parsed.json_path);
-            platform::write_output(summary_text(report));
+            std::optional<ReportChanges> changes;
+            if (saved) {
+                changes = compare_reports(saved->report, report);
+                changes->before_time_from_file = saved->time_from_file;
+            }
+            if (parsed.json_path) {
+                JsonValue::Object extra;
+                if (changes) extra.emplace("changes", changes_json(*changes, parsed.compare_path->text));
+                return export_report(report, *parsed.json_path, std::move(extra));
+            }
+            platform::write_output(summary_text(report) + (changes ? "\n" + changes_text(*changes) : ""));
             return 0;
         }
     }

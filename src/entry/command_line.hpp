@@ -10,21 +10,24 @@
 #include "core/paths.hpp"
 #include "platform/console.hpp"
 #include "scanner/records.hpp"
+#include "scanner/report_compare.hpp"
 
 namespace tidewell {
 
 inline constexpr std::string_view USAGE_TEXT =
-    "Usage: tidewell [--scan PATH [--json OUTPUT]]\n"
+    "Usage: tidewell [--scan PATH [--json OUTPUT] [--compare OLD]]\n"
     "  --scan PATH     Read-only scan of PATH; prints a summary\n"
     "  --json OUTPUT   Write the full scan report as JSON to OUTPUT\n"
+    "  --compare OLD   Also show what changed since OLD, an earlier JSON report of PATH\n"
     "Run without arguments to open the Tidewell window.\n";
 
 struct ParsedArguments {
-    enum class Outcome { scan, help, unknown_argument, missing_scan, quoted_path };
+    enum class Outcome { scan, help, unknown_argument, missing_scan, missing_compare_file, quoted_path };
     Outcome outcome = Outcome::scan;
     std::string unknown;  // the argument that was not understood, or the path with a quote
     std::optional<platform::Argument> scan_path;
     std::optional<platform::Argument> json_path;
+    std::optional<platform::Argument> compare_path;
 };
 
 // With Windows paths a path that holds a quote is refused (quoted_path):
@@ -41,6 +44,11 @@ inline constexpr std::string_view QUOTED_PATH_HINT =
 std::string progress_line(const ScanProgress& progress);
 
 std::string summary_text(const ScanReport& report);
+
+// What changed since the earlier report, printed after the summary: the
+// total, the folders that grew most, the new or grown files and the folders
+// that shrank most.
+std::string changes_text(const ReportChanges& changes);
 
 // Runs the whole command-line mode and returns the exit code.
 int run_command_line(const std::vector<platform::Argument>& arguments);

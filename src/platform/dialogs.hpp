@@ -21,6 +21,9 @@ DialogResult pick_folder(std::string_view title, const std::filesystem::path& st
 DialogResult pick_save_file(std::string_view title, std::string_view file_name, std::string_view filter_name,
                             std::string_view extension);
 
+// Chooses an existing file, offering those whose name ends in "." + `extension`.
+DialogResult pick_open_file(std::string_view title, std::string_view filter_name, std::string_view extension);
+
 // Receives a dialog's result once, possibly on another thread.
 using DialogAnswer = std::function<void(DialogResult)>;
 
@@ -32,6 +35,8 @@ using DialogAnswer = std::function<void(DialogResult)>;
 void ask_for_folder(std::string_view title, const std::filesystem::path& start, DialogAnswer answer);
 void ask_for_save_file(std::string_view title, std::string_view file_name, std::string_view filter_name,
                        std::string_view extension, DialogAnswer answer);
+void ask_for_open_file(std::string_view title, std::string_view filter_name, std::string_view extension,
+                       DialogAnswer answer);
 
 void show_error_box(std::string_view title, std::string_view text);
 

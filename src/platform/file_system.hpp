@@ -2,6 +2,7 @@
 // file). Metadata is reported in the shared vocabulary of core/file_info.hpp.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -31,6 +32,18 @@ bool is_existing_directory(const std::filesystem::path& path);
 
 // The system temporary folder as configured (not canonicalised).
 std::optional<std::filesystem::path> temporary_folder();
+
+// A small file read whole, with its size and last-write time.
+struct FileContent {
+    std::string bytes;         // empty when the file is larger than the limit
+    std::uint64_t size = 0;
+    FileTime modified = 0;
+    bool over_limit = false;   // larger than the limit: not read at all
+};
+
+// Reads a regular file of at most `max_bytes`; a larger one is reported by
+// its size alone, so nobody holds an unexpectedly huge file in memory.
+std::expected<FileContent, std::string> read_small_file(const std::filesystem::path& path, std::uint64_t max_bytes);
 
 // Creates `path` as a new file (never replacing anything that exists) and
 // writes all of `content` to it.

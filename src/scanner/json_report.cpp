@@ -2,6 +2,7 @@
 
 #include "core/json.hpp"
 #include "core/text.hpp"
+#include "core/utc_time.hpp"
 #include "platform/file_system.hpp"
 
 namespace tidewell {
@@ -25,7 +26,7 @@ JsonValue file_array(const std::vector<FileEntry>& entries) {
 
 }  // namespace
 
-std::string render_report(const ScanReport& report) {
+std::string render_report(const ScanReport& report, JsonValue::Object extra) {
     JsonValue::Array folders;
     folders.reserve(report.folders.size());
     for (const FolderEntry& folder : report.folders) {
@@ -35,10 +36,11 @@ std::string render_report(const ScanReport& report) {
             {"path", path_text(folder.path)},
         });
     }
-    const JsonValue document = JsonValue::Object{
+    JsonValue::Object document{
         {"cancelled", report.cancelled},
         {"files_scanned", report.totals.files_scanned},
         {"folders", std::move(folders)},
+        {"format", REPORT_FORMAT},
         {"largest_files", file_array(report.largest_files)},
         {"logical_bytes", report.totals.logical_bytes},
         {"notes", std::string(REPORT_NOTES)},
@@ -47,11 +49,47 @@ std::string render_report(const ScanReport& report) {
         {"skipped_entries", report.totals.skipped_entries},
         {"temporary_files", file_array(report.temporary_files)},
     };
+    if (report.scanned_at) document.emplace("scanned_at", utc_timestamp(*report.scanned_at));
+    document.merge(extra);
     return to_pretty_json(document);
 }
 
-std::expected<void, std::string> write_report(const ScanReport& report, const std::filesystem::path& path) {
-    return platform::write_new_file(path, render_report(report));
+std::expected<void, std::string> write_report(const ScanReport& report, const std::filesystem::path& path,
+                                              JsonValue::Object extra) {
+    return platform::write_new_file(path, render_report(report, std::move(extra)));
+}
+
+JsonValue changes_json(const ReportChanges& changes, std::string_view compared_with) {
+    const auto pair = [](const SizeChange& change) {
+        return JsonValue::Object{{"after", change.after}, {"before", change.before}};
+    };
+    const auto rows = [](const auto& list) {
+        JsonValue::Array array;
+        for (const auto& change : list) {
+            array.push_back(JsonValue::Object{
+                {"after", change.bytes.after},
+                {"before", change.bytes.before},
+                {"change", std::string(change_word(change.presence, change.bytes))},
+                {"path", path_text(change.path)},
+            });
+        }
+        return array;
+    };
+    JsonValue::Object out{
+        {"basis", changes.basis == FolderBasis::folder_map ? "folder_map" : "folders"},
+        {"compared_with", std::string(compared_with)},
+        {"files_scanned", pair(changes.files_scanned)},
+        {"gone_or_shrunk_files", rows(shrunk_files(changes, CHANGES_JSON_ROWS))},
+        {"grown_folders", rows(grown_folders(changes, CHANGES_JSON_ROWS))},
+        {"logical_bytes", pair(changes.logical_bytes)},
+        {"new_or_grown_files", rows(grown_files(changes, CHANGES_JSON_ROWS))},
+        {"shrunk_folders", rows(shrunk_folders(changes, CHANGES_JSON_ROWS))},
+    };
+    if (changes.before_time) {
+        out.emplace("since", utc_timestamp(*changes.before_time));
+        out.emplace("since_source", changes.before_time_from_file ? "file_time" : "scanned_at");
+    }
+    return out;
 }
 
 }  // namespace tidewell

@@ -68,6 +68,8 @@ struct ScanReport {
     std::vector<FileTypeEntry> file_types;
     ScanProgress totals;
     double seconds = 0.0;
+    // When the scan finished (UTC); none for reports put together by hand.
+    std::optional<FileTime> scanned_at;
     bool cancelled = false;
 };
 

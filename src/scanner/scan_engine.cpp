@@ -68,6 +68,7 @@ public:
         report.folders = std::move(folders_);
         report.cancelled = cancel_.is_set();
         report.totals = std::move(counters_);
+        report.scanned_at = file_time_now();
         const auto elapsed = Clock::now() - start_;
         const auto whole = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
         report.seconds = static_cast<double>(whole.count()) +

@@ -146,6 +146,7 @@ void App::handle_shortcuts(const platform::FrameInput& input) {
 }
 
 void App::draw(std::vector<UiAction>& actions) {
+    refresh_comparison();
     draw_side_panel(*this, actions);
     float selection_bar_height = 0;
     if (!selection.empty()) {
@@ -217,6 +218,52 @@ void App::write_export(const platform::DialogResult& chosen) {
         return;
     }
     notice = Notice{"Report saved to " + path_text(**chosen), services_->now()};
+}
+
+void App::compare_with_saved_report() {
+    if (!report || busy() || open_dialog_open_) return;
+    open_dialog_open_ = true;
+    services_->pick_open_file("Compare with a saved report", "JSON", "json",
+                              reply_as<desktop_reply::ReportFileChosen, platform::DialogResult>());
+    take_desktop_replies();
+}
+
+void App::take(desktop_reply::ReportFileChosen& reply) {
+    open_dialog_open_ = false;
+    const platform::DialogResult& chosen = reply.choice;
+    // A scan may have started or replaced the report while the dialog was open.
+    if (!report || busy()) return;
+    if (!chosen) {
+        status_message = chosen.error();
+        return;
+    }
+    if (!*chosen) return;
+    auto saved = read_report(**chosen);
+    if (saved) {
+        if (auto same = check_same_root(saved->report, report->root); !same) saved = std::unexpected(same.error());
+    }
+    if (!saved) {
+        status_message = "Can't compare with " + path_text(**chosen) + ": " + saved.error();
+        return;
+    }
+    status_message.reset();
+    comparison = Comparison{std::move(*saved), path_text(**chosen), {}, {}, std::nullopt};
+    tab = Tab::Overview;
+    refresh_comparison();
+}
+
+void App::refresh_comparison() {
+    if (!comparison) return;
+    if (!report || !PathEqual{}(report->root, comparison->saved.report.root)) {
+        comparison.reset();
+        return;
+    }
+    if (comparison->generation == report_generation) return;
+    comparison->changes = compare_reports(comparison->saved.report, *report);
+    comparison->changes.before_time_from_file = comparison->saved.time_from_file;
+    comparison->folders.clear();
+    for (const FolderChange& change : comparison->changes.folders) comparison->folders.emplace(change.path, change);
+    comparison->generation = report_generation;
 }
 
 void App::apply(const UiAction& action) {
@@ -296,6 +343,8 @@ void App::apply(const UiAction& action) {
             },
             [&](const a::DismissMessage&) { status_message.reset(); },
             [&](const a::DismissCleanupResult&) { cleanup_result.reset(); },
+            [&](const a::CompareWithReport&) { compare_with_saved_report(); },
+            [&](const a::CloseComparison&) { comparison.reset(); },
         },
         action);
 }

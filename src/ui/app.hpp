@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <string>
 #include <utility>
@@ -20,6 +21,8 @@
 #include "core/paths.hpp"
 #include "platform/window.hpp"
 #include "scanner/records.hpp"
+#include "scanner/report_compare.hpp"
+#include "scanner/report_reader.hpp"
 #include "shell/shell_actions.hpp"
 #include "ui/app_services.hpp"
 #include "ui/style.hpp"
@@ -78,6 +81,8 @@ struct ExportJson {};
 struct OpenRecycleBin {};
 struct DismissMessage {};
 struct DismissCleanupResult {};
+struct CompareWithReport {};
+struct CloseComparison {};
 }  // namespace ui_action
 
 using UiAction = std::variant<ui_action::ScanFolder, ui_action::QuickScanTemp, ui_action::ChooseFolder,
@@ -85,7 +90,8 @@ using UiAction = std::variant<ui_action::ScanFolder, ui_action::QuickScanTemp, u
                               ui_action::SelectRange, ui_action::SetTab, ui_action::SortBy, ui_action::SelectAllShown,
                               ui_action::ClearSelection, ui_action::OpenReview, ui_action::RefreshDrives,
                               ui_action::ExportJson, ui_action::OpenRecycleBin, ui_action::DismissMessage,
-                              ui_action::DismissCleanupResult>;
+                              ui_action::DismissCleanupResult, ui_action::CompareWithReport,
+                              ui_action::CloseComparison>;
 
 // Answers from the desktop that arrive after the request has returned: the
 // dialogs' choices, and hand-overs to the file manager that failed late.
@@ -103,10 +109,14 @@ struct RevealFailed {
 struct RecycleBinFailed {
     std::string error;
 };
+struct ReportFileChosen {
+    platform::DialogResult choice;
+};
 }  // namespace desktop_reply
 
 using DesktopReply = std::variant<desktop_reply::FolderChosen, desktop_reply::ExportFileChosen,
-                                  desktop_reply::RevealFailed, desktop_reply::RecycleBinFailed>;
+                                  desktop_reply::RevealFailed, desktop_reply::RecycleBinFailed,
+                                  desktop_reply::ReportFileChosen>;
 
 // Selected files, keyed by their recorded path; paths compare component by
 // component and hash consistently with that.
@@ -157,6 +167,19 @@ struct ViewKey {
     bool operator==(const ViewKey&) const = default;
 };
 
+// The report compared with a saved report of the same folder. The changes
+// are worked out again whenever the report changes (a rescan, a cleanup),
+// and the comparison ends when a scan of another folder replaces it.
+using FolderChangeIndex = std::unordered_map<std::filesystem::path, FolderChange, PathHash, PathEqual>;
+
+struct Comparison {
+    SavedReport saved;
+    std::string file_text;  // the saved report's file, for people
+    ReportChanges changes;
+    FolderChangeIndex folders;  // every compared folder by path
+    std::optional<std::uint64_t> generation;  // the report_generation the changes belong to
+};
+
 struct Notice {
     std::string text;
     AppServices::Clock::time_point since;
@@ -183,6 +206,8 @@ public:
     // Takes the moved files out of the report and the selection.
     void apply_recycle_outcome(RecycleOutcome outcome);
     void apply(const UiAction& action);
+    // Asks for a saved report of the scanned folder and compares with it.
+    void compare_with_saved_report();
 
     bool busy() const { return scan_job.has_value() || cleanup_job.has_value(); }
     // A folder picker or save dialog is open and its answer has not come yet.
@@ -206,6 +231,7 @@ public:
     std::optional<RecycleOutcome> cleanup_result;
     std::optional<std::string> status_message;
     std::optional<Notice> notice;
+    std::optional<Comparison> comparison;
     Selection selection;
     // The file whose check box was clicked last without Shift.
     std::optional<std::filesystem::path> selection_anchor;
@@ -227,6 +253,7 @@ private:
     void take(desktop_reply::ExportFileChosen& reply);
     void take(desktop_reply::RevealFailed& reply);
     void take(desktop_reply::RecycleBinFailed& reply);
+    void take(desktop_reply::ReportFileChosen& reply);
     // A callback that hands its value, from any thread, back to this App as
     // `Reply` and wakes the window.
     template <typename Reply, typename Value>
@@ -235,6 +262,7 @@ private:
             if (sender.send(DesktopReply{Reply{std::move(value)}})) platform::wake_window();
         };
     }
+    void refresh_comparison();
     platform::FrameOutput schedule() const;
 
     std::unique_ptr<AppServices> services_;
@@ -242,6 +270,7 @@ private:
     std::pair<Sender<DesktopReply>, Receiver<DesktopReply>> replies_ = make_channel<DesktopReply>();
     bool folder_dialog_open_ = false;
     bool save_dialog_open_ = false;
+    bool open_dialog_open_ = false;  // the saved report to compare with
     bool focus_filter_ = false;
     // The selection bar's figures and what they were worked out from
     // (report generation, selection revision).

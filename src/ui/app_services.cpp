@@ -23,6 +23,10 @@ public:
                         std::string_view extension, platform::DialogAnswer answer) override {
         platform::ask_for_save_file(title, file_name, filter_name, extension, std::move(answer));
     }
+    void pick_open_file(std::string_view title, std::string_view filter_name, std::string_view extension,
+                        platform::DialogAnswer answer) override {
+        platform::ask_for_open_file(title, filter_name, extension, std::move(answer));
+    }
     std::optional<std::filesystem::path> temporary_folder() override { return platform::temporary_folder(); }
     std::filesystem::path default_scan_location() override { return platform::default_scan_location(); }
     Clock::time_point now() override { return Clock::now(); }

@@ -31,6 +31,8 @@ public:
                              platform::DialogAnswer answer) = 0;
     virtual void pick_save_file(std::string_view title, std::string_view file_name, std::string_view filter_name,
                                 std::string_view extension, platform::DialogAnswer answer) = 0;
+    virtual void pick_open_file(std::string_view title, std::string_view filter_name, std::string_view extension,
+                                platform::DialogAnswer answer) = 0;
     virtual std::optional<std::filesystem::path> temporary_folder() = 0;
     virtual std::filesystem::path default_scan_location() = 0;
     virtual Clock::time_point now() = 0;

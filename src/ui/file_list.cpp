@@ -268,9 +268,18 @@ void header_button(const App& app, unsigned column, const char* name, const Cell
 void draw_header(const App& app, float left, float right, std::vector<UiAction>& actions) {
     const float top = ImGui::GetCursorScreenPos().y;
     const float bottom = top + HEADER_HEIGHT;
+    const bool change_column = app.tab == Tab::Folders && app.comparison;
     {
-        CellArea cell("head", name, cell_rect(name, left, right, top, bottom));
+        const ImRect name_span = cell_rect(name, left, right, top, bottom);
+        CellArea cell("head", name, change_column ? without_change_column(name_span) : name_span);
         header_button(app, SORT_NAME, "Name", cell, false, actions);
+    }
+    if (change_column) {
+        CellArea cell("head", 5, change_rect(right, top, bottom));
+        const char* label = "Change";
+        const ImVec2 extent = widgets::text_size(app.fonts(), label, 12.5f, FontFamily::proportional);
+        cell.centre_vertically(extent.y, cell.rect().GetWidth() - extent.x);
+        text(app.fonts(), label, 12.5f, FontFamily::proportional, palette::muted);
     }
     {
         CellArea cell("head", third, cell_rect(third, left, right, top, bottom));

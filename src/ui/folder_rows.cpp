@@ -25,6 +25,32 @@ double folder_share(std::uint64_t bytes, std::uint64_t total_bytes) {
 namespace list_table {
 namespace {
 
+// The folder's change since the compared report, right-aligned: the signed
+// size, and below it where it started ("new", or "from" the earlier size);
+// a dash for a folder the comparison does not reach.
+void draw_change_cell(const FontSet& fonts, const CellArea& area, const FolderChangeIndex& changes,
+                      const std::filesystem::path& path) {
+    const ImRect& r = area.rect();
+    const auto found = changes.find(path);
+    if (found == changes.end()) {
+        const ImVec2 extent = widgets::text_size(fonts, "—", 14, FontFamily::proportional);
+        area.centre_vertically(extent.y, r.GetWidth() - extent.x);
+        text(fonts, "—", 14, FontFamily::proportional, palette::muted);
+        widgets::hover_text("Not in the saved report's folder list");
+        return;
+    }
+    const FolderChange& change = found->second;
+    const std::string amount = format_size_change(change.bytes, "−");
+    const std::string origin =
+        change.presence == Presence::added ? std::string("new") : "from " + format_size(change.bytes.before);
+    const ImVec2 amount_extent = widgets::text_size(fonts, amount, 14, FontFamily::semibold);
+    const ImVec2 origin_extent = widgets::text_size(fonts, origin, 11.5f, FontFamily::proportional);
+    ImGui::SetCursorScreenPos(ImVec2(r.Max.x - amount_extent.x, r.Min.y + 6));
+    text(fonts, amount, 14, FontFamily::semibold, change_color(change.bytes));
+    ImGui::SetCursorScreenPos(ImVec2(r.Max.x - origin_extent.x, r.Min.y + 6 + amount_extent.y));
+    text(fonts, origin, 11.5f, FontFamily::proportional, palette::muted);
+}
+
 void draw_folder_icon(float centre_x, float centre_y) {
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const ImVec2 body_min(centre_x - 8, centre_y - 6);
@@ -46,7 +72,7 @@ void draw_folder_row(const App& app, const FolderEntry& folder, std::uint64_t to
     const double share = folder_share(folder.bytes, total_bytes);
 
     draw_folder_icon(row.Min.x + 24, (row.Min.y + row.Max.y) * 0.5f);
-    const ImRect name_span = cell(name);
+    const ImRect name_span = app.comparison ? without_change_column(cell(name)) : cell(name);
     const float bar_width = (name_span.Max.x - name_span.Min.x) * static_cast<float>(share);
     ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(name_span.Min.x, row.Max.y - 5),
                                               ImVec2(name_span.Min.x + bar_width, row.Max.y - 2),
@@ -54,6 +80,10 @@ void draw_folder_row(const App& app, const FolderEntry& folder, std::uint64_t to
     {
         CellArea area("name", index, name_span);
         name_cell(fonts, area, folder.path);
+    }
+    if (app.comparison) {
+        CellArea area("change", index, change_rect(row.Max.x, row.Min.y, row.Max.y));
+        draw_change_cell(fonts, area, app.comparison->folders, folder.path);
     }
     {
         CellArea area("files", index, cell(third));

@@ -37,6 +37,18 @@ inline ImRect cell_rect(Cell cell, float left, float right, float top, float bot
     return {right - 140, top, right - 8, bottom};
 }
 
+// While the scan is compared with a saved report, the Folders tab shows
+// each folder's change in a column taken from the name's width, just before
+// the file count.
+inline constexpr float CHANGE_COLUMN_WIDTH = 112;
+inline ImRect change_rect(float right, float top, float bottom) {
+    return {right - 384 - CHANGE_COLUMN_WIDTH + 14, top, right - 384, bottom};
+}
+inline ImRect without_change_column(ImRect name_cell) {
+    name_cell.Max.x -= CHANGE_COLUMN_WIDTH;
+    return name_cell;
+}
+
 // A cell's own area: an ID scope made of a short tag and the row index,
 // clipped to the cell, with the cursor at its top left.
 class CellArea {

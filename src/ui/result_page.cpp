@@ -57,14 +57,23 @@ void card_header(const App& app, const char* heading, const widgets::Card& card,
     }
 }
 
-void draw_summary_card(const App& app) {
+void draw_summary_card(const App& app, std::vector<UiAction>& actions) {
     const FontSet& fonts = app.fonts();
     const ScanReport& report = *app.report;
     widgets::Card card(widgets::surface_card(18), 0, "summary");
-    text(fonts, "Last scan", 17, FontFamily::semibold, palette::ink);
-    ImGui::SameLine();
-    badge(fonts, scan_badge(report.cancelled), report.cancelled ? palette::warning_text : palette::teal_dark,
-          report.cancelled ? palette::warning_fill : palette::teal_soft);
+    {
+        widgets::Row row;
+        text(fonts, "Last scan", 17, FontFamily::semibold, palette::ink);
+        ImGui::SameLine();
+        badge(fonts, scan_badge(report.cancelled), report.cancelled ? palette::warning_text : palette::teal_dark,
+              report.cancelled ? palette::warning_fill : palette::teal_soft);
+        constexpr const char* COMPARE_LABEL = "Compare with a saved report…";
+        row.place_right(card.content_right(), widgets::button_width(fonts, COMPARE_LABEL, widgets::ButtonStyle::small));
+        if (widgets::button(fonts, COMPARE_LABEL, !app.busy(), widgets::ButtonStyle::small)) {
+            actions.push_back(ui_action::CompareWithReport{});
+        }
+        widgets::hover_text("See what changed since an earlier JSON report of this folder");
+    }
     text(fonts, display_path(report.root), 14, FontFamily::proportional, palette::muted, true);
     widgets::vertical_space(8);
 
@@ -178,8 +187,12 @@ void draw_overview(const App& app, std::vector<UiAction>& actions) {
         draw_empty_state(app, actions);
         return;
     }
-    draw_summary_card(app);
+    draw_summary_card(app, actions);
     widgets::vertical_space(16);
+    if (app.comparison) {
+        draw_changes_card(app, actions);
+        widgets::vertical_space(16);
+    }
 
     const float gap = ImGui::GetStyle().ItemSpacing.x * 2;
     const float column = (ImGui::GetContentRegionAvail().x - gap) * 0.5f;

@@ -16,8 +16,9 @@ constexpr float FONT_SIZES[] = {11.0f, 11.5f, 12.0f, 12.5f, 13.0f, 13.5f, 14.0f,
                                 16.0f, 16.5f, 17.0f, 18.0f, 19.0f, 21.0f, 22.0f, 30.0f};
 
 // Latin with its extensions (file names), general punctuation (… — – ·),
-// arrows (↑ ↓) and the replacement character of invalid names.
-constexpr ImWchar GLYPH_RANGES[] = {0x0020, 0x024F, 0x2000, 0x206F, 0x2190, 0x21FF, 0xFFFD, 0xFFFD, 0};
+// arrows (↑ ↓), the minus sign of size changes and the replacement
+// character of invalid names.
+constexpr ImWchar GLYPH_RANGES[] = {0x0020, 0x024F, 0x2000, 0x206F, 0x2190, 0x21FF, 0x2212, 0x2212, 0xFFFD, 0xFFFD, 0};
 
 // The whole file, or nothing when it cannot be read.
 std::unique_ptr<std::vector<char>> read_font_file(const std::filesystem::path& path) {

@@ -23,6 +23,11 @@ void draw_drive_cards(const App& app, std::vector<UiAction>& actions);
 // the App mutably only for the list page's filter text and cached rows.
 void draw_result_page(App& app, float bottom_inset, std::vector<UiAction>& actions);
 
+// The Overview's card of what changed since the compared saved report.
+void draw_changes_card(const App& app, std::vector<UiAction>& actions);
+// The colour of a size change: growth warm, shrinking teal, none muted.
+ImU32 change_color(const SizeChange& change);
+
 // The list page of the Largest files, Temporary files and Folders tabs.
 void draw_list_page(App& app, std::vector<UiAction>& actions);
 // The id of the list table's scrolling rows, a child of the result page.

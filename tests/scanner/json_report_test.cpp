@@ -57,6 +57,7 @@ TEST(JsonReport, MatchesTheLayoutByteForByte) {
         "      \"path\": \"/data/tmp\"\n"
         "    }\n"
         "  ],\n"
+        "  \"format\": 1,\n"
         "  \"largest_files\": [\n"
         "    {\n"
         "      \"bytes\": 4096,\n"

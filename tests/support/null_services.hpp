@@ -19,6 +19,9 @@ public:
                         platform::DialogAnswer answer) override {
         answer(std::nullopt);
     }
+    void pick_open_file(std::string_view, std::string_view, std::string_view, platform::DialogAnswer answer) override {
+        answer(std::nullopt);
+    }
     std::optional<std::filesystem::path> temporary_folder() override { return std::nullopt; }
     std::filesystem::path default_scan_location() override { return "/"; }
     Clock::time_point now() override { return {}; }

@@ -28,6 +28,8 @@ struct FakeDesktop {
     std::filesystem::path folder_dialog_start;
     platform::DialogResult save_choice = std::optional<std::filesystem::path>();
     int save_dialogs = 0;
+    platform::DialogResult open_choice = std::optional<std::filesystem::path>();
+    int open_dialogs = 0;
     // Dialogs answer with the choices above at once, unless held: then the
     // last dialog's answer waits here for the test.
     bool hold_dialog_answers = false;
@@ -63,6 +65,10 @@ public:
                         platform::DialogAnswer answer) override {
         ++d_.save_dialogs;
         give(d_.save_choice, std::move(answer));
+    }
+    void pick_open_file(std::string_view, std::string_view, std::string_view, platform::DialogAnswer answer) override {
+        ++d_.open_dialogs;
+        give(d_.open_choice, std::move(answer));
     }
     std::optional<std::filesystem::path> temporary_folder() override { return d_.temporary; }
     std::filesystem::path default_scan_location() override { return d_.default_location; }

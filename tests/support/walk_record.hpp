@@ -72,6 +72,7 @@ inline std::string report_without_seconds(const std::filesystem::path& root, Wal
     auto report = scan_folder(root, CancelFlag{}, sender, mode);
     if (!report) return "failed: " + report.error();
     report->seconds = 0;
+    report->scanned_at.reset();
     return render_report(*report);
 }
 

@@ -57,6 +57,20 @@ Command save_dialog(std::string_view title, std::string_view file_name, std::str
     return std::unexpected(std::string(NO_DIALOG_PROGRAM));
 }
 
+Command open_dialog(std::string_view title, std::string_view filter_name, std::string_view extension) {
+    const std::string pattern = "*." + std::string(extension);
+    if (const auto zenity = posix::find_program("zenity")) {
+        return std::vector<std::string>{*zenity, "--file-selection", "--title=" + std::string(title),
+                                        "--file-filter=" + std::string(filter_name) + " | " + pattern,
+                                        "--file-filter=All files | *"};
+    }
+    if (const auto kdialog = posix::find_program("kdialog")) {
+        return std::vector<std::string>{*kdialog, "--title", std::string(title), "--getopenfilename", ".",
+                                        std::string(filter_name) + " (" + pattern + ")"};
+    }
+    return std::unexpected(std::string(NO_DIALOG_PROGRAM));
+}
+
 DialogResult run_dialog(const Command& command) {
     if (!command) return std::unexpected(command.error());
     return path_from(posix::run_and_capture(*command));
@@ -96,6 +110,15 @@ void ask_for_folder(std::string_view title, const std::filesystem::path& start, 
 void ask_for_save_file(std::string_view title, std::string_view file_name, std::string_view filter_name,
                        std::string_view extension, DialogAnswer answer) {
     answer_later(save_dialog(title, file_name, filter_name, extension), std::move(answer));
+}
+
+DialogResult pick_open_file(std::string_view title, std::string_view filter_name, std::string_view extension) {
+    return run_dialog(open_dialog(title, filter_name, extension));
+}
+
+void ask_for_open_file(std::string_view title, std::string_view filter_name, std::string_view extension,
+                       DialogAnswer answer) {
+    answer_later(open_dialog(title, filter_name, extension), std::move(answer));
 }
 
 void show_error_box(std::string_view title, std::string_view text) {

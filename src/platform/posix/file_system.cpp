@@ -5,6 +5,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -134,6 +135,43 @@ std::expected<void, std::string> write_new_file_closing_with(const std::filesyst
 
 std::expected<void, std::string> write_new_file(const std::filesystem::path& path, std::string_view content) {
     return posix::write_new_file_closing_with(path, content, ::close);
+}
+
+std::expected<FileContent, std::string> read_small_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+    // Non-blocking, so a FIFO given by mistake cannot hang the caller.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(last_os_error_text());
+    const FdCloser closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::unexpected(last_os_error_text());
+    if (S_ISDIR(st.st_mode)) return std::unexpected(os_error_text(EISDIR));
+    if (!S_ISREG(st.st_mode)) return std::unexpected(std::string("Not a regular file."));
+    FileContent content;
+    content.size = static_cast<std::uint64_t>(st.st_size);
+    content.modified = posix::file_time_from(st.st_mtim);
+    if (content.size > max_bytes) {
+        content.over_limit = true;
+        return content;
+    }
+    // The file may grow while it is read: never past the limit.
+    content.bytes.resize(static_cast<std::size_t>(content.size));
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == content.bytes.size()) {
+            if (filled >= max_bytes) break;
+            content.bytes.resize(std::min<std::size_t>(max_bytes, filled + 65536));
+        }
+        const ssize_t got = ::read(fd, content.bytes.data() + filled, content.bytes.size() - filled);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(last_os_error_text());
+        }
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    content.bytes.resize(filled);
+    content.size = filled;
+    return content;
 }
 
 }  // namespace tidewell::platform

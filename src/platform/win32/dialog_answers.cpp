@@ -13,4 +13,9 @@ void ask_for_save_file(std::string_view title, std::string_view file_name, std::
     answer(pick_save_file(title, file_name, filter_name, extension));
 }
 
+void ask_for_open_file(std::string_view title, std::string_view filter_name, std::string_view extension,
+                       DialogAnswer answer) {
+    answer(pick_open_file(title, filter_name, extension));
+}
+
 }  // namespace tidewell::platform

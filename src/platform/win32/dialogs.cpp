@@ -1,4 +1,4 @@
-// The common item dialogs (folder picker, save dialog) and the error box.
+// The common item dialogs (folder picker, open and save dialogs) and the error box.
 // The dialogs run on the window's thread, in the COM apartment the window
 // shell opened for it.
 #include "platform/dialogs.hpp"
@@ -111,6 +111,21 @@ DialogResult pick_save_file(std::string_view title, std::string_view file_name, 
     const COMDLG_FILTERSPEC filter{name.c_str(), pattern.c_str()};
     dialog->SetFileTypes(1, &filter);
     dialog->SetDefaultExtension(win32::to_wide(extension).c_str());
+    return show(dialog.p);
+}
+
+DialogResult pick_open_file(std::string_view title, std::string_view filter_name, std::string_view extension) {
+    ComPtr<IFileOpenDialog> dialog;
+    const HRESULT made = CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(dialog.out()));
+    if (FAILED(made)) return std::unexpected(hresult_text(made));
+    FILEOPENDIALOGOPTIONS options = 0;
+    dialog->GetOptions(&options);
+    dialog->SetOptions(options | FOS_FILEMUSTEXIST | FOS_FORCEFILESYSTEM);
+    dialog->SetTitle(win32::to_wide(title).c_str());
+    const std::wstring name = win32::to_wide(filter_name);
+    const std::wstring pattern = L"*." + win32::to_wide(extension);
+    const COMDLG_FILTERSPEC filters[] = {{name.c_str(), pattern.c_str()}, {L"All files", L"*.*"}};
+    dialog->SetFileTypes(2, filters);
     return show(dialog.p);
 }
 

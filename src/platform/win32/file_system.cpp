@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/os_error.hpp"
@@ -130,6 +131,41 @@ std::expected<void, std::string> write_new_file(const std::filesystem::path& pat
         return std::unexpected(std::move(error));
     }
     return {};
+}
+
+std::expected<FileContent, std::string> read_small_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error_text());
+    const win32::HandleCloser closer{handle};
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(handle, &info)) return std::unexpected(last_os_error_text());
+    FileContent content;
+    content.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    content.modified = win32::file_time_from(info.ftLastWriteTime);
+    if (content.size > max_bytes) {
+        content.over_limit = true;
+        return content;
+    }
+    // The file may grow while it is read: never past the limit.
+    content.bytes.resize(static_cast<std::size_t>(content.size));
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == content.bytes.size()) {
+            if (filled >= max_bytes) break;
+            content.bytes.resize(std::min<std::size_t>(max_bytes, filled + 65536));
+        }
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(content.bytes.size() - filled, 1u << 30));
+        DWORD got = 0;
+        if (!ReadFile(handle, content.bytes.data() + filled, chunk, &got, nullptr)) {
+            return std::unexpected(last_os_error_text());
+        }
+        if (got == 0) break;
+        filled += got;
+    }
+    content.bytes.resize(filled);
+    content.size = filled;
+    return content;
 }
 
 }  // namespace tidewell::platform

@@ -1,0 +1,77 @@
+// What changed between an earlier scan of a folder and a later one: the
+// totals, every folder both reports know (from their folder maps, or from
+// their top folders when either report has no map), and the largest files.
+// A pure function of the two reports.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/file_info.hpp"
+#include "scanner/records.hpp"
+
+namespace tidewell {
+
+struct SizeChange {
+    std::uint64_t before = 0;
+    std::uint64_t after = 0;
+
+    bool grew() const { return after > before; }
+    bool shrank() const { return after < before; }
+    std::uint64_t amount() const { return after > before ? after - before : before - after; }
+};
+
+// Whether an entry is in both reports, only the later one (new) or only the
+// earlier one (gone); a missing side counts as 0 bytes.
+enum class Presence { both, added, removed };
+
+struct FolderChange {
+    std::filesystem::path path;
+    SizeChange bytes;
+    Presence presence = Presence::both;
+};
+
+struct FileChange {
+    std::filesystem::path path;
+    SizeChange bytes;
+    Presence presence = Presence::both;
+};
+
+enum class FolderBasis { folder_map, top_folders };
+
+struct ReportChanges {
+    std::optional<FileTime> before_time;
+    // The earlier report held no scan time; before_time is its file's date.
+    bool before_time_from_file = false;
+    std::optional<FileTime> after_time;
+    SizeChange logical_bytes;
+    SizeChange files_scanned;
+    FolderBasis basis = FolderBasis::top_folders;
+    // Every folder compared except the root (its change is the total's),
+    // unchanged ones included; largest change first, then by path.
+    std::vector<FolderChange> folders;
+    // The largest files that are new, gone, grew or shrank; largest change
+    // first, then by path.
+    std::vector<FileChange> files;
+};
+
+ReportChanges compare_reports(const ScanReport& before, const ScanReport& after);
+
+// "new", "gone", "grew", "shrank" or "same".
+std::string_view change_word(Presence presence, const SizeChange& bytes);
+
+// "+1.0 GiB", "-500 B", "0 B"; `minus` is the sign for a shrink.
+std::string format_size_change(const SizeChange& bytes, std::string_view minus = "-");
+
+// The first `limit` folders (or files) that grew, or that shrank, in the
+// order of the comparison.
+std::vector<FolderChange> grown_folders(const ReportChanges& changes, std::size_t limit);
+std::vector<FolderChange> shrunk_folders(const ReportChanges& changes, std::size_t limit);
+std::vector<FileChange> grown_files(const ReportChanges& changes, std::size_t limit);
+std::vector<FileChange> shrunk_files(const ReportChanges& changes, std::size_t limit);
+
+}  // namespace tidewell

@@ -1,0 +1,238 @@
+#include "scanner/report_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/text.hpp"
+#include "core/utc_time.hpp"
+#include "scanner/json_report.hpp"
+#include "support/fixture.hpp"
+
+namespace tidewell {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr FileTime SCANNED_AT = 134'000'000'000'000'000ULL;  // 2025-08-18T14:13:20Z
+
+ScanReport sample_report() {
+    ScanReport report;
+    report.root = "/data";
+    report.totals = ScanProgress{"", 5, 7000, 2};
+    report.seconds = 1.5;
+    report.scanned_at = SCANNED_AT;
+    report.folders = {FolderEntry{"/data/b", 4000, 3}, FolderEntry{"/data/a", 1000, 1}};
+    report.folder_map = {FolderEntry{"/data", 7000, 5}, FolderEntry{"/data/b", 4000, 3},
+                         FolderEntry{"/data/b/deep", 3000, 1}, FolderEntry{"/data/a", 1000, 1}};
+    FileEntry big;
+    big.path = "/data/b/deep/disk.img";
+    big.bytes = 3000;
+    big.can_recycle = true;
+    FileEntry temp;
+    temp.path = "/data/a/old.tmp";
+    temp.bytes = 1000;
+    temp.temporary = true;
+    report.largest_files = {big, temp};
+    report.temporary_files = {temp};
+    return report;
+}
+
+// The report's JSON with its folder map.
+std::string render_with_map(const ScanReport& report) {
+    JsonValue::Array map;
+    for (const FolderEntry& folder : report.folder_map) {
+        map.push_back(JsonValue::Object{{"bytes", folder.bytes}, {"files", folder.files}, {"path", path_text(folder.path)}});
+    }
+    return render_report(report, JsonValue::Object{{"folder_map", std::move(map)}});
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// What today's build wrote before reports carried a format, a scan time and
+// a folder map.
+constexpr std::string_view OLD_FORMAT_REPORT = R"({
+  "cancelled": false,
+  "files_scanned": 3,
+  "folders": [
+    {
+      "bytes": 900,
+      "files": 2,
+      "path": "/data/big"
+    }
+  ],
+  "largest_files": [
+    {
+      "bytes": 800,
+      "can_recycle": true,
+      "path": "/data/big/a.bin",
+      "temporary": false
+    }
+  ],
+  "logical_bytes": 1000,
+  "notes": "Logical sizes.",
+  "root": "/data",
+  "seconds": 0.25,
+  "skipped_entries": 0,
+  "temporary_files": []
+})";
+
+TEST(ReportReader, ReadsBackWhatTheWriterWrites) {
+    const auto read = parse_report(render_with_map(sample_report()));
+    ASSERT_TRUE(read) << read.error();
+    const ScanReport expected = sample_report();
+    EXPECT_EQ(read->root, expected.root);
+    EXPECT_EQ(read->totals.logical_bytes, 7000u);
+    EXPECT_EQ(read->totals.files_scanned, 5u);
+    EXPECT_EQ(read->totals.skipped_entries, 2u);
+    EXPECT_EQ(read->seconds, 1.5);
+    EXPECT_EQ(read->scanned_at, std::optional<FileTime>(SCANNED_AT / FILE_TIME_TICKS_PER_SECOND * FILE_TIME_TICKS_PER_SECOND));
+    ASSERT_EQ(read->folder_map.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(read->folder_map[i].path, expected.folder_map[i].path);
+        EXPECT_EQ(read->folder_map[i].bytes, expected.folder_map[i].bytes);
+        EXPECT_EQ(read->folder_map[i].files, expected.folder_map[i].files);
+    }
+    ASSERT_EQ(read->folders.size(), 2u);
+    EXPECT_EQ(read->folders[1].path, fs::path("/data/a"));
+    ASSERT_EQ(read->largest_files.size(), 2u);
+    EXPECT_EQ(read->largest_files[0].path, fs::path("/data/b/deep/disk.img"));
+    EXPECT_TRUE(read->largest_files[0].can_recycle);
+    EXPECT_TRUE(read->largest_files[1].temporary);
+}
+
+TEST(ReportReader, OldReportWithoutFormatTimeOrMapTakesTheFileTime) {
+    testing::TempTree tree;
+    const fs::path file = tree / "old.json";
+    std::ofstream(file, std::ios::binary) << OLD_FORMAT_REPORT;
+    testing::make_older(file, std::chrono::hours(24 * 7));
+    const FileTime week_ago = file_time_now() - 7ULL * 86400 * FILE_TIME_TICKS_PER_SECOND;
+
+    const auto read = read_report(file);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_TRUE(read->time_from_file);
+    ASSERT_TRUE(read->report.scanned_at);
+    EXPECT_NEAR(static_cast<double>(*read->report.scanned_at), static_cast<double>(week_ago),
+                60.0 * FILE_TIME_TICKS_PER_SECOND);
+    EXPECT_TRUE(read->report.folder_map.empty());
+    ASSERT_EQ(read->report.folders.size(), 1u);
+    EXPECT_EQ(read->report.folders[0].bytes, 900u);
+}
+
+TEST(ReportReader, RefusesHostileOrForeignTextWithItsReason) {
+    const std::string good = render_with_map(sample_report());
+    std::string deep = "[";
+    for (int i = 0; i < 5000; ++i) deep += "[";
+    std::string full_list = "\"largest_files\": [";
+    for (int i = 0; i < 3001; ++i) full_list += std::string(i ? "," : "") + "{}";
+    full_list += "], \"unused\": [";
+    struct Case {
+        std::string text;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {good.substr(0, good.size() / 2), "the file ends early (it may be cut short)"},
+        {"", "the file ends early (it may be cut short)"},
+        {"hello", "not a Tidewell report (not valid JSON at byte 1)"},
+        {"[1, 2]", "not a Tidewell report (the file holds no JSON object)"},
+        {R"({"name": "a shopping list"})", "not a Tidewell report (it has no \"files_scanned\")"},
+        {replaced(good, "\"format\": 1", "\"format\": 2"),
+         "it was written by a newer Tidewell (report format 2; this version reads format 1)"},
+        {replaced(good, "\"format\": 1", "\"format\": \"1\""), "\"format\" is not a report format number"},
+        {replaced(good, "\"logical_bytes\": 7000", "\"logical_bytes\": \"7000\""),
+         "the report: \"logical_bytes\" is not a whole number from 0 to 2^64 - 1"},
+        {replaced(good, "\"logical_bytes\": 7000", "\"logical_bytes\": -7000"),
+         "the report: \"logical_bytes\" is not a whole number from 0 to 2^64 - 1"},
+        {replaced(good, "\"logical_bytes\": 7000", "\"logical_bytes\": 18446744073709551616"),
+         "the report: \"logical_bytes\" is not a whole number from 0 to 2^64 - 1"},
+        {replaced(good, "\"logical_bytes\": 7000", "\"logical_bytes\": 1e999"),
+         "a number in it is too large to be a size or a count"},
+        {replaced(good, "\"bytes\": 4000", "\"bytes\": 4000.5"),
+         "\"folder_map\" entry 2: \"bytes\" is not a whole number from 0 to 2^64 - 1"},
+        {replaced(good, "\"bytes\": 4000", "\"bytes\": 18446744073709551615"),
+         "\"folder_map\" entry 2 holds more than the whole scan"},
+        {replaced(good, "\"bytes\": 3000,\n      \"can_recycle\": true", "\"bytes\": 6999,\n      \"can_recycle\": true"),
+         "the largest files add up to more than the whole scan"},
+        {replaced(good, "\"bytes\": 1000,\n      \"files\": 1,\n      \"path\": \"/data/a\"\n    }\n  ],\n  \"format",
+                           "\"bytes\": 3001,\n      \"files\": 1,\n      \"path\": \"/data/a\"\n    }\n  ],\n  \"format"),
+         "the top folders add up to more than the whole scan"},
+        {replaced(good, "\"cancelled\": false", "\"cancelled\": 0"), "the report: \"cancelled\" is not true or false"},
+        {replaced(good, "\"folders\": [", "\"folders\": 3, \"unused\": ["), "\"folders\" is not a list"},
+        {replaced(good, "\"root\": \"/data\"", "\"root\": \"/data\", \"root\": \"/elsewhere\""),
+         "the member \"root\" appears twice in one object"},
+        {replaced(good, "\"path\": \"/data/a\"", "\"path\": \"/data/b\""), "/data/b is listed twice in \"folder_map\""},
+        {replaced(good, "\"path\": \"/data/a\"", "\"path\": \"/etc\""),
+         "\"folder_map\" entry 4 (/etc) is not inside the scanned folder"},
+        {replaced(good, "\"path\": \"/data/a\"", "\"path\": \"/data/../etc\""),
+         "\"folder_map\" entry 4 (/data/../etc) is not inside the scanned folder"},
+        {replaced(good, "\"files\": 3", "\"filez\": 3"), "\"folder_map\" entry 2 has no \"files\""},
+        {replaced(good, "\"scanned_at\": \"2025", "\"scanned_at\": \"9025"), ""},
+        {replaced(good, "\"scanned_at\": \"2025-08-18", "\"scanned_at\": \"2025-02-30"),
+         "\"scanned_at\" is not a time of the form YYYY-MM-DDTHH:MM:SSZ"},
+        {replaced(good, "\"notes\"", "\"padding\": " + deep + ", \"notes\""), "it is nested deeper than any Tidewell report"},
+        {replaced(good, "\"largest_files\": [", full_list),
+         "\"largest_files\" holds 3001 entries, more than the 3000 a report keeps"},
+        {replaced(good, "\"root\": \"/data\"", "\"root\": \"\""), "the report names no scanned folder"},
+        {replaced(good, "\"/data/a/old.tmp\"", "\"/data/a/\xC3(.tmp\""),
+         "not a Tidewell report (not valid JSON at byte " +
+             std::to_string(good.find("\"/data/a/old.tmp\"") + 11) + ")"},
+    };
+    for (const Case& c : cases) {
+        const auto read = parse_report(c.text);
+        if (c.reason.empty()) {
+            EXPECT_TRUE(read) << c.text << "\n" << read.error();
+            continue;
+        }
+        ASSERT_FALSE(read) << c.text;
+        EXPECT_EQ(read.error(), c.reason) << c.text.substr(0, 400);
+    }
+}
+
+TEST(ReportReader, RefusesAFileTooLargeBeforeReadingIt) {
+    testing::TempTree tree;
+    const fs::path file = tree / "padded.json";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << render_report(sample_report());
+    }
+    // 100 MB of padding after the report (a sparse extension: only the
+    // size matters, the content is never read).
+    fs::resize_file(file, 100'000'000);
+    const auto read = read_report(file);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), "the file is 95.4 MiB, larger than any Tidewell report (32.0 MiB at most)");
+}
+
+TEST(ReportReader, WhitespaceAfterTheReportIsStillTheReport) {
+    testing::TempTree tree;
+    const fs::path file = tree / "spaced.json";
+    std::ofstream(file, std::ios::binary) << render_report(sample_report()) << std::string(1 << 20, ' ') << "\n";
+    const auto read = read_report(file);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_FALSE(read->time_from_file);
+}
+
+TEST(ReportReader, MissingFileAndFolderGiveTheSystemsReason) {
+    testing::TempTree tree;
+    const auto missing = read_report(tree / "nothing.json");
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.error().find("(os error"), std::string::npos) << missing.error();
+    EXPECT_FALSE(read_report(tree.root()));
+}
+
+TEST(ReportReader, ARootOtherThanTheScannedOneIsRefused) {
+    const ScanReport saved = sample_report();
+    EXPECT_TRUE(check_same_root(saved, "/data"));
+    EXPECT_TRUE(check_same_root(saved, "/data/"));
+    const auto other = check_same_root(saved, "/home");
+    ASSERT_FALSE(other);
+    EXPECT_EQ(other.error(), "it is a report of /data, not of /home");
+}
+
+}  // namespace
+}  // namespace tidewell

@@ -1,0 +1,195 @@
+// The comparison with a saved report in the window: the Overview's button
+// and "Since" card, the Folders tab's change column, the card's file menu.
+#include <gtest/gtest.h>
+
+#include "core/text.hpp"
+#include "core/utc_time.hpp"
+#include "scanner/json_report.hpp"
+#include "support/fixture.hpp"
+#include "support/ui_harness.hpp"
+#include "ui/app.hpp"
+#include "ui/format.hpp"
+
+namespace tidewell {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t GIB = 1ULL << 30;
+constexpr const char* COMPARE = "Compare with a saved report…";
+
+FileEntry file(const char* path, std::uint64_t bytes) {
+    FileEntry entry;
+    entry.path = fs::path(path);
+    entry.bytes = bytes;
+    entry.can_recycle = true;
+    return entry;
+}
+
+ScanReport last_week() {
+    ScanReport report;
+    report.root = "/home";
+    report.totals.logical_bytes = 10 * GIB;
+    report.totals.files_scanned = 100;
+    report.scanned_at = parse_utc_timestamp("2026-12-09T14:03:00Z");
+    report.folder_map = {{"/home", 10 * GIB, 100}, {"/home/video", 6 * GIB, 10}, {"/home/old", 2 * GIB, 50},
+                         {"/home/docs", GIB, 30}};
+    report.folders = {{"/home/video", 6 * GIB, 10}, {"/home/old", 2 * GIB, 50}, {"/home/docs", GIB, 30}};
+    report.largest_files = {file("/home/video/a.mov", 3 * GIB)};
+    return report;
+}
+
+ScanReport today() {
+    ScanReport report;
+    report.root = "/home";
+    report.totals.logical_bytes = 9 * GIB;
+    report.totals.files_scanned = 52;
+    report.scanned_at = *parse_utc_timestamp("2026-12-16T15:00:00Z");
+    report.folder_map = {{"/home", 9 * GIB, 52}, {"/home/video", 7 * GIB, 11}, {"/home/docs", GIB, 30}};
+    report.folders = {{"/home/video", 7 * GIB, 11}, {"/home/docs", GIB, 30}, {"/home/tiny", 10, 1}};
+    report.largest_files = {file("/home/video/a.mov", 3 * GIB), file("/home/video/new.mov", GIB)};
+    return report;
+}
+
+class CompareTest : public testing::UiTest {
+protected:
+    // The report as a file, its folder map included.
+    fs::path save(const ScanReport& report, const char* name) {
+        JsonValue::Array map;
+        for (const FolderEntry& f : report.folder_map) {
+            map.push_back(JsonValue::Object{{"bytes", f.bytes}, {"files", f.files}, {"path", path_text(f.path)}});
+        }
+        return tree.file_with_text(name, render_report(report, JsonValue::Object{{"folder_map", std::move(map)}}));
+    }
+
+    void show(ScanReport report) {
+        app().report = std::move(report);
+        ++app().report_generation;
+    }
+
+    void compare_with(const fs::path& saved) {
+        desktop.open_choice = std::optional<fs::path>(saved);
+        click(COMPARE);
+    }
+
+    // The first item labelled `label`: the Since card is drawn above the
+    // Overview's other cards.
+    const ProbedItem* first(const std::string& label) {
+        frame();
+        for (const auto& item : ItemProbe::items()) {
+            if (item.label == label) return &item;
+        }
+        return nullptr;
+    }
+    bool shows(const std::string& label) { return first(label) != nullptr; }
+
+    testing::TempTree tree;
+};
+
+TEST_F(CompareTest, TheSinceCardShowsTheTotalTheGrownFoldersAndTheNewFiles) {
+    show(today());
+    EXPECT_FALSE(shows("Since 2026-12-09 14:03 UTC"));
+    const fs::path saved = save(last_week(), "last-week.json");
+    compare_with(saved);
+    EXPECT_EQ(desktop.open_dialogs, 1);
+    ASSERT_TRUE(app().comparison);
+    EXPECT_FALSE(app().status_message);
+    frame();
+    EXPECT_NE(ItemProbe::find_frame("since"), nullptr);
+    EXPECT_TRUE(shows("Since 2026-12-09 14:03 UTC"));
+    EXPECT_TRUE(shows("7 days before this scan · compared with " + display_path_text(path_text(saved))));
+    EXPECT_TRUE(shows("−1.0 GiB in total · now 9.0 GiB · −48 files"));
+    EXPECT_TRUE(shows("video"));
+    EXPECT_TRUE(shows("+1.0 GiB"));      // video grew
+    EXPECT_TRUE(shows("+1.0 GiB new"));  // new.mov
+    EXPECT_FALSE(shows("old"));          // shrinking is not growth
+
+    click("Close##comparison");
+    EXPECT_FALSE(app().comparison);
+}
+
+TEST_F(CompareTest, RefusedOrCancelledChoicesLeaveNoComparison) {
+    show(today());
+    ScanReport elsewhere = last_week();
+    elsewhere.root = "/srv";
+    elsewhere.folder_map.clear();
+    elsewhere.folders.clear();
+    elsewhere.largest_files.clear();
+    const fs::path foreign = save(elsewhere, "srv.json");
+    const fs::path garbage = tree.file_with_text("garbage.json", "{\"cancelled\": tru");
+    struct Case {
+        platform::DialogResult choice;
+        std::optional<std::string> status;
+    };
+    const Case cases[] = {
+        {std::optional<fs::path>(), std::nullopt},
+        {std::unexpected(std::string("No dialog program was found")), "No dialog program was found"},
+        {std::optional<fs::path>(foreign),
+         "Can't compare with " + path_text(foreign) + ": it is a report of /srv, not of /home"},
+        {std::optional<fs::path>(garbage),
+         "Can't compare with " + path_text(garbage) + ": the file ends early (it may be cut short)"},
+    };
+    for (const Case& c : cases) {
+        app().status_message.reset();
+        desktop.open_choice = c.choice;
+        click(COMPARE);
+        EXPECT_FALSE(app().comparison);
+        EXPECT_EQ(app().status_message, c.status);
+    }
+
+    auto [sender, receiver] = make_channel<ScanMessage>();
+    app().scan_job = ScanJob{std::move(receiver), ScanProgress{}, "/home", desktop.now, CancelFlag{}, false, false};
+    EXPECT_FALSE(enabled(COMPARE));
+}
+
+TEST_F(CompareTest, TheFoldersTabGainsAChangeColumn) {
+    show(today());
+    app().tab = Tab::Folders;
+    EXPECT_FALSE(shows("Change"));
+    app().tab = Tab::Overview;
+    compare_with(save(last_week(), "last-week.json"));
+    app().tab = Tab::Folders;
+    EXPECT_TRUE(shows("Change"));
+    EXPECT_TRUE(shows("+1.0 GiB"));
+    EXPECT_TRUE(shows("from 6.0 GiB"));  // video
+    EXPECT_TRUE(shows("0 B"));
+    EXPECT_TRUE(shows("from 1.0 GiB"));  // docs, unchanged
+    EXPECT_TRUE(shows("—"));             // tiny: in neither folder map
+    // The change column comes between the name and the file count.
+    const ProbedItem* change = first("+1.0 GiB");
+    const ProbedItem* files = first("11 files");
+    ASSERT_TRUE(change && files);
+    EXPECT_LT(change->max.x, files->min.x);
+}
+
+TEST_F(CompareTest, ANewFileOpensTheUsualFileMenu) {
+    show(today());
+    compare_with(save(last_week(), "last-week.json"));
+    const ProbedItem* name = first("new.mov");
+    ASSERT_NE(name, nullptr);
+    click_at(centre(*name), 1);
+    click("Add to selection");
+    EXPECT_TRUE(app().selection.contains(fs::path("/home/video/new.mov")));
+}
+
+TEST_F(CompareTest, TheChangesFollowTheReportAndEndWithAnotherFolder) {
+    show(today());
+    compare_with(save(last_week(), "last-week.json"));
+    EXPECT_TRUE(shows("+1.0 GiB new"));
+    // A cleanup moved the new file away: the report changes, and so do the changes.
+    ScanReport cleaned = today();
+    cleaned.largest_files.pop_back();
+    cleaned.totals.logical_bytes -= GIB;
+    show(cleaned);
+    EXPECT_FALSE(shows("+1.0 GiB new"));
+    EXPECT_TRUE(shows("−2.0 GiB in total · now 8.0 GiB · −48 files"));
+
+    ScanReport other = today();
+    other.root = "/srv";
+    show(other);
+    frame();
+    EXPECT_FALSE(app().comparison);
+}
+
+}  // namespace
+}  // namespace tidewell

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -19,6 +20,7 @@
 #include "scanner/json_report.hpp"
 #include "scanner/report_compare.hpp"
 #include "scanner/report_reader.hpp"
+#include "support/report_with_map.hpp"
 
 namespace {
 
@@ -57,17 +59,13 @@ ScanReport make_report(std::size_t folders, std::uint64_t seed) {
     return report;
 }
 
-std::string with_map(const ScanReport& report) {
-    JsonValue::Array map;
-    for (const FolderEntry& f : report.folder_map) {
-        map.push_back(JsonValue::Object{{"bytes", f.bytes}, {"files", f.files}, {"path", path_text(f.path)}});
-    }
-    return render_report(report, JsonValue::Object{{"folder_map", std::move(map)}});
-}
-
 double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
+
+// The process's CPU time, which a busy machine does not inflate as it does
+// the wall-clock time.
+double cpu_ms() { return 1000.0 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 }  // namespace
 
@@ -80,7 +78,7 @@ int main(int argc, char** argv) {
     {
         const ScanReport before = make_report(folders, 1), after = make_report(folders, 2);
         std::FILE* out = std::fopen(before_file.c_str(), "w");
-        const std::string b = with_map(before), a = with_map(after);
+        const std::string b = testing::render_with_folder_map(before), a = testing::render_with_folder_map(after);
         std::fwrite(b.data(), 1, b.size(), out);
         std::fclose(out);
         out = std::fopen(after_file.c_str(), "w");
@@ -89,12 +87,15 @@ int main(int argc, char** argv) {
         std::printf("reports: %zu folders each, %zu and %zu bytes of JSON\n", folders, b.size(), a.size());
     }
     double best_read = 1e9, best_compare = 1e9, best_total = 1e9;
+    double cpu_read = 1e9, cpu_compare = 1e9;
     std::size_t changed = 0;
     for (int run = 0; run < runs; ++run) {
         const auto start = Clock::now();
+        const double cpu_start = cpu_ms();
         const auto before = read_report(before_file);
         const auto after = read_report(after_file);
         const double read = ms_since(start);
+        const double cpu_after_read = cpu_ms();
         if (!before || !after) {
             std::fprintf(stderr, "read failed: %s\n", (!before ? before.error() : after.error()).c_str());
             return 1;
@@ -102,6 +103,8 @@ int main(int argc, char** argv) {
         const auto compare_start = Clock::now();
         const ReportChanges changes = compare_reports(before->report, after->report);
         const double compare = ms_since(compare_start);
+        cpu_read = std::min(cpu_read, cpu_after_read - cpu_start);
+        cpu_compare = std::min(cpu_compare, cpu_ms() - cpu_after_read);
         changed = changes.folders.size();
         best_read = std::min(best_read, read);
         best_compare = std::min(best_compare, compare);
@@ -111,6 +114,7 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &usage);
     std::printf("read both: %.1f ms, compare: %.1f ms, together: %.1f ms (best of %d); %zu folders compared\n",
                 best_read, best_compare, best_total, runs, changed);
+    std::printf("CPU time: read both %.1f ms, compare %.1f ms\n", cpu_read, cpu_compare);
     std::printf("peak resident memory: %.1f MiB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
     std::filesystem::remove_all(folder);
     return 0;

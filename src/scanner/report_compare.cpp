@@ -9,7 +9,19 @@
 namespace tidewell {
 namespace {
 
-using PathIndex = std::unordered_map<std::filesystem::path, std::size_t, PathHash, PathEqual>;
+// Paths by their native text, without copying them; hashed and compared
+// component by component like the paths themselves.
+struct TextHash {
+    std::size_t operator()(std::basic_string_view<NativeChar> text) const {
+        return hash_path<NativeChar>(text, NATIVE_SYNTAX);
+    }
+};
+struct TextEqual {
+    bool operator()(std::basic_string_view<NativeChar> a, std::basic_string_view<NativeChar> b) const {
+        return a == b || compare_paths<NativeChar>(a, b, NATIVE_SYNTAX) == 0;
+    }
+};
+using PathIndex = std::unordered_map<std::basic_string_view<NativeChar>, std::size_t, TextHash, TextEqual>;
 
 template <class Change>
 void sort_by_change(std::vector<Change>& changes) {
@@ -25,15 +37,16 @@ void sort_by_change(std::vector<Change>& changes) {
 template <class Entry, class Change, class Counts>
 std::vector<Change> pair_up(const std::vector<Entry>& before, const std::vector<Entry>& after, const Counts& counts,
                             const std::filesystem::path& skip) {
+    const TextEqual same;
     PathIndex earlier;
     earlier.reserve(before.size());
-    for (std::size_t i = 0; i < before.size(); ++i) earlier.emplace(std::filesystem::path(before[i].path), i);
+    for (std::size_t i = 0; i < before.size(); ++i) earlier.emplace(before[i].path.native(), i);
     std::vector<bool> matched(before.size(), false);
     std::vector<Change> changes;
     changes.reserve(std::max(before.size(), after.size()));
     for (const Entry& entry : after) {
-        const std::filesystem::path path = entry.path;
-        if (PathEqual{}(path, skip)) continue;
+        const NativeString& path = entry.path.native();
+        if (same(path, skip.native())) continue;
         const auto found = earlier.find(path);
         if (found != earlier.end()) {
             matched[found->second] = true;
@@ -43,8 +56,8 @@ std::vector<Change> pair_up(const std::vector<Entry>& before, const std::vector<
         }
     }
     for (std::size_t i = 0; i < before.size(); ++i) {
-        const std::filesystem::path path = before[i].path;
-        if (matched[i] || PathEqual{}(path, skip) || !counts(before[i], after)) continue;
+        const NativeString& path = before[i].path.native();
+        if (matched[i] || same(path, skip.native()) || !counts(before[i], after)) continue;
         changes.push_back(Change{path, SizeChange{before[i].bytes, 0}, Presence::removed});
     }
     sort_by_change(changes);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/compact_path.hpp"
 #include "core/file_info.hpp"
 #include "scanner/records.hpp"
 
@@ -30,13 +31,13 @@ struct SizeChange {
 enum class Presence { both, added, removed };
 
 struct FolderChange {
-    std::filesystem::path path;
+    CompactPath path;
     SizeChange bytes;
     Presence presence = Presence::both;
 };
 
 struct FileChange {
-    std::filesystem::path path;
+    CompactPath path;
     SizeChange bytes;
     Presence presence = Presence::both;
 };

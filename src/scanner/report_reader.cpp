@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <unordered_set>
@@ -20,7 +21,7 @@ namespace {
 using Json = nlohmann::json;
 
 // A report nests four levels at most; anything much deeper is not one.
-constexpr int MAX_DEPTH = 16;
+constexpr std::size_t MAX_DEPTH = 16;
 
 constexpr std::array IDENTIFYING_MEMBERS = {"files_scanned", "folders", "largest_files", "logical_bytes", "notes",
                                             "root"};
@@ -34,49 +35,66 @@ struct Refusal {
 
 std::string in_quotes(std::string_view key) { return "\"" + std::string(key) + "\""; }
 
-// Watches the parser's events: refuses duplicated members, deep nesting and
-// overlong lists before the document is built any further.
-class StructureGuard {
+// A Tidewell object has a dozen members; far more is not a report.
+constexpr std::size_t MAX_OBJECT_MEMBERS = 64;
+
+// A first pass over the text, building nothing: refuses malformed JSON,
+// duplicated members, deep nesting and overlong lists before any document
+// is built (the document parse then meets only bounded, well-formed text).
+class StructureGuard final : public nlohmann::json_sax<Json> {
 public:
-    bool operator()(int depth, Json::parse_event_t event, Json& parsed) {
-        using Event = Json::parse_event_t;
-        switch (event) {
-            case Event::object_start:
-            case Event::array_start:
-                if (depth >= MAX_DEPTH) refuse("it is nested deeper than any Tidewell report");
-                count_element();
-                open_.push_back(Open{event == Event::object_start, 0, {}});
-                break;
-            case Event::object_end:
-            case Event::array_end:
-                if (!open_.empty()) open_.pop_back();
-                break;
-            case Event::key: {
-                const std::string& key = parsed.get_ref<const std::string&>();
-                if (!open_.empty() && !open_.back().keys.insert(key).second) {
-                    refuse("the member " + in_quotes(key) + " appears twice in one object");
-                }
-                break;
-            }
-            case Event::value:
-                count_element();
-                break;
+    bool null() override { return count_element(); }
+    bool boolean(bool) override { return count_element(); }
+    bool number_integer(number_integer_t) override { return count_element(); }
+    bool number_unsigned(number_unsigned_t) override { return count_element(); }
+    bool number_float(number_float_t, const string_t&) override { return count_element(); }
+    bool string(string_t&) override { return count_element(); }
+    bool binary(binary_t&) override { return count_element(); }
+    bool start_object(std::size_t) override { return open(true); }
+    bool start_array(std::size_t) override { return open(false); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool key(string_t& key) override {
+        auto& keys = open_.back().keys;
+        if (std::find(keys.begin(), keys.end(), key) != keys.end()) {
+            refuse("the member " + in_quotes(key) + " appears twice in one object");
         }
+        if (keys.size() >= MAX_OBJECT_MEMBERS) refuse("not a Tidewell report (an object has too many members)");
+        keys.push_back(key);
         return true;
     }
+    bool parse_error(std::size_t byte, const std::string&, const nlohmann::detail::exception& error) override {
+        error_byte = byte;
+        error_id = error.id;
+        return false;
+    }
+
+    std::size_t error_byte = 0;
+    int error_id = 0;
 
 private:
     struct Open {
         bool object = false;
         std::size_t elements = 0;
-        std::unordered_set<std::string> keys;
+        std::vector<std::string> keys;
     };
 
-    void count_element() {
-        if (open_.empty() || open_.back().object) return;
+    bool open(bool object) {
+        if (open_.size() >= MAX_DEPTH) refuse("it is nested deeper than any Tidewell report");
+        count_element();
+        open_.push_back(Open{object, 0, {}});
+        return true;
+    }
+    bool close() {
+        open_.pop_back();
+        return true;
+    }
+    bool count_element() {
+        if (open_.empty() || open_.back().object) return true;
         if (++open_.back().elements > MAX_REPORT_LIST_ENTRIES) {
             refuse("a list holds more than " + std::to_string(MAX_REPORT_LIST_ENTRIES) + " entries");
         }
+        return true;
     }
 
     std::vector<Open> open_;
@@ -127,10 +145,14 @@ const Json& entry_object(const Json& entry, std::string_view list_key, std::size
     return entry;
 }
 
-// "." and ".." would let a path that starts with the root lead out of it.
-bool climbs(const std::filesystem::path& path) {
-    for (const auto& part : path) {
-        if (part == "." || part == "..") return true;
+// A ".." name would let a path that starts with the root lead out of it.
+bool climbs(std::string_view text) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || paths_detail::is_separator(text[i], NATIVE_SYNTAX)) {
+            if (text.substr(start, i - start) == "..") return true;
+            start = i + 1;
+        }
     }
     return false;
 }
@@ -141,15 +163,18 @@ public:
     PathCheck(std::string_view list_key, const std::filesystem::path& root) : list_key_(list_key), root_(root) {}
 
     std::filesystem::path take(const std::string& text, std::size_t index) {
+        if (text.empty() || climbs(text)) refuse(outside(text, index));
         std::filesystem::path path = path_from_utf8(text);
-        if (text.empty() || !is_same_or_under(path, root_) || climbs(path)) {
-            refuse(entry_name(list_key_, index) + " (" + text + ") is not inside the scanned folder");
-        }
+        if (!is_same_or_under(path, root_)) refuse(outside(text, index));
         if (!seen_.insert(path).second) refuse(text + " is listed twice in " + in_quotes(list_key_));
         return path;
     }
 
 private:
+    std::string outside(const std::string& text, std::size_t index) const {
+        return entry_name(list_key_, index) + " (" + text + ") is not inside the scanned folder";
+    }
+
     std::string_view list_key_;
     const std::filesystem::path& root_;
     std::unordered_set<std::filesystem::path, PathHash, PathEqual> seen_;
@@ -260,15 +285,22 @@ ScanReport report_from(const Json& document) {
 
 std::expected<ScanReport, std::string> parse_report(std::string_view text) {
     try {
-        const Json document = Json::parse(text.begin(), text.end(), StructureGuard{});
+        StructureGuard guard;
+        if (!Json::sax_parse(text.begin(), text.end(), &guard)) {
+            constexpr int NUMBER_OVERFLOW = 406;
+            if (guard.error_id == NUMBER_OVERFLOW) {
+                return std::unexpected(std::string("a number in it is too large to be a size or a count"));
+            }
+            if (guard.error_byte >= text.size()) {
+                return std::unexpected(std::string("the file ends early (it may be cut short)"));
+            }
+            return std::unexpected("not a Tidewell report (not valid JSON at byte " + std::to_string(guard.error_byte) +
+                                   ")");
+        }
+        const Json document = Json::parse(text.begin(), text.end());
         return report_from(document);
     } catch (const Refusal& refusal) {
         return std::unexpected(refusal.reason);
-    } catch (const Json::parse_error& error) {
-        if (error.byte >= text.size()) return std::unexpected(std::string("the file ends early (it may be cut short)"));
-        return std::unexpected("not a Tidewell report (not valid JSON at byte " + std::to_string(error.byte) + ")");
-    } catch (const Json::out_of_range&) {
-        return std::unexpected(std::string("a number in it is too large to be a size or a count"));
     } catch (const Json::exception& error) {
         return std::unexpected("not a Tidewell report (" + std::string(error.what()) + ")");
     } catch (const std::bad_alloc&) {

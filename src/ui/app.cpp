@@ -262,7 +262,7 @@ void App::refresh_comparison() {
     comparison->changes = compare_reports(comparison->saved.report, *report);
     comparison->changes.before_time_from_file = comparison->saved.time_from_file;
     comparison->folders.clear();
-    for (const FolderChange& change : comparison->changes.folders) comparison->folders.emplace(change.path, change);
+    for (const FolderChange& change : comparison->changes.folders) comparison->folders.emplace(change.path.path(), change);
     comparison->generation = report_generation;
 }
 

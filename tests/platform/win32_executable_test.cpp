@@ -195,39 +195,24 @@ TEST(Executable, TheFileIconHoldsTheDrawingAtEverySize) {
     }
 }
 
-// The window's own icons (title bar, taskbar) come from that resource at
-// the sizes Windows shows them at the window's scaling. (Wine hands out no
-// icon of another process to read, so there only their presence shows.)
-TEST(Executable, TheWindowsIconsAreTheSizesWindowsShows) {
-    struct Seen {
-        bool present = false;
-        std::optional<LONG> width;
-    };
-    const auto look = [](HWND hwnd, WPARAM kind) {
-        Seen seen;
-        const auto icon = reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, kind, 0));
-        seen.present = icon != nullptr;
+// The window takes its title-bar and taskbar icons from that resource, at
+// the sizes Windows shows at 100, 150 and 200 %: each comes out at its size.
+TEST(Executable, TheIconResourceGivesEverySizeTheWindowAsksFor) {
+    const Resources resources;
+    ASSERT_TRUE(resources.loaded()) << GetLastError();
+    for (const int size : {16, 24, 32, 48, 64}) {
+        const auto icon = static_cast<HICON>(
+            LoadImageW(resources.module(), MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+        ASSERT_NE(icon, nullptr) << size << ": " << GetLastError();
         ICONINFO info{};
-        if (icon == nullptr || !GetIconInfo(icon, &info)) return seen;
+        ASSERT_TRUE(GetIconInfo(icon, &info));
         BITMAP bitmap{};
-        if (GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap)) {
-            seen.width = bitmap.bmWidth;
-        }
+        GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
         if (info.hbmColor) DeleteObject(info.hbmColor);
         DeleteObject(info.hbmMask);
-        return seen;
-    };
-    Seen big, small;
-    EXPECT_EQ(run_to_the_end(testing::tidewell_binary(), L"",
-                             [&](HWND hwnd) {
-                                 big = look(hwnd, ICON_BIG);
-                                 small = look(hwnd, ICON_SMALL);
-                             }),
-              0u);
-    EXPECT_TRUE(big.present) << "the window has no icon of its own";
-    EXPECT_TRUE(small.present) << "the window has no small icon of its own";
-    if (big.width) EXPECT_EQ(*big.width, GetSystemMetrics(SM_CXICON));
-    if (small.width) EXPECT_EQ(*small.width, GetSystemMetrics(SM_CXSMICON));
+        DestroyIcon(icon);
+        EXPECT_EQ(bitmap.bmWidth, size);
+    }
 }
 
 }  // namespace

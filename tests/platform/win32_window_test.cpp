@@ -478,18 +478,17 @@ TEST(WindowDialogs, ThePickerOpensInTheScannedFolder) {
 }
 
 // A folder deeper than the shell reaches: the picker opens in the folder
-// itself where its short form fits, else in the nearest folder above it.
+// itself where the dialog can show it, else in the nearest folder above it.
+// Every folder on the way holds a marker folder for the listing to show
+// (the folder below on the way has a path too long for Wine to list).
 TEST(WindowDialogs, AFolderTooDeepForTheShellOpensThePickerOnItsWay) {
     testing::TempTree tree;
     fs::path folder = L"\\\\?\\" + tree.root().wstring();
-    std::vector<std::wstring> names;
     for (wchar_t letter = L'a'; letter < L'a' + 10; ++letter) {
-        names.emplace_back(60, letter);
-        folder /= names.back();
+        folder /= std::wstring(60, letter);
+        fs::create_directories(folder / L"on the way");
     }
-    names.emplace_back(L"inside the scanned folder");
-    fs::create_directories(folder / names.back());
-    EXPECT_TRUE(picker_listing(folder, names)) << "the picker opened off the folder's way";
+    EXPECT_TRUE(picker_listing(folder, {L"on the way"})) << "the picker opened off the folder's way";
     std::error_code ignored;
     fs::remove_all(L"\\\\?\\" + tree.root().wstring(), ignored);
 }

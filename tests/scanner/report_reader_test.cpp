@@ -8,6 +8,7 @@
 #include "core/utc_time.hpp"
 #include "scanner/json_report.hpp"
 #include "support/fixture.hpp"
+#include "support/report_with_map.hpp"
 
 namespace tidewell {
 namespace {
@@ -36,15 +37,6 @@ ScanReport sample_report() {
     report.largest_files = {big, temp};
     report.temporary_files = {temp};
     return report;
-}
-
-// The report's JSON with its folder map.
-std::string render_with_map(const ScanReport& report) {
-    JsonValue::Array map;
-    for (const FolderEntry& folder : report.folder_map) {
-        map.push_back(JsonValue::Object{{"bytes", folder.bytes}, {"files", folder.files}, {"path", path_text(folder.path)}});
-    }
-    return render_report(report, JsonValue::Object{{"folder_map", std::move(map)}});
 }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -83,7 +75,7 @@ constexpr std::string_view OLD_FORMAT_REPORT = R"({
 })";
 
 TEST(ReportReader, ReadsBackWhatTheWriterWrites) {
-    const auto read = parse_report(render_with_map(sample_report()));
+    const auto read = parse_report(testing::render_with_folder_map(sample_report()));
     ASSERT_TRUE(read) << read.error();
     const ScanReport expected = sample_report();
     EXPECT_EQ(read->root, expected.root);
@@ -125,7 +117,7 @@ TEST(ReportReader, OldReportWithoutFormatTimeOrMapTakesTheFileTime) {
 }
 
 TEST(ReportReader, RefusesHostileOrForeignTextWithItsReason) {
-    const std::string good = render_with_map(sample_report());
+    const std::string good = testing::render_with_folder_map(sample_report());
     std::string deep = "[";
     for (int i = 0; i < 5000; ++i) deep += "[";
     std::string full_list = "\"largest_files\": [";

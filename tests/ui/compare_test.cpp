@@ -6,6 +6,7 @@
 #include "core/utc_time.hpp"
 #include "scanner/json_report.hpp"
 #include "support/fixture.hpp"
+#include "support/report_with_map.hpp"
 #include "support/ui_harness.hpp"
 #include "ui/app.hpp"
 #include "ui/format.hpp"
@@ -55,11 +56,7 @@ class CompareTest : public testing::UiTest {
 protected:
     // The report as a file, its folder map included.
     fs::path save(const ScanReport& report, const char* name) {
-        JsonValue::Array map;
-        for (const FolderEntry& f : report.folder_map) {
-            map.push_back(JsonValue::Object{{"bytes", f.bytes}, {"files", f.files}, {"path", path_text(f.path)}});
-        }
-        return tree.file_with_text(name, render_report(report, JsonValue::Object{{"folder_map", std::move(map)}}));
+        return tree.file_with_text(name, testing::render_with_folder_map(report));
     }
 
     void show(ScanReport report) {

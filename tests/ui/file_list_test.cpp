@@ -541,7 +541,9 @@ TEST_F(FileListTest, ReviewDialogDrawsOnlyTheRowsInView) {
     // The deep path at the end shows in two lines, its middle cut; whole on hover.
     const ProbedItem* cut = nullptr;
     for (const auto& i : ItemProbe::items()) {
-        if (i.label.ends_with("/last.bin") && i.label.find("…") != std::string::npos) cut = &i;
+        if (i.label.ends_with(path_text(fs::path("x") / "last.bin").substr(1)) && i.label.find("…") != std::string::npos) {
+            cut = &i;
+        }
     }
     ASSERT_NE(cut, nullptr);
     EXPECT_EQ(std::count(cut->label.begin(), cut->label.end(), '\n'), 1);

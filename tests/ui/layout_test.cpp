@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 
 const ImVec2 WINDOW_SIZES[] = {{950, 650}, {1200, 820}, {1280, 900}};
 constexpr float TOLERANCE = 0.5f;
+const std::string SEPARATOR(1, static_cast<char>(fs::path::preferred_separator));
 
 fs::path long_location() {
     fs::path path = fs::path("/") / "home";
@@ -220,8 +221,8 @@ TEST_F(LayoutTest, ProgressCardKeepsItsTextColumnBeforeTheRightBlock) {
         const ProbedItem* current = ItemProbe::find(path_text(long_location() / "deeper" / "x.bin"));
         const ProbedItem* root = nullptr;  // cut in the middle: its start, "…" and its last folder
         for (const ProbedItem& item : ItemProbe::items()) {
-            if (card && item.label.starts_with("/home/") && item.label.find("…/") != std::string::npos &&
-                item.label.ends_with("/" + long_location().filename().string()) &&
+            if (card && item.label.starts_with(path_text(fs::path("/home"))) && item.label.find("…" + SEPARATOR) != std::string::npos &&
+                item.label.ends_with(SEPARATOR + long_location().filename().string()) &&
                 item.min.y > card->min.y && item.max.y < card->max.y) {
                 root = &item;
             }
@@ -506,12 +507,12 @@ TEST_F(LayoutTest, LongRootStaysAFewLinesCutInTheMiddle) {
         frame();
         const ProbedItem* location = nullptr;
         for (const ProbedItem& item : ItemProbe::items()) {
-            if (item.label.starts_with("/home/") && item.label.find("\n") != std::string::npos) location = &item;
+            if (item.label.starts_with(path_text(fs::path("/home"))) && item.label.find("\n") != std::string::npos) location = &item;
         }
         ASSERT_NE(location, nullptr);
         EXPECT_LE(location->max.y - location->min.y, 3 * ImGui::GetTextLineHeight() + TOLERANCE);
         EXPECT_LE(location->max.x, SIDE_PANEL_WIDTH - 16 + TOLERANCE);
-        EXPECT_TRUE(location->label.ends_with("…/final-folder")) << location->label;
+        EXPECT_TRUE(location->label.ends_with("…" + SEPARATOR + "final-folder")) << location->label;
         const ProbedItem* recycle_bin = ItemProbe::find("Open Recycle Bin");
         ASSERT_NE(recycle_bin, nullptr);
         EXPECT_LE(recycle_bin->max.y, size.y - 24 + TOLERANCE);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/bounded_read.hpp"
 #include "platform/os_error.hpp"
 #include "platform/posix/new_file.hpp"
 #include "platform/posix/own_stat.hpp"
@@ -153,24 +154,17 @@ std::expected<FileContent, std::string> read_small_file(const std::filesystem::p
         content.over_limit = true;
         return content;
     }
-    // The file may grow while it is read: never past the limit.
-    content.bytes.resize(static_cast<std::size_t>(content.size));
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == content.bytes.size()) {
-            if (filled >= max_bytes) break;
-            content.bytes.resize(std::min<std::size_t>(max_bytes, filled + 65536));
+    const auto read_some = [&](char* data, std::size_t size) -> std::expected<std::size_t, std::string> {
+        for (;;) {
+            const ssize_t got = ::read(fd, data, size);
+            if (got >= 0) return static_cast<std::size_t>(got);
+            if (errno != EINTR) return std::unexpected(last_os_error_text());
         }
-        const ssize_t got = ::read(fd, content.bytes.data() + filled, content.bytes.size() - filled);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(last_os_error_text());
-        }
-        if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
-    }
-    content.bytes.resize(filled);
-    content.size = filled;
+    };
+    auto bytes = read_up_to(content.size, max_bytes, read_some);
+    if (!bytes) return std::unexpected(bytes.error());
+    content.bytes = std::move(*bytes);
+    content.size = content.bytes.size();
     return content;
 }
 

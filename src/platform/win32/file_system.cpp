@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/bounded_read.hpp"
 #include "platform/os_error.hpp"
 #include "platform/win32/handle_metadata.hpp"
 
@@ -147,24 +148,17 @@ std::expected<FileContent, std::string> read_small_file(const std::filesystem::p
         content.over_limit = true;
         return content;
     }
-    // The file may grow while it is read: never past the limit.
-    content.bytes.resize(static_cast<std::size_t>(content.size));
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == content.bytes.size()) {
-            if (filled >= max_bytes) break;
-            content.bytes.resize(std::min<std::size_t>(max_bytes, filled + 65536));
-        }
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(content.bytes.size() - filled, 1u << 30));
+    const auto read_some = [&](char* data, std::size_t size) -> std::expected<std::size_t, std::string> {
         DWORD got = 0;
-        if (!ReadFile(handle, content.bytes.data() + filled, chunk, &got, nullptr)) {
+        if (!ReadFile(handle, data, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30)), &got, nullptr)) {
             return std::unexpected(last_os_error_text());
         }
-        if (got == 0) break;
-        filled += got;
-    }
-    content.bytes.resize(filled);
-    content.size = filled;
+        return got;
+    };
+    auto bytes = read_up_to(content.size, max_bytes, read_some);
+    if (!bytes) return std::unexpected(bytes.error());
+    content.bytes = std::move(*bytes);
+    content.size = content.bytes.size();
     return content;
 }
 

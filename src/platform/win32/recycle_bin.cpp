@@ -194,7 +194,12 @@ std::expected<Disposal, std::string> recycle_through_shell(const std::filesystem
         reason = std::move(slot->reason);
         slot->reason.clear();
     }
-    if (state == RecycleResultSlot::State::success) return Disposal::recycled;
+    // A failed or aborted operation whose item did reach the bin: trusted
+    // once the file has left its place.
+    const bool clean = SUCCEEDED(performed) && SUCCEEDED(asked) && !aborted;
+    if (state == RecycleResultSlot::State::success && (clean || is_gone(final_path, identity))) {
+        return Disposal::recycled;
+    }
     if (state == RecycleResultSlot::State::deleted && is_gone(final_path, identity)) return Disposal::deleted;
     if (FAILED(performed)) return std::unexpected(performed_text);
     if (FAILED(asked)) return std::unexpected(hresult_text(asked));
@@ -209,7 +214,7 @@ std::expected<Disposal, std::string> recycle_through_shell(const std::filesystem
         case RecycleResultSlot::State::success:
             break;
     }
-    return Disposal::recycled;
+    return std::unexpected(NOT_CONFIRMED);
 }
 
 }  // namespace

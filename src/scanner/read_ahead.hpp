@@ -1,0 +1,135 @@
+// The read-ahead scheduler of the tree walk: a helper thread that lists the
+// folders the walk will enter next, ahead of it and within a bounded
+// window, and reads the metadata of big batches together with the walk.
+//
+// Every folder listed in a batch is a Folder object from the start, owned
+// by nobody. The helper looks for the first one the walk will need (the top
+// folder's next subfolders first, and within a folder it read ahead, that
+// folder's own subfolders before its later siblings), claims it, opens it
+// and reads its listing a batch at a time, within a window of folders and
+// bytes. When the walk reaches a folder it takes it over: the batches read
+// so far and the open listing become the walk's, and the walk goes on
+// reading it alone. A folder the walk reaches first it claims and reads
+// itself. Skipping a folder drops it and everything read below it; the
+// helper stops there at its next step. A helper that fails ends and leaves
+// every folder as the walk can take it over alone.
+//
+// Who touches what. `mutex` guards, in one place:
+// - of every Folder: owner, busy, dropped, open_failed, settled,
+//   counted_open, handle_users, held_bytes;
+// - of a Folder the walk does not own: batches, listing, listing_done,
+//   error_owed (while `busy`, the helper alone touches them, outside the
+//   lock; nobody else looks at a busy folder);
+// - Batch::search_from, and the children of the batches the helper reads;
+// - the walk's stack of frames: the walk pushes and pops under the lock and
+//   reads it without (it is the only writer); the helper reads it locked;
+// - everything in ReadAhead below but `shared_read`, whose counters are
+//   atomics (its listing, batch and size are written by the walk before an
+//   offer is published under the lock).
+// A Folder the walk owns is the walk's alone, except for the fields above.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "scanner/walk_folders.hpp"
+
+namespace tidewell::walk {
+
+class ReadAhead {
+public:
+    // `frames` is the walk's stack; it outlives this object.
+    explicit ReadAhead(const std::vector<Frame>& frames);
+    ~ReadAhead();  // stops the helper and waits for it
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // Starts the helper; false when the system gives no thread.
+    bool start();
+
+    // The walk's side. Those marked "locked" are called with `mutex` held.
+
+    // Reads a batch's metadata, sharing big batches with the helper.
+    void read_metadata_shared(const platform::FolderListing& listing, platform::ListingBatch& batch);
+    // The walk reaches `folder`: waits for the helper's step on it to land,
+    // then owns it. False when it could not be opened.
+    bool take_over(Folder& folder);
+    // Locked. Nothing more is read below `folder`; what was read is let go.
+    void drop(Folder& folder);
+    // Locked. `folder`, at frames[index] or about to be pushed there, may
+    // hold work for the helper again.
+    void unsettle(Folder& folder, std::size_t index);
+    // Locked. The stack has shrunk to `size` frames.
+    void stack_shrunk(std::size_t size);
+    // Locked: wakes a helper that sleeps for want of work / of room.
+    void wake_for_work();
+    void wake_for_room();
+    // Waits (with `lock` on `mutex`) until the helper opens nothing through
+    // `folder`'s handle, so that the walk may give the handle up.
+    void wait_until_unused(std::unique_lock<BriefLock>& lock, const Folder& folder);
+    // Locked. Keeps a finished batch for the helper's next read.
+    void keep_spare(std::unique_ptr<Batch> batch);
+
+    BriefLock mutex;
+
+private:
+    struct Job {
+        std::shared_ptr<Folder> folder;
+        std::shared_ptr<Folder> parent;  // for a folder still to be opened
+        std::unique_ptr<Batch> batch;    // what the step reads into
+    };
+
+    void read_offered_chunks(bool on_helper);
+    void let_go(Folder& folder);
+    bool find_job(Job& job, bool leave_next_to_walk);
+    bool search_below(const std::shared_ptr<Folder>& folder, Job& job, bool& pending, bool top = false);
+    bool window_allows(const Job& job) const;
+    void run_helper();
+    void abandon(Job& job);
+    void start_job(Job& job);
+    void work_on(Job& job);
+
+    const std::vector<Frame>& frames;
+    std::condition_variable_any helper_wakeup;
+    std::condition_variable_any walk_wakeup;
+    // Batches the walk has finished, for the helper to read into again.
+    std::vector<std::unique_ptr<Batch>> helper_spares;
+    // The metadata of a big batch the walk is reading, offered to the helper
+    // chunk by chunk (`offer` counts the offers; the helper takes each once).
+    // A chunk whose read failed on the helper is counted as done and handed
+    // back (`returned_from`), for the walk to read again.
+    struct SharedRead {
+        static constexpr std::size_t NONE = SIZE_MAX;
+        const platform::FolderListing* listing = nullptr;
+        platform::ListingBatch* batch = nullptr;
+        std::size_t size = 0;
+        std::atomic<std::size_t> next{0};
+        std::atomic<std::size_t> done{0};
+        std::atomic<std::size_t> returned_from{NONE};
+    } shared_read;
+    std::uint64_t offer = 0;
+    bool offer_open = false;
+    std::uint64_t offer_taken = 0;
+    bool helper_in_offer = false;
+    // frames[0 .. settled_below) are known to hold nothing for the helper, so
+    // that its search does not walk a deep stack on every wake-up.
+    std::size_t settled_below = 0;
+    // Why the helper sleeps: it found nothing to do, or its window is full.
+    // It is woken for new work in the first case, and only once the window
+    // has drained to half in the second, so that it works in bursts.
+    enum class Idle { no, no_work, window_full } helper_idle = Idle::no;
+    bool stop = false;
+    // The helper failed and has ended; the walk carries on alone.
+    bool helper_failed = false;
+    std::size_t window_folders = 0;
+    std::size_t window_bytes = 0;
+    std::thread helper;
+};
+
+}  // namespace tidewell::walk

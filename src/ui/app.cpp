@@ -3,18 +3,20 @@
 #include <algorithm>
 
 #include "core/text.hpp"
+#include "core/texts.hpp"
 #include "imgui.h"
 #include "platform/file_system.hpp"
 #include "scanner/json_report.hpp"
 #include "scanner/scan_engine.hpp"
 #include "ui/cleanup_views.hpp"
+#include "ui/report_characters.hpp"
 #include "ui/selection.hpp"
 #include "ui/views.hpp"
 
 namespace tidewell {
 namespace {
 
-constexpr std::string_view SCANNER_VANISHED = "the scanner stopped unexpectedly before returning results";
+constexpr std::string_view SCANNER_VANISHED = tr(TextId::scanner_vanished);
 
 // The file lists' sort column that starts ascending (the name).
 constexpr unsigned ASCENDING_FIRST_COLUMN = 1;
@@ -60,6 +62,7 @@ platform::FrameOutput App::update(const platform::FrameInput& input) {
         review.reset();
     }
     for (const UiAction& action : actions) apply(action);
+    update_font_characters();
 
     const platform::FrameOutput next = schedule();
     output.next_frame_after = next.next_frame_after;
@@ -87,7 +90,7 @@ void App::drain_scan_channel() {
     const bool quick = scan_job->quick;
     scan_job.reset();
     if (auto* error = std::get_if<std::string>(&*result)) {
-        status_message = "Scan failed: " + *error;
+        status_message = std::string(tr(TextId::scan_failed)) + *error;
         return;
     }
     ScanReport& finished = std::get<ScanReport>(*result);
@@ -96,6 +99,14 @@ void App::drain_scan_channel() {
     report = std::move(finished);
     ++report_generation;
     if (quick) tab = Tab::TemporaryFiles;
+}
+
+void App::update_font_characters() {
+    std::string key = std::to_string(report_generation) + '\n' + path_text(path);
+    for (const DriveInfo& drive : drives) key += '\n' + drive.name + '\t' + path_text(drive.mount_point);
+    if (key == font_characters_key_) return;
+    font_characters_key_ = std::move(key);
+    fonts_.need_characters(window_characters(report ? &*report : nullptr, path, drives, MAX_NAME_CHARACTERS));
 }
 
 void App::handle_shortcuts(const platform::FrameInput& input) {
@@ -152,7 +163,7 @@ void App::start_scan(const std::filesystem::path& requested, bool quick) {
 
 void App::choose_folder() {
     if (busy()) return;
-    const auto chosen = services_->pick_folder("Choose a folder to scan", path);
+    const auto chosen = services_->pick_folder(tr(TextId::choose_folder_title), path);
     if (!chosen) {
         status_message = chosen.error();
         return;
@@ -162,17 +173,17 @@ void App::choose_folder() {
 
 void App::export_report() {
     if (!report) return;
-    const auto chosen = services_->pick_save_file("Export scan report", "tidewell-report.json", "JSON", "json");
+    const auto chosen = services_->pick_save_file(tr(TextId::export_title), "tidewell-report.json", "JSON", "json");
     if (!chosen) {
         status_message = chosen.error();
         return;
     }
     if (!*chosen) return;
     if (const auto written = write_report(*report, **chosen); !written) {
-        status_message = "Couldn't export the report: " + written.error();
+        status_message = std::string(tr(TextId::export_failed)) + written.error();
         return;
     }
-    notice = Notice{"Report saved to " + path_text(**chosen), services_->now()};
+    notice = Notice{std::string(tr(TextId::report_saved)) + path_text(**chosen), services_->now()};
 }
 
 void App::apply(const UiAction& action) {
@@ -191,12 +202,12 @@ void App::apply(const UiAction& action) {
             },
             [&](const a::RevealPath& reveal) {
                 if (const auto shown = services_->reveal(reveal.path); !shown) {
-                    status_message = "Couldn't open File Explorer: " + shown.error();
+                    status_message = std::string(tr(TextId::reveal_failed)) + shown.error();
                 }
             },
             [&](const a::CopyPath& copy) {
                 ImGui::SetClipboardText(copy.text.c_str());
-                notice = Notice{"Path copied to the clipboard.", services_->now()};
+                notice = Notice{std::string(tr(TextId::path_copied)), services_->now()};
             },
             [&](const a::SetSelected& set) {
                 if (cleanup_job) return;
@@ -233,7 +244,7 @@ void App::apply(const UiAction& action) {
             [&](const a::ExportJson&) { export_report(); },
             [&](const a::OpenRecycleBin&) {
                 if (const auto opened = services_->open_recycle_bin(); !opened) {
-                    status_message = "Couldn't open the Recycle Bin: " + opened.error();
+                    status_message = std::string(tr(TextId::open_bin_failed)) + opened.error();
                 }
             },
             [&](const a::DismissMessage&) { status_message.reset(); },

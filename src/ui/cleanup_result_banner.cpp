@@ -1,6 +1,7 @@
 // What the last cleanup did: how many files reached the Recycle Bin and how
 // large they were, and each file left in place with its reason.
 #include "core/text.hpp"
+#include "core/texts.hpp"
 #include "scanner/format_size.hpp"
 #include "ui/cleanup_views.hpp"
 #include "ui/palette.hpp"
@@ -10,24 +11,19 @@
 namespace tidewell {
 namespace {
 
-constexpr const char* NOT_FREED_YET =
-    "This space is not freed until you empty the Recycle Bin in Windows. Until then, you can restore any of these "
-    "files.";
-
-std::string counted(std::size_t count, const char* one, const char* many) {
-    return std::to_string(count) + (count == 1 ? one : many);
+std::string counted_files(std::size_t count) {
+    return fill(count == 1 ? TextId::one_file : TextId::many_files, {std::to_string(count)});
 }
 
 }  // namespace
 
 std::string cleanup_headline(const RecycleOutcome& outcome) {
-    if (outcome.moved.empty()) return "No files were moved to the Recycle Bin";
-    return "Moved " + counted(outcome.moved.size(), " file", " files") + " (" + format_size(outcome.moved_bytes) +
-           ") to the Recycle Bin";
+    if (outcome.moved.empty()) return std::string(tr(TextId::nothing_moved));
+    return fill(TextId::moved_files, {counted_files(outcome.moved.size()), format_size(outcome.moved_bytes)});
 }
 
 std::string failures_heading(std::size_t failures) {
-    return counted(failures, " file", " files") + " could not be moved and were left in place:";
+    return fill(TextId::failures_heading, {counted_files(failures)});
 }
 
 std::string failure_line(const RecycleFailure& failure) {
@@ -42,7 +38,7 @@ void draw_cleanup_result_banner(const App& app, std::vector<UiAction>& actions) 
     widgets::Card card(
         widgets::CardStyle{failed ? palette::rose_soft : palette::teal_soft, 0, 0, 12, {16, 16}, {16, 16}});
     widgets::text(fonts, cleanup_headline(outcome), 16, FontFamily::semibold, palette::ink);
-    if (!outcome.moved.empty()) widgets::text(fonts, NOT_FREED_YET, 14, FontFamily::proportional, palette::muted, true);
+    if (!outcome.moved.empty()) widgets::text(fonts, tr(TextId::not_freed_yet), 14, FontFamily::proportional, palette::muted, true);
     if (failed) {
         widgets::vertical_space(4);
         widgets::text(fonts, failures_heading(outcome.failures.size()), 14, FontFamily::semibold, palette::danger);
@@ -53,9 +49,9 @@ void draw_cleanup_result_banner(const App& app, std::vector<UiAction>& actions) 
         });
     }
     widgets::vertical_space(4);
-    if (widgets::button(fonts, "Open Recycle Bin##cleanup_result", true)) actions.push_back(ui_action::OpenRecycleBin{});
+    if (widgets::button(fonts, labelled(TextId::open_bin, "cleanup_result").c_str(), true)) actions.push_back(ui_action::OpenRecycleBin{});
     ImGui::SameLine();
-    if (widgets::button(fonts, "Dismiss##cleanup_result", true)) actions.push_back(ui_action::DismissCleanupResult{});
+    if (widgets::button(fonts, labelled(TextId::dismiss, "cleanup_result").c_str(), true)) actions.push_back(ui_action::DismissCleanupResult{});
 }
 
 }  // namespace tidewell

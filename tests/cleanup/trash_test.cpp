@@ -16,6 +16,7 @@
 #include "cleanup/check_recyclable.hpp"
 #include "cleanup/cleanup_fixture.hpp"
 #include "cleanup/recycle_files.hpp"
+#include "core/texts.hpp"
 #include "platform/os_error.hpp"
 #include "platform/posix/trash_seams.hpp"
 #include "platform/recycle_bin.hpp"
@@ -39,7 +40,7 @@ constexpr const char* PUT_BACK =
 constexpr const char* ACROSS_FILE_SYSTEMS =
     "Moving this file to the Trash would mean copying it to another file system or mount, so it was left in place.";
 constexpr const char* INSIDE_TRASH = "Files inside a Trash folder are not moved to the Trash again.";
-constexpr const char* STILL_THERE = "Windows did not remove the original file.";
+constexpr const char* STILL_THERE = tr(TextId::original_still_there).data();
 
 // Installs a hook for the life of the object.
 class ScopedHook {

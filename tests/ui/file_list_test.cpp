@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/text.hpp"
+#include "core/texts.hpp"
 #include "platform/file_system.hpp"
 #include "support/fixture.hpp"
 #include "support/ui_harness.hpp"
@@ -108,7 +109,7 @@ TEST_F(FileListTest, CheckBoxesAndMenusSelectOnlyRecyclableFiles) {
     app().tab = Tab::LargestFiles;
 
     right_click_row(1);
-    EXPECT_TRUE(present("Reveal in Explorer"));
+    EXPECT_TRUE(present(std::string(tr(TextId::reveal_menu))));
     EXPECT_FALSE(present("Add to selection"));
     EXPECT_FALSE(present("Remove from selection"));
     click_at(ImVec2(1, 1));  // closes the menu

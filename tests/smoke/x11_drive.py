@@ -6,6 +6,7 @@ at the real window under Xvfb (no window manager needed).
   x11_drive.py click X Y                   left click at screen position X, Y
   x11_drive.py move X Y                    move the pointer to X, Y
   x11_drive.py scroll X Y STEPS            turn the wheel at X, Y (positive: down)
+  x11_drive.py key NAME                    press and release a key (an X keysym name: F5)
 """
 import ctypes
 import ctypes.util
@@ -28,6 +29,11 @@ x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 x11.XFlush.argtypes = [ctypes.c_void_p]
 xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
 xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+x11.XStringToKeysym.restype = ctypes.c_ulong
+x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 
 
 def find_window(display, window, title):
@@ -76,6 +82,12 @@ def main(argv):
             xtst.XTestFakeButtonEvent(display, button, True, 0)
             xtst.XTestFakeButtonEvent(display, button, False, 0)
             x11.XFlush(display)
+    elif command == "key":
+        code = x11.XKeysymToKeycode(display, x11.XStringToKeysym(argv[2].encode()))
+        xtst.XTestFakeKeyEvent(display, code, True, 0)
+        x11.XFlush(display)
+        time.sleep(0.1)
+        xtst.XTestFakeKeyEvent(display, code, False, 0)
     else:
         sys.exit(__doc__)
     x11.XSync(display, False)

@@ -16,7 +16,9 @@
 #include "ui/font_coverage.hpp"
 #include "ui/report_characters.hpp"
 #include "ui/style.hpp"
-#ifndef _WIN32
+#ifdef _WIN32
+#include "platform/win32/fonts_folder.hpp"
+#else
 #include <fontconfig/fontconfig.h>
 #endif
 
@@ -139,14 +141,20 @@ TEST_F(NameGlyphs, AReportsCharactersAreBakedFromTheFacesThatHaveThem) {
     const auto cjk = testing::cjk_font();
     const auto symbols = testing::symbol_font();
     if (!latin || !cjk || !symbols) GTEST_SKIP() << "needs DejaVu Sans, Droid Sans Fallback and Symbola";
-    // A fonts folder of three faces, the CJK one inside a collection.
+    // A fonts folder named as on Windows: the symbol face, and the CJK face
+    // second in a collection (the index the Windows table gives it).
     testing::TempTree fonts;
-    const fs::path collection = fonts / "cjk.ttc";
+    fs::copy_file(*symbols, fonts / "seguisym.ttf");
     {
         const std::vector<char> bytes = testing::make_collection({*latin, *cjk});
-        std::ofstream(collection, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(fonts / "msyh.ttc", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
-    const std::vector<platform::FontFace> folder{{*symbols, 0}, {collection, 1}};
+#ifdef _WIN32
+    const std::vector<platform::FontFace> folder = platform::win32::fallback_faces_in(fonts.root());
+    ASSERT_EQ(folder.size(), 2u);
+#else
+    const std::vector<platform::FontFace> folder{{fonts / "seguisym.ttf", 0}, {fonts / "msyh.ttc", 1}};
+#endif
     std::vector<std::vector<char32_t>> asked;
     open(platform::FontFiles{platform::FontFace{*latin}, std::nullopt, {}}, [&](std::span<const char32_t> missing) {
         asked.emplace_back(missing.begin(), missing.end());

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include <utf8proc.h>
+
+#include "bench_timing.hpp"
 #include "core/text.hpp"
 #include "imgui.h"
 #include "support/headless_imgui.hpp"
@@ -22,7 +25,7 @@
 namespace {
 
 using namespace tidewell;
-using Clock = std::chrono::steady_clock;
+using bench::median_ms;
 
 struct Script {
     const char* name;
@@ -40,21 +43,8 @@ constexpr Script SCRIPTS[] = {
 };
 
 void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    utf8proc_uint8_t bytes[4];
+    out.append(reinterpret_cast<const char*>(bytes), utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), bytes));
 }
 
 std::string random_name(std::mt19937_64& random) {
@@ -84,18 +74,6 @@ ScanReport make_report() {
     for (int i = 0; i < 10000; ++i) report.temporary_files.push_back(entry());
     for (int i = 0; i < 200; ++i) report.folders.push_back(FolderEntry{path_from_utf8("/home/user/" + random_name(random)), 0, 0});
     return report;
-}
-
-template <class F>
-double median_ms(int repeats, F work) {
-    std::vector<double> times;
-    for (int i = 0; i < repeats; ++i) {
-        const auto start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 }  // namespace

@@ -7,9 +7,12 @@
 # at 1200 × 820 (the side panel's tabs, the list's and the selection bar's
 # right-hand buttons).
 #
-#   name_shots.sh OUTDIR PROGRAM [WRAPPER...]
+#   [SHOTS_HOME=FOLDER] name_shots.sh OUTDIR PROGRAM [WRAPPER...]
 #     e.g. name_shots.sh out build/tidewell
-#          name_shots.sh out build-windows/tidewell.exe bash scripts/wine-run.sh
+#          SHOTS_HOME=$prefix/drive_c/users/$USER TIDEWELL_WINEPREFIX=$prefix \
+#            name_shots.sh out build-windows/tidewell.exe bash scripts/wine-run.sh
+# SHOTS_HOME is the folder the program starts in (under Wine the profile
+# folder, whatever HOME says); the files are put there.
 set -euo pipefail
 out=$(realpath -m "$1")
 program=$(realpath "$2")
@@ -19,12 +22,12 @@ mkdir -p "$out"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-home=$work/home
+home=${SHOTS_HOME:-$work/home}
 mkdir -p "$home/Документы" "$home/照片"
 size=1
 for name in "Отчёт за год.pdf" "Αρχείο.txt" "报告文件.docx" "写真フォルダ.jpg" "사진 모음.png" "ملف المشروع.zip" \
             "קובץ חדש.txt" "दस्तावेज़.odt" "party 🎉😀.mp4" "Документы/Смета ремонта.xlsx" "照片/北京旅行.mov"; do
-  head -c $((size * 70000)) /dev/zero > "$home/$name"
+  head -c $((size * 1000000)) /dev/zero > "$home/$name"
   size=$((size + 1))
 done
 

@@ -36,14 +36,14 @@ constexpr FaceFile FALLBACKS[] = {
     {L"simsun.ttc", 0},   {L"msgothic.ttc", 2}, {L"gulim.ttc", 0},   {L"mangal.ttf", 0},
 };
 
-bool exists(const std::filesystem::path& file) {
+bool is_file(const std::filesystem::path& file) {
     std::error_code ignored;
     return std::filesystem::is_regular_file(file, ignored);
 }
 
 std::optional<FontFace> first_present(const std::filesystem::path& folder, std::span<const FaceFile> faces) {
     for (const FaceFile& face : faces) {
-        if (exists(folder / face.file)) return FontFace{folder / face.file, face.index};
+        if (is_file(folder / face.file)) return FontFace{folder / face.file, face.index};
     }
     return std::nullopt;
 }
@@ -76,7 +76,7 @@ FontFiles font_files_in(const std::filesystem::path& folder) {
 std::vector<FontFace> fallback_faces_in(const std::filesystem::path& folder) {
     std::vector<FontFace> faces;
     for (const FaceFile& face : FALLBACKS) {
-        if (exists(folder / face.file)) faces.push_back(FontFace{folder / face.file, face.index});
+        if (is_file(folder / face.file)) faces.push_back(FontFace{folder / face.file, face.index});
     }
     return faces;
 }

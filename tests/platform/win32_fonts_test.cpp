@@ -55,7 +55,7 @@ TEST(FontsFolder, TakesSegoeUiElseAnotherProportionalFace) {
                 EXPECT_EQ(got, (FontFace{folder / want, 0}));
             }
         };
-        SCOPED_TRACE(testing::Message() << c.present.size() << " files, first " << fs::path(c.present[0]));
+        SCOPED_TRACE(::testing::Message() << c.present.size() << " files, first " << fs::path(c.present[0]));
         expect(files.regular, c.regular);
         expect(files.semibold, c.semibold);
         expect(files.fallbacks.empty() ? std::nullopt : std::optional(files.fallbacks[0]), c.symbols);

@@ -115,7 +115,7 @@ TEST_F(ScanEngine, CountsFilesFoldersAndSkipsWhatItMustNotEnter) {
 TEST_F(ScanEngine, StartChecksRefuseWhatIsNotAnOrdinaryFolder) {
     tree.file("root/plain.txt", 1);
     const std::string link_message(tr(TextId::not_ordinary_folder));
-    const std::string excluded_message = "This Windows system location is excluded from scanning.";
+    const std::string excluded_message = std::string(tr(TextId::excluded_location));
 
     const auto missing = scan(tree / "missing");
     ASSERT_FALSE(missing);

@@ -36,7 +36,7 @@ set -u
 out=$1; home=$2; work=$3; drive="python3 $4"; shift 4
 HOME=$home USERPROFILE=$home XDG_DATA_HOME=$work/data PATH=/nonexistent:$PATH "$@" >/dev/null 2>&1 &
 pid=$!
-sleep 6
+sleep "${SHOTS_WAIT:-6}"   # longer under Wine on a busy machine
 $drive resize Tidewell 1200 820; sleep 2
 $drive move 700 400; sleep 0.5; $drive key F5; sleep 6                # scan the home folder
 $drive click 62 174; sleep 2                                          # Largest files

@@ -23,6 +23,8 @@ test_packages=(
   trash-cli                          # a Trash client that must list and restore what the cleanup moved
   time                               # /usr/bin/time -v in the benchmark
   xvfb xauth imagemagick             # window tests: a virtual display and screenshots
+  fonts-droid-fallback fonts-symbola # names in every script: Chinese and Japanese, symbols and emoji
+  fonts-baekmuk fonts-lohit-deva     # Korean, Devanagari
   g++-mingw-w64-x86-64-posix         # the Windows x64 cross-build
   wine wine64                        # runs the Windows tests
 )

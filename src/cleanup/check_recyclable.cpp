@@ -2,6 +2,7 @@
 
 #include "core/paths.hpp"
 #include "core/text.hpp"
+#include "core/texts.hpp"
 #include "platform/file_system.hpp"
 #include "platform/recycle_checks.hpp"
 #include "scanner/location_rules.hpp"
@@ -9,15 +10,13 @@
 namespace tidewell {
 namespace {
 
-constexpr const char* NOT_DISPLAYABLE =
-    "This filename cannot be displayed faithfully for review. Manage it in Explorer.";
-constexpr const char* PROTECTED = "Protected location: use Windows or the application's own uninstaller.";
-constexpr const char* NOT_LOCAL = "Only files on local drives can be recycled here.";
-constexpr const char* MOVED = "File location changed or is outside the scanned folder. Scan again.";
-constexpr const char* LINKED = "Links, junctions and cloud placeholders cannot be recycled here.";
-constexpr const char* CHANGED = "File changed since scanning. Scan again before recycling.";
-constexpr const char* NOT_A_FILE =
-    "This is no longer an ordinary file (now a pipe, socket or device). Scan again before recycling.";
+constexpr const char* NOT_DISPLAYABLE = tr(TextId::not_displayable).data();
+constexpr const char* PROTECTED = tr(TextId::protected_location).data();
+constexpr const char* NOT_LOCAL = tr(TextId::not_local).data();
+constexpr const char* MOVED = tr(TextId::moved_elsewhere).data();
+constexpr const char* LINKED = tr(TextId::linked).data();
+constexpr const char* CHANGED = tr(TextId::changed).data();
+constexpr const char* NOT_A_FILE = tr(TextId::not_a_file).data();
 
 bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) { return compare_paths(a, b) == 0; }
 
@@ -35,12 +34,12 @@ std::expected<std::filesystem::path, std::string> check_recyclable(const std::fi
     if (!entry.can_recycle || is_protected_location(entry.path)) return std::unexpected(PROTECTED);
 
     const auto root = platform::canonical_path(scan_root);
-    if (!root) return std::unexpected("Scan folder unavailable: " + root.error());
+    if (!root) return std::unexpected(std::string(tr(TextId::scan_folder_unavailable)) + root.error());
     const auto file = platform::canonical_path(entry.path);
-    if (!file) return std::unexpected("File unavailable: " + file.error());
+    if (!file) return std::unexpected(std::string(tr(TextId::file_unavailable)) + file.error());
 
     const auto local = platform::is_on_local_drive(*file);
-    if (!local) return std::unexpected("File unavailable: " + local.error());
+    if (!local) return std::unexpected(std::string(tr(TextId::file_unavailable)) + local.error());
     if (!*local) return std::unexpected(NOT_LOCAL);
 
     if (same_path(*file, *root) || !is_same_or_under(*file, *root) || !same_path(*file, entry.path)) {

@@ -6,12 +6,13 @@
 
 #include "cleanup/check_recyclable.hpp"
 #include "core/paths.hpp"
+#include "core/texts.hpp"
 #include "platform/file_system.hpp"
 
 namespace tidewell {
 namespace {
 
-constexpr const char* ORIGINAL_STILL_THERE = "Windows did not remove the original file.";
+constexpr const char* ORIGINAL_STILL_THERE = tr(TextId::original_still_there).data();
 
 struct PathLess {
     bool operator()(const std::filesystem::path& a, const std::filesystem::path& b) const {

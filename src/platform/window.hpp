@@ -46,6 +46,13 @@ class WindowApp {
 public:
     virtual ~WindowApp() = default;
     virtual FrameOutput frame(const FrameInput& input) = 0;
+    // Called before each frame, outside it: the application may rebuild its
+    // font atlas at `content_scale` pixels per point; true when it did, so
+    // the shell hands the new atlas to the renderer.
+    virtual bool refresh_fonts(float content_scale) {
+        (void)content_scale;
+        return false;
+    }
 };
 
 // Called once the GUI context exists, so the application can install fonts

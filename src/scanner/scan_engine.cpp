@@ -6,6 +6,7 @@
 #include "core/detached_thread.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
+#include "core/texts.hpp"
 #include "platform/directory_walker.hpp"
 #include "platform/file_system.hpp"
 #include "scanner/bounded_file_list.hpp"
@@ -203,18 +204,18 @@ std::expected<ScanReport, std::string> scan_folder(const std::filesystem::path& 
     // The root is opened once; every check below reads the open folder and
     // the walk starts from it, so nothing can be swapped in between.
     auto opened = platform::ScanRoot::open(root);
-    if (!opened) return std::unexpected("Cannot open " + path_text(root) + ": " + opened.error());
+    if (!opened) return std::unexpected(fill(TextId::cannot_open, {path_text(root), opened.error()}));
     const EntryMetadata& metadata = opened->metadata();
     if (!metadata.is_directory() || metadata.is_reparse_point()) {
-        return std::unexpected("Choose an ordinary folder or drive, not a link or junction.");
+        return std::unexpected(std::string(tr(TextId::not_ordinary_folder)));
     }
     auto canonical = opened->canonical_path();
     if (!canonical) return std::unexpected(canonical.error());
     // The system folders are read once per scan, not once per entry.
     LocationRules rules = LocationRules::from_environment();
-    if (rules.is_excluded(*canonical)) return std::unexpected("This Windows system location is excluded from scanning.");
+    if (rules.is_excluded(*canonical)) return std::unexpected(std::string(tr(TextId::excluded_location)));
     auto listing = opened->open_listing(*canonical);
-    if (!listing) return std::unexpected("Cannot read this folder: " + listing.error());
+    if (!listing) return std::unexpected(std::string(tr(TextId::cannot_read_folder)) + listing.error());
     std::optional<std::filesystem::path> temporary_root;
     if (const auto folder = platform::temporary_folder()) {
         if (auto resolved = platform::canonical_path(*folder)) temporary_root = std::move(*resolved);

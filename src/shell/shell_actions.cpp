@@ -1,11 +1,12 @@
 #include "shell/shell_actions.hpp"
 
+#include "core/texts.hpp"
 #include "platform/shell.hpp"
 
 namespace tidewell {
 
 std::expected<void, std::string> reveal_in_explorer(const std::filesystem::path& path, platform::LateFailure late) {
-    if (!platform::path_exists(path)) return std::unexpected("This path is no longer available.");
+    if (!platform::path_exists(path)) return std::unexpected(std::string(tr(TextId::path_gone)));
     return platform::reveal_in_file_manager(path, std::move(late));
 }
 

@@ -3,18 +3,20 @@
 #include <algorithm>
 
 #include "core/text.hpp"
+#include "core/texts.hpp"
 #include "imgui.h"
 #include "platform/file_system.hpp"
 #include "scanner/json_report.hpp"
 #include "scanner/scan_engine.hpp"
 #include "ui/cleanup_views.hpp"
+#include "ui/report_characters.hpp"
 #include "ui/selection.hpp"
 #include "ui/views.hpp"
 
 namespace tidewell {
 namespace {
 
-constexpr std::string_view SCANNER_VANISHED = "the scanner stopped unexpectedly before returning results";
+constexpr std::string_view SCANNER_VANISHED = tr(TextId::scanner_vanished);
 
 // The file lists' sort column that starts ascending (the name).
 constexpr unsigned ASCENDING_FIRST_COLUMN = 1;
@@ -24,9 +26,9 @@ struct Overloaded : Ts... {
     using Ts::operator()...;
 };
 
-std::string reveal_failed(const std::string& error) { return "Couldn't open File Explorer: " + error; }
+std::string reveal_failed(const std::string& error) { return std::string(tr(TextId::reveal_failed)) + error; }
 
-std::string recycle_bin_failed(const std::string& error) { return "Couldn't open the Recycle Bin: " + error; }
+std::string recycle_bin_failed(const std::string& error) { return std::string(tr(TextId::open_bin_failed)) + error; }
 
 }  // namespace
 
@@ -66,6 +68,7 @@ platform::FrameOutput App::update(const platform::FrameInput& input) {
         review.reset();
     }
     for (const UiAction& action : actions) apply(action);
+    update_font_characters();
 
     const platform::FrameOutput next = schedule();
     output.next_frame_after = next.next_frame_after;
@@ -123,7 +126,7 @@ void App::drain_scan_channel() {
     const bool quick = scan_job->quick;
     scan_job.reset();
     if (auto* error = std::get_if<std::string>(&*result)) {
-        status_message = "Scan failed: " + *error;
+        status_message = std::string(tr(TextId::scan_failed)) + *error;
         return;
     }
     ScanReport& finished = std::get<ScanReport>(*result);
@@ -133,6 +136,14 @@ void App::drain_scan_channel() {
     report = std::move(finished);
     ++report_generation;
     if (quick) tab = Tab::TemporaryFiles;
+}
+
+void App::update_font_characters() {
+    std::string key = std::to_string(report_generation) + '\n' + path_text(path);
+    for (const DriveInfo& drive : drives) key += '\n' + drive.name + '\t' + path_text(drive.mount_point);
+    if (key == font_characters_key_) return;
+    font_characters_key_ = std::move(key);
+    fonts_.need_characters(window_characters(report ? &*report : nullptr, path, drives, MAX_NAME_CHARACTERS));
 }
 
 void App::handle_shortcuts(const platform::FrameInput& input) {
@@ -191,7 +202,7 @@ void App::start_scan(const std::filesystem::path& requested, bool quick) {
 void App::choose_folder() {
     if (busy() || folder_dialog_open_) return;
     folder_dialog_open_ = true;
-    services_->pick_folder("Choose a folder to scan", path,
+    services_->pick_folder(tr(TextId::choose_folder_title), path,
                            reply_as<desktop_reply::FolderChosen, platform::DialogResult>());
     // A dialog that is modal inside the window has answered already.
     take_desktop_replies();
@@ -200,7 +211,7 @@ void App::choose_folder() {
 void App::export_report() {
     if (!report || save_dialog_open_) return;
     save_dialog_open_ = true;
-    services_->pick_save_file("Export scan report", "tidewell-report.json", "JSON", "json",
+    services_->pick_save_file(tr(TextId::export_title), "tidewell-report.json", "JSON", "json",
                               reply_as<desktop_reply::ExportFileChosen, platform::DialogResult>());
     take_desktop_replies();
 }
@@ -214,16 +225,16 @@ void App::write_export(const platform::DialogResult& chosen) {
     }
     if (!*chosen) return;
     if (const auto written = write_report(*report, **chosen); !written) {
-        status_message = "Couldn't export the report: " + written.error();
+        status_message = std::string(tr(TextId::export_failed)) + written.error();
         return;
     }
-    notice = Notice{"Report saved to " + path_text(**chosen), services_->now()};
+    notice = Notice{std::string(tr(TextId::report_saved)) + path_text(**chosen), services_->now()};
 }
 
 void App::compare_with_saved_report() {
     if (!report || busy() || open_dialog_open_) return;
     open_dialog_open_ = true;
-    services_->pick_open_file("Compare with a saved report", "JSON", "json",
+    services_->pick_open_file(tr(TextId::compare_title), "JSON", "json",
                               reply_as<desktop_reply::ReportFileChosen, platform::DialogResult>());
     take_desktop_replies();
 }
@@ -243,7 +254,7 @@ void App::take(desktop_reply::ReportFileChosen& reply) {
         if (auto same = check_same_root(saved->report, report->root); !same) saved = std::unexpected(same.error());
     }
     if (!saved) {
-        status_message = "Can't compare with " + path_text(**chosen) + ": " + saved.error();
+        status_message = fill(TextId::compare_failed, {path_text(**chosen), saved.error()});
         return;
     }
     status_message.reset();
@@ -287,7 +298,7 @@ void App::apply(const UiAction& action) {
             },
             [&](const a::CopyPath& copy) {
                 ImGui::SetClipboardText(copy.text.c_str());
-                notice = Notice{"Path copied to the clipboard.", services_->now()};
+                notice = Notice{std::string(tr(TextId::path_copied)), services_->now()};
             },
             [&](const a::SetSelected& set) {
                 if (cleanup_job) return;

@@ -196,6 +196,7 @@ public:
     ~App() override;
 
     platform::FrameOutput frame(const platform::FrameInput& input) override { return update(input); }
+    bool refresh_fonts(float content_scale) override { return fonts_.rebuild_if_needed(content_scale); }
     platform::FrameOutput update(const platform::FrameInput& input);
 
     void start_scan(const std::filesystem::path& path, bool quick);
@@ -264,6 +265,9 @@ private:
     }
     void refresh_comparison();
     platform::FrameOutput schedule() const;
+    // Hands the fonts the characters of the names and paths on show, when
+    // the report, the location or the drives changed.
+    void update_font_characters();
 
     std::unique_ptr<AppServices> services_;
     FontSet fonts_;
@@ -271,6 +275,7 @@ private:
     bool folder_dialog_open_ = false;
     bool save_dialog_open_ = false;
     bool open_dialog_open_ = false;  // the saved report to compare with
+    std::optional<std::string> font_characters_key_;
     bool focus_filter_ = false;
     // The selection bar's figures and what they were worked out from
     // (report generation, selection revision).

@@ -6,13 +6,13 @@
 #include "core/paths.hpp"
 #include "core/text.hpp"
 #include "platform/recycle_bin.hpp"
+#include "core/texts.hpp"
 #include "ui/app.hpp"
 
 namespace tidewell {
 namespace {
 
-constexpr std::string_view CLEANUP_VANISHED =
-    "The cleanup worker stopped unexpectedly. Some files may already be in the Recycle Bin — rescan to confirm.";
+constexpr std::string_view CLEANUP_VANISHED = tr(TextId::cleanup_vanished);
 
 std::uint64_t saturating_sub(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
 

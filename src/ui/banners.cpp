@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/text.hpp"
+#include "core/texts.hpp"
 #include "scanner/format_size.hpp"
 #include "ui/cleanup_views.hpp"
 #include "ui/format.hpp"
@@ -24,7 +25,7 @@ constexpr std::size_t ROOT_LINES = 2;
 void draw_progress_headline_row(const App& app, const widgets::Card& card, std::vector<UiAction>& actions) {
     const FontSet& fonts = app.fonts();
     const ScanJob& job = *app.scan_job;
-    const float stop_width = widgets::button_width(fonts, "Stop");
+    const float stop_width = widgets::button_width(fonts, tr(TextId::stop).data());
     const std::string seconds = format_elapsed(app.services().now() - job.started);
     const float seconds_width = widgets::text_size(fonts, seconds, 14, FontFamily::proportional).x;
     const float block_left = card.content_right() - stop_width - 8 - seconds_width;
@@ -42,7 +43,7 @@ void draw_progress_headline_row(const App& app, const widgets::Card& card, std::
     ImGui::EndGroup();
 
     row.place_right(card.content_right(), stop_width);
-    if (widgets::button(fonts, "Stop", !job.stopping)) actions.push_back(ui_action::StopScan{});
+    if (widgets::button(fonts, tr(TextId::stop).data(), !job.stopping)) actions.push_back(ui_action::StopScan{});
     row.place_right(block_left + seconds_width, seconds_width,
                     (ImGui::GetFrameHeight() - ImGui::GetTextLineHeight()) * 0.5f);
     text(fonts, seconds, 14, FontFamily::proportional, palette::muted);
@@ -132,7 +133,7 @@ bool progress_card_shown(const App& app) {
 
 void draw_banners(const App& app, std::vector<UiAction>& actions) {
     if (app.status_message) {
-        draw_message_row(app, *app.status_message, message_card(palette::rose_soft, 0), 0, palette::danger, "Dismiss",
+        draw_message_row(app, *app.status_message, message_card(palette::rose_soft, 0), 0, palette::danger, tr(TextId::dismiss).data(),
                          "status_banner", actions);
         widgets::vertical_space(10);
     }
@@ -181,17 +182,17 @@ void draw_empty_state(const App& app, std::vector<UiAction>& actions) {
     const FontSet& fonts = app.fonts();
     widgets::Card card(widgets::surface_card(18), 0, "empty_state");
     if (app.scan_job) {
-        text(fonts, "Results will appear here when the scan finishes.", 17, FontFamily::semibold, palette::ink);
+        text(fonts, tr(TextId::results_later).data(), 17, FontFamily::semibold, palette::ink);
         return;
     }
-    text(fonts, "Nothing scanned yet", 18, FontFamily::semibold, palette::ink);
+    text(fonts, tr(TextId::nothing_scanned).data(), 18, FontFamily::semibold, palette::ink);
     text(fonts,
-         "Tidewell doesn't look at anything until you ask. Scan a drive or a folder to see what is taking up space.",
+         tr(TextId::nothing_scanned_about),
          14, FontFamily::proportional, palette::muted, true);
     widgets::vertical_space(8);
     // The buttons wrap like the toolbar; a long path is cut inside its button.
     const bool idle = !app.busy();
-    const std::string scan_label = "Scan " + path_text(app.path) + "##empty_scan";
+    const std::string scan_label = fill(TextId::scan_path, {path_text(app.path)}) + "##empty_scan";
     const float scan_width =
         std::min(widgets::button_width(fonts, scan_label.c_str(), widgets::ButtonStyle::primary), card.content_width());
     widgets::FlowRow row(8, 8);
@@ -199,10 +200,10 @@ void draw_empty_state(const App& app, std::vector<UiAction>& actions) {
     if (widgets::button_fitting(fonts, scan_label.c_str(), scan_width, idle, widgets::ButtonStyle::primary)) {
         actions.push_back(ui_action::ScanFolder{app.path});
     }
-    row.next(widgets::button_width(fonts, "Choose folder…"));
-    if (widgets::button(fonts, "Choose folder…##empty", idle)) actions.push_back(ui_action::ChooseFolder{});
-    row.next(widgets::button_width(fonts, "Quick scan temp files"));
-    if (widgets::button(fonts, "Quick scan temp files##empty", idle)) actions.push_back(ui_action::QuickScanTemp{});
+    row.next(widgets::button_width(fonts, tr(TextId::choose_folder).data()));
+    if (widgets::button(fonts, labelled(TextId::choose_folder, "empty").c_str(), idle)) actions.push_back(ui_action::ChooseFolder{});
+    row.next(widgets::button_width(fonts, tr(TextId::quick_scan).data()));
+    if (widgets::button(fonts, labelled(TextId::quick_scan, "empty").c_str(), idle)) actions.push_back(ui_action::QuickScanTemp{});
 }
 
 }  // namespace tidewell

@@ -2,6 +2,7 @@
 // large they were, the files the shell deleted instead of recycling, and
 // each file left in place with its reason.
 #include "core/text.hpp"
+#include "core/texts.hpp"
 #include "scanner/format_size.hpp"
 #include "ui/cleanup_views.hpp"
 #include "ui/palette.hpp"
@@ -11,30 +12,23 @@
 namespace tidewell {
 namespace {
 
-constexpr const char* NOT_FREED_YET =
-    "This space is not freed until you empty the Recycle Bin in Windows. Until then, you can restore any of these "
-    "files.";
-
-std::string counted(std::size_t count, const char* one, const char* many) {
-    return std::to_string(count) + (count == 1 ? one : many);
+std::string counted_files(std::size_t count) {
+    return fill(count == 1 ? TextId::one_file : TextId::many_files, {std::to_string(count)});
 }
 
 }  // namespace
 
 std::string cleanup_headline(const RecycleOutcome& outcome) {
-    if (outcome.moved.empty()) return "No files were moved to the Recycle Bin";
-    return "Moved " + counted(outcome.moved.size(), " file", " files") + " (" + format_size(outcome.moved_bytes) +
-           ") to the Recycle Bin";
+    if (outcome.moved.empty()) return std::string(tr(TextId::nothing_moved));
+    return fill(TextId::moved_files, {counted_files(outcome.moved.size()), format_size(outcome.moved_bytes)});
 }
 
 std::string failures_heading(std::size_t failures) {
-    return counted(failures, " file", " files") + " could not be moved and were left in place:";
+    return fill(TextId::failures_heading, {counted_files(failures)});
 }
 
 std::string deleted_heading(std::size_t files, std::uint64_t bytes) {
-    return "Windows deleted " + counted(files, " file", " files") + " (" + format_size(bytes) +
-           ") permanently instead of moving " + (files == 1 ? "it" : "them") +
-           " to the Recycle Bin. " + (files == 1 ? "It" : "They") + " cannot be restored:";
+    return fill(TextId::deleted_heading, {counted_files(files), format_size(bytes)});
 }
 
 std::string failure_line(const RecycleFailure& failure) {
@@ -49,7 +43,7 @@ void draw_cleanup_result_banner(const App& app, std::vector<UiAction>& actions) 
     widgets::Card card(
         widgets::CardStyle{failed ? palette::rose_soft : palette::teal_soft, 0, 0, 12, {16, 16}, {16, 16}});
     widgets::text(fonts, cleanup_headline(outcome), 16, FontFamily::semibold, palette::ink);
-    if (!outcome.moved.empty()) widgets::text(fonts, NOT_FREED_YET, 14, FontFamily::proportional, palette::muted, true);
+    if (!outcome.moved.empty()) widgets::text(fonts, tr(TextId::not_freed_yet), 14, FontFamily::proportional, palette::muted, true);
     if (!outcome.deleted.empty()) {
         widgets::vertical_space(4);
         widgets::text(fonts, deleted_heading(outcome.deleted.size(), outcome.deleted_bytes), 14,
@@ -70,9 +64,9 @@ void draw_cleanup_result_banner(const App& app, std::vector<UiAction>& actions) 
         });
     }
     widgets::vertical_space(4);
-    if (widgets::button(fonts, "Open Recycle Bin##cleanup_result", true)) actions.push_back(ui_action::OpenRecycleBin{});
+    if (widgets::button(fonts, labelled(TextId::open_bin, "cleanup_result").c_str(), true)) actions.push_back(ui_action::OpenRecycleBin{});
     ImGui::SameLine();
-    if (widgets::button(fonts, "Dismiss##cleanup_result", true)) actions.push_back(ui_action::DismissCleanupResult{});
+    if (widgets::button(fonts, labelled(TextId::dismiss, "cleanup_result").c_str(), true)) actions.push_back(ui_action::DismissCleanupResult{});
 }
 
 }  // namespace tidewell

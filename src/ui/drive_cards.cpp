@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/text.hpp"
+#include "core/texts.hpp"
 #include "scanner/format_size.hpp"
 #include "ui/format.hpp"
 #include "ui/palette.hpp"
@@ -51,7 +52,7 @@ void draw_drive_card(const App& app, const DriveInfo& drive, std::vector<UiActio
         draw->AddRectFilled(bar, ImVec2(bar.x + fill, bar.y + 8),
                             drive_usage_high(used) ? palette::high_usage : palette::teal, 4);
     }
-    widgets::text(fonts, format_size(drive.free_bytes) + " free of " + format_size(drive.total_bytes), 13.5f,
+    widgets::text(fonts, tidewell::fill(TextId::free_of, {format_size(drive.free_bytes), format_size(drive.total_bytes)}), 13.5f,
                   FontFamily::semibold, palette::ink);
 
     const std::string percent = format_percent(used, PercentStyle::drive_usage);
@@ -62,7 +63,7 @@ void draw_drive_card(const App& app, const DriveInfo& drive, std::vector<UiActio
     const float gap = std::max(8.0f, std::round((CARD_CONTENT_WIDTH - percent_width - 106) * 32.0f) / 32.0f);
     ImGui::SameLine(0, gap);
     ImGui::SetCursorPosY(row_top);
-    if (widgets::button(fonts, "Scan drive", !app.busy())) actions.push_back(ui_action::ScanFolder{drive.mount_point});
+    if (widgets::button(fonts, tr(TextId::scan_drive).data(), !app.busy())) actions.push_back(ui_action::ScanFolder{drive.mount_point});
     ImGui::PopID();
     ImGui::PopStyleVar();
 }

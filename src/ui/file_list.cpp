@@ -7,6 +7,7 @@
 
 #include "core/paths.hpp"
 #include "core/text.hpp"
+#include "core/texts.hpp"
 #include "imgui.h"
 #include "imgui_stdlib.h"
 #include "scanner/format_size.hpp"
@@ -114,7 +115,7 @@ void draw_file_row(const App& app, const FileEntry& entry, std::size_t index, co
             const ImVec2 dash = widgets::text_size(fonts, "–", 14, FontFamily::proportional);
             area.centre_vertically(dash.y, (area.rect().GetWidth() - dash.x) * 0.5f);
             text(fonts, "–", 14, FontFamily::proportional, palette::muted);
-            widgets::hover_text("Protected location — Tidewell won't recycle this file");
+            widgets::hover_text(tr(TextId::protected_hint).data());
         }
     }
     {
@@ -136,8 +137,8 @@ void draw_file_row(const App& app, const FileEntry& entry, std::size_t index, co
     }
     {
         CellArea area("act", index, cell(Cell::actions));
-        const int clicked = action_buttons(fonts, area, {"Copy", true, "Copy full path"},
-                                           {"Reveal", true, "Show in File Explorer"});
+        const int clicked = action_buttons(fonts, area, {tr(TextId::copy).data(), true, tr(TextId::copy_hint).data()},
+                                           {tr(TextId::reveal).data(), true, tr(TextId::reveal_hint).data()});
         if (clicked == 0) actions.push_back(ui_action::CopyPath{display_path(entry.path)});
         if (clicked == 1) actions.push_back(ui_action::RevealPath{entry.path});
     }
@@ -149,10 +150,10 @@ void draw_file_row(const App& app, const FileEntry& entry, std::size_t index, co
 void file_menu_entries(const App& app, const FileEntry& entry, std::vector<UiAction>& actions) {
     const FontSet& fonts = app.fonts();
     ImGui::PushFont(fonts.get(FontFamily::proportional, 14));
-    if (ImGui::MenuItem("Reveal in Explorer")) actions.push_back(ui_action::RevealPath{entry.path});
-    if (ImGui::MenuItem("Copy path")) actions.push_back(ui_action::CopyPath{display_path(entry.path)});
+    if (ImGui::MenuItem(tr(TextId::reveal_menu).data())) actions.push_back(ui_action::RevealPath{entry.path});
+    if (ImGui::MenuItem(tr(TextId::copy_path).data())) actions.push_back(ui_action::CopyPath{display_path(entry.path)});
     if (const auto parent = parent_folder(entry.path)) {
-        if (ImGui::MenuItem("Scan containing folder", nullptr, false, !app.busy())) {
+        if (ImGui::MenuItem(tr(TextId::scan_containing_folder).data(), nullptr, false, !app.busy())) {
             actions.push_back(ui_action::ScanFolder{*parent});
         }
     }
@@ -161,12 +162,12 @@ void file_menu_entries(const App& app, const FileEntry& entry, std::vector<UiAct
     ImGui::PopStyleVar();
     if (entry.can_recycle) {
         const bool selected = app.selection.contains(entry.path);
-        if (ImGui::MenuItem(selected ? "Remove from selection" : "Add to selection", nullptr, false,
+        if (ImGui::MenuItem(selected ? tr(TextId::remove_from_selection).data() : tr(TextId::add_to_selection).data(), nullptr, false,
                             !app.cleanup_job)) {
             actions.push_back(ui_action::SetSelected{entry.path, !selected});
         }
     } else {
-        text(fonts, "Protected — can't be recycled", 12, FontFamily::proportional, palette::muted);
+        text(fonts, tr(TextId::protected_row).data(), 12, FontFamily::proportional, palette::muted);
     }
     ImGui::PopFont();
 }
@@ -179,9 +180,9 @@ using namespace list_table;
 
 constexpr const char* FOOTNOTES[] = {
     "",
-    "Up to 3,000 largest files are shown. File sizes can differ from the space allocated on disk.",
-    "Up to 10,000 old temporary files are shown. Age alone does not mean a file is unnecessary.",
-    "Folder totals include scanned descendants and exclude skipped entries.",
+    tr(TextId::footnote_largest_files).data(),
+    tr(TextId::footnote_temporary_files).data(),
+    tr(TextId::footnote_folders).data(),
 };
 
 void draw_quick_scan_banner(const App& app, std::vector<UiAction>& actions) {
@@ -189,10 +190,10 @@ void draw_quick_scan_banner(const App& app, std::vector<UiAction>& actions) {
     widgets::Card banner(widgets::CardStyle{palette::teal_soft, 0, 0, 10, {14, 10}, {14, 10}});
     const auto temporary = app.services().temporary_folder();
     text(fonts,
-         "Quick scan checks " + (temporary ? path_text(*temporary) : std::string()) +
-             " for files last modified over 24 hours ago. Review them carefully: older files may still be needed.",
+         fill(TextId::quick_scan_about, {temporary ? path_text(*temporary) : std::string()}),
          14, FontFamily::proportional, palette::teal_dark, true);
-    const char* label = "Quick scan temp files##banner";
+    const std::string label_text = labelled(TextId::quick_scan, "banner");
+    const char* label = label_text.c_str();
     const float width = widgets::button_width(fonts, label);
     widgets::place_right(banner.content_right(), width, ImGui::GetCursorScreenPos().y);
     if (widgets::button(fonts, label, !app.busy())) actions.push_back(ui_action::QuickScanTemp{});
@@ -210,7 +211,7 @@ bool draw_filter_bar(App& app, std::vector<UiAction>& actions) {
     ImGui::PushFont(fonts.get(FontFamily::proportional, 14));
     ImGui::SetNextItemWidth(340);
     if (app.filter_focus_requested()) ImGui::SetKeyboardFocusHere();
-    ImGui::InputTextWithHint("##filter", file_tab ? "Filter files by name or path…" : "Filter folders by name or path…",
+    ImGui::InputTextWithHint("##filter", file_tab ? tr(TextId::filter_files).data() : tr(TextId::filter_folders).data(),
                              &app.filter_text);
     // Escape leaves the field; here it also empties it.
     if (ImGui::IsItemDeactivated() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
@@ -220,7 +221,7 @@ bool draw_filter_bar(App& app, std::vector<UiAction>& actions) {
     ImGui::PopFont();
     if (!app.filter_text.empty()) {
         ImGui::SameLine();
-        if (widgets::button(fonts, "Clear", true)) app.filter_text.clear();
+        if (widgets::button(fonts, tr(TextId::clear).data(), true)) app.filter_text.clear();
     }
     const bool view_changed = refresh_view(app);
     const std::string count = format_count(app.visible_rows.size()) + " of " +
@@ -232,12 +233,12 @@ bool draw_filter_bar(App& app, std::vector<UiAction>& actions) {
     widgets::place_right(ImGui::GetItemRectMax().x + spacing, 0, row_top_screen + (row_height - text_height) * 0.5f);
     text(fonts, count, 14, FontFamily::proportional, palette::muted);
     if (file_tab) {
-        const char* label = "Select all shown";
+        const char* label = tr(TextId::select_all_shown).data();
         const float width = widgets::button_width(fonts, label);
         // At the row's right end, or right after the count when the row is too narrow.
         widgets::place_right(std::max(row_right, ImGui::GetItemRectMax().x + spacing + width), width, row_top_screen);
         if (widgets::button(fonts, label, !app.cleanup_job)) actions.push_back(ui_action::SelectAllShown{});
-        widgets::hover_text("Selects shown files that are allowed to be recycled");
+        widgets::hover_text(tr(TextId::select_all_shown_hint).data());
     }
     // The next line starts below the field on every tab, whatever the row's
     // items did to the cursor.
@@ -272,22 +273,22 @@ void draw_header(const App& app, float left, float right, std::vector<UiAction>&
     {
         const ImRect name_span = cell_rect(name, left, right, top, bottom);
         CellArea cell("head", name, change_column ? without_change_column(name_span) : name_span);
-        header_button(app, SORT_NAME, "Name", cell, false, actions);
+        header_button(app, SORT_NAME, tr(TextId::column_name).data(), cell, false, actions);
     }
     if (change_column) {
         CellArea cell("head", 5, change_rect(right, top, bottom));
-        const char* label = "Change";
+        const char* label = tr(TextId::column_change).data();
         const ImVec2 extent = widgets::text_size(app.fonts(), label, 12.5f, FontFamily::proportional);
         cell.centre_vertically(extent.y, cell.rect().GetWidth() - extent.x);
         text(app.fonts(), label, 12.5f, FontFamily::proportional, palette::muted);
     }
     {
         CellArea cell("head", third, cell_rect(third, left, right, top, bottom));
-        header_button(app, SORT_MODIFIED_OR_FILES, app.tab == Tab::Folders ? "Files" : "Modified", cell, false, actions);
+        header_button(app, SORT_MODIFIED_OR_FILES, app.tab == Tab::Folders ? tr(TextId::column_files).data() : tr(TextId::column_modified).data(), cell, false, actions);
     }
     {
         CellArea cell("head", size, cell_rect(size, left, right, top, bottom));
-        header_button(app, SORT_SIZE, "Size", cell, true, actions);
+        header_button(app, SORT_SIZE, tr(TextId::column_size).data(), cell, true, actions);
     }
     // A hairline below, with 6 units of space on either side.
     const float line = bottom + 6;
@@ -345,7 +346,7 @@ void draw_table_card(App& app, bool view_changed, std::vector<UiAction>& actions
     if (app.visible_rows.empty()) {
         widgets::vertical_space(24);
         const bool filtered = !trim_white_space(app.filter_text).empty();
-        const char* message = filtered ? "No matches for this filter." : "Nothing to show from this scan.";
+        const char* message = filtered ? tr(TextId::no_matches).data() : tr(TextId::nothing_to_show).data();
         const float text_width = widgets::text_size(app.fonts(), message, 14, FontFamily::proportional).x;
         ImGui::SetCursorScreenPos(ImVec2(left + (width - text_width) * 0.5f, ImGui::GetCursorScreenPos().y));
         text(app.fonts(), message, 14, FontFamily::proportional, palette::muted);

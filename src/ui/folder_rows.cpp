@@ -5,6 +5,7 @@
 
 #include "core/paths.hpp"
 #include "core/text.hpp"
+#include "core/texts.hpp"
 #include "scanner/format_size.hpp"
 #include "ui/format.hpp"
 #include "ui/list_table.hpp"
@@ -87,7 +88,7 @@ void draw_folder_row(const App& app, const FolderEntry& folder, std::uint64_t to
     }
     {
         CellArea area("files", index, cell(third));
-        const std::string files = format_count(folder.files) + " files";
+        const std::string files = fill(TextId::many_files, {format_count(folder.files)});
         area.centre_vertically(widgets::text_size(fonts, files, 12.5f, FontFamily::proportional).y);
         text(fonts, files, 12.5f, FontFamily::proportional, palette::muted);
     }
@@ -105,7 +106,7 @@ void draw_folder_row(const App& app, const FolderEntry& folder, std::uint64_t to
     }
     {
         CellArea area("act", index, cell(Cell::actions));
-        const int clicked = action_buttons(fonts, area, {"Open", !busy, "Scan this folder"}, {"Reveal", true, nullptr});
+        const int clicked = action_buttons(fonts, area, {tr(TextId::open).data(), !busy, tr(TextId::scan_this_folder).data()}, {tr(TextId::reveal).data(), true, nullptr});
         if (clicked == 0) actions.push_back(ui_action::ScanFolder{folder.path});
         if (clicked == 1) actions.push_back(ui_action::RevealPath{folder.path});
     }
@@ -116,11 +117,11 @@ void draw_folder_row(const App& app, const FolderEntry& folder, std::uint64_t to
 
 void folder_menu_entries(const App& app, const FolderEntry& folder, std::vector<UiAction>& actions) {
     ImGui::PushFont(app.fonts().get(FontFamily::proportional, 14));
-    if (ImGui::MenuItem("Scan this folder", nullptr, false, !app.busy())) {
+    if (ImGui::MenuItem(tr(TextId::scan_this_folder).data(), nullptr, false, !app.busy())) {
         actions.push_back(ui_action::ScanFolder{folder.path});
     }
-    if (ImGui::MenuItem("Reveal in Explorer")) actions.push_back(ui_action::RevealPath{folder.path});
-    if (ImGui::MenuItem("Copy path")) actions.push_back(ui_action::CopyPath{display_path(folder.path)});
+    if (ImGui::MenuItem(tr(TextId::reveal_menu).data())) actions.push_back(ui_action::RevealPath{folder.path});
+    if (ImGui::MenuItem(tr(TextId::copy_path).data())) actions.push_back(ui_action::CopyPath{display_path(folder.path)});
     ImGui::PopFont();
 }
 

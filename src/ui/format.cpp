@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/text.hpp"
+#include "core/texts.hpp"
 #include "scanner/format_size.hpp"
 
 namespace tidewell {
@@ -23,12 +24,12 @@ std::string format_count(std::uint64_t n) {
 std::string format_age(std::optional<FileTime> modified, FileTime now) {
     if (!modified || *modified > now) return "—";
     const std::uint64_t age = (now - *modified) / FILE_TIME_TICKS_PER_SECOND;
-    if (age < 3600) return "Within the hour";
-    if (age < 86400) return std::to_string(age / 3600) + " h ago";
-    if (age < 172800) return "Yesterday";
-    if (age < 5184000) return std::to_string(age / 86400) + " days ago";
-    if (age < 63072000) return std::to_string(age / 2592000) + " months ago";
-    return std::to_string(age / 31536000) + " years ago";
+    if (age < 3600) return std::string(tr(TextId::within_the_hour));
+    if (age < 86400) return fill(TextId::hours_ago, {std::to_string(age / 3600)});
+    if (age < 172800) return std::string(tr(TextId::yesterday));
+    if (age < 5184000) return fill(TextId::days_ago, {std::to_string(age / 86400)});
+    if (age < 63072000) return fill(TextId::months_ago, {std::to_string(age / 2592000)});
+    return fill(TextId::years_ago, {std::to_string(age / 31536000)});
 }
 
 std::string format_age(std::optional<FileTime> modified) { return format_age(modified, file_time_now()); }
@@ -53,8 +54,8 @@ std::string display_path_text(std::string text) {
 std::string display_path(const std::filesystem::path& path) { return display_path_text(path_text(path)); }
 
 std::string_view progress_headline(bool stopping, bool quick) {
-    if (stopping) return "Stopping — keeping what was found so far…";
-    return quick ? "Scanning temporary files…" : "Scanning…";
+    if (stopping) return tr(TextId::stopping);
+    return quick ? tr(TextId::scanning_temporary) : tr(TextId::scanning);
 }
 
 std::string format_elapsed(std::chrono::steady_clock::duration elapsed) {
@@ -67,34 +68,33 @@ std::string format_duration(double seconds) {
     return buffer;
 }
 
-std::string_view scan_badge(bool cancelled) { return cancelled ? "Partial — stopped early" : "Complete"; }
+std::string_view scan_badge(bool cancelled) { return cancelled ? tr(TextId::partial) : tr(TextId::complete); }
 
 std::optional<std::string_view> skipped_footnote(std::uint64_t skipped_entries) {
     if (skipped_entries == 0) return std::nullopt;
-    return "Protected, inaccessible, linked and cloud entries are skipped and excluded from these logical file "
-           "totals.";
+    return tr(TextId::skipped_footnote);
 }
 
 std::vector<StatTile> progress_tiles(const ScanProgress& progress) {
-    return {{"Files scanned", format_count(progress.files_scanned)},
-            {"Size found", format_size(progress.logical_bytes)},
-            {"Skipped entries", format_count(progress.skipped_entries)}};
+    return {{tr(TextId::files_scanned), format_count(progress.files_scanned)},
+            {tr(TextId::size_found), format_size(progress.logical_bytes)},
+            {tr(TextId::skipped_entries), format_count(progress.skipped_entries)}};
 }
 
 std::vector<StatTile> summary_tiles(const ScanReport& report) {
     std::uint64_t temporary_bytes = 0;
     for (const FileEntry& entry : report.temporary_files) temporary_bytes = saturating_add(temporary_bytes, entry.bytes);
-    return {{"Files scanned", format_count(report.totals.files_scanned)},
-            {"Total size", format_size(report.totals.logical_bytes)},
-            {"Old temporary files", format_count(report.temporary_files.size()) + " · " + format_size(temporary_bytes)},
-            {"Skipped", format_count(report.totals.skipped_entries)},
-            {"Duration", format_duration(report.seconds)}};
+    return {{tr(TextId::files_scanned), format_count(report.totals.files_scanned)},
+            {tr(TextId::total_size), format_size(report.totals.logical_bytes)},
+            {tr(TextId::old_temporary_files), format_count(report.temporary_files.size()) + " · " + format_size(temporary_bytes)},
+            {tr(TextId::skipped), format_count(report.totals.skipped_entries)},
+            {tr(TextId::duration), format_duration(report.seconds)}};
 }
 
 std::string drive_label(const DriveInfo& drive) {
     const bool blank = std::all_of(drive.name.begin(), drive.name.end(),
                                    [](unsigned char c) { return std::isspace(c) != 0; });
-    return blank ? "Local Disk" : drive.name;
+    return blank ? std::string(tr(TextId::local_disk)) : drive.name;
 }
 
 bool drive_usage_high(float used_fraction) { return used_fraction > 0.9f; }

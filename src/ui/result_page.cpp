@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/text.hpp"
+#include "core/texts.hpp"
 #include "scanner/format_size.hpp"
 #include "ui/format.hpp"
 #include "ui/list_view.hpp"
@@ -27,15 +28,10 @@ struct TabText {
 };
 
 constexpr TabText TAB_TEXTS[] = {
-    {"Overview",
-     "See where your disk space goes. Pick a drive or folder and Tidewell maps it — nothing changes until you "
-     "decide."},
-    {"Largest files",
-     "The biggest individual files found in the last scan. Select files you no longer need and review them before "
-     "recycling."},
-    {"Temporary files",
-     "Review temporary files last modified over 24 hours ago. Older files may still be needed by your apps."},
-    {"Folders", "Folders ranked by total size. Open a folder to scan it on its own and drill down further."},
+    {tr(TextId::tab_overview).data(), tr(TextId::intro_overview).data()},
+    {tr(TextId::tab_largest_files).data(), tr(TextId::intro_largest_files).data()},
+    {tr(TextId::tab_temporary_files).data(), tr(TextId::intro_temporary_files).data()},
+    {tr(TextId::tab_folders).data(), tr(TextId::intro_folders).data()},
 };
 
 void badge(const FontSet& fonts, std::string_view label, ImU32 color, ImU32 fill) {
@@ -50,7 +46,7 @@ void card_header(const App& app, const char* heading, const widgets::Card& card,
     const FontSet& fonts = app.fonts();
     widgets::Row row;
     text(fonts, heading, 16.5f, FontFamily::semibold, palette::ink);
-    const std::string label = std::string("View all##") + id;
+    const std::string label = labelled(TextId::view_all, id);
     row.place_right(card.content_right(), widgets::button_width(fonts, label.c_str(), widgets::ButtonStyle::small));
     if (widgets::button(fonts, label.c_str(), true, widgets::ButtonStyle::small)) {
         actions.push_back(ui_action::SetTab{target});
@@ -63,16 +59,16 @@ void draw_summary_card(const App& app, std::vector<UiAction>& actions) {
     widgets::Card card(widgets::surface_card(18), 0, "summary");
     {
         widgets::Row row;
-        text(fonts, "Last scan", 17, FontFamily::semibold, palette::ink);
+        text(fonts, tr(TextId::last_scan).data(), 17, FontFamily::semibold, palette::ink);
         ImGui::SameLine();
         badge(fonts, scan_badge(report.cancelled), report.cancelled ? palette::warning_text : palette::teal_dark,
               report.cancelled ? palette::warning_fill : palette::teal_soft);
-        constexpr const char* COMPARE_LABEL = "Compare with a saved report…";
+        const char* COMPARE_LABEL = tr(TextId::compare_with_report).data();
         row.place_right(card.content_right(), widgets::button_width(fonts, COMPARE_LABEL, widgets::ButtonStyle::small));
         if (widgets::button(fonts, COMPARE_LABEL, !app.busy(), widgets::ButtonStyle::small)) {
             actions.push_back(ui_action::CompareWithReport{});
         }
-        widgets::hover_text("See what changed since an earlier JSON report of this folder");
+        widgets::hover_text(tr(TextId::compare_hint).data());
     }
     text(fonts, display_path(report.root), 14, FontFamily::proportional, palette::muted, true);
     widgets::vertical_space(8);
@@ -102,9 +98,9 @@ void draw_top_folders(const App& app, float width, std::vector<UiAction>& action
     const FontSet& fonts = app.fonts();
     const ScanReport& report = *app.report;
     widgets::Card card(widgets::surface_card(18), width, "top_folders");
-    card_header(app, "Top folders", card, Tab::Folders, "folders", actions);
+    card_header(app, tr(TextId::top_folders).data(), card, Tab::Folders, "folders", actions);
     if (report.folders.empty()) {
-        text(fonts, "No folders recorded.", 14, FontFamily::proportional, palette::muted);
+        text(fonts, tr(TextId::no_folders).data(), 14, FontFamily::proportional, palette::muted);
         return;
     }
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 4));
@@ -119,7 +115,7 @@ void draw_top_folders(const App& app, float width, std::vector<UiAction>& action
         const bool hovered = widgets::text_ellipsis(fonts, entry_name(folder.path), name_width, 14,
                                                     FontFamily::proportional, palette::teal_dark);
         if (hovered) {
-            widgets::hover_text(path_text(folder.path) + "\nClick to scan this folder");
+            widgets::hover_text(path_text(folder.path) + "\n" + std::string(tr(TextId::click_to_scan_folder)));
             if (!app.busy()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
         }
         if (ImGui::IsItemClicked(ImGuiMouseButton_Left) && !app.busy()) {
@@ -140,9 +136,9 @@ void draw_biggest_files(const App& app, float width, std::vector<UiAction>& acti
     const FontSet& fonts = app.fonts();
     const ScanReport& report = *app.report;
     widgets::Card card(widgets::surface_card(18), width, "biggest_files");
-    card_header(app, "Biggest files", card, Tab::LargestFiles, "files", actions);
+    card_header(app, tr(TextId::biggest_files).data(), card, Tab::LargestFiles, "files", actions);
     if (report.largest_files.empty()) {
-        text(fonts, "No files recorded.", 14, FontFamily::proportional, palette::muted);
+        text(fonts, tr(TextId::no_files).data(), 14, FontFamily::proportional, palette::muted);
         return;
     }
     std::vector<const FileEntry*> files;
@@ -152,7 +148,7 @@ void draw_biggest_files(const App& app, float width, std::vector<UiAction>& acti
     for (std::size_t i = 0; i < files.size() && i < OVERVIEW_ROWS; ++i) {
         const FileEntry& file = *files[i];
         ImGui::PushID(static_cast<int>(i));
-        const float reveal_width = widgets::button_width(fonts, "Reveal", widgets::ButtonStyle::small);
+        const float reveal_width = widgets::button_width(fonts, tr(TextId::reveal).data(), widgets::ButtonStyle::small);
         const std::string size = format_size(file.bytes);
         const float size_width = widgets::text_size(fonts, size, 13.5f, FontFamily::semibold).x;
         const float name_width = card.content_width() - reveal_width - size_width - 24;
@@ -167,7 +163,7 @@ void draw_biggest_files(const App& app, float width, std::vector<UiAction>& acti
         row.place_right(card.content_right() - reveal_width - 12, size_width, text_offset);
         text(fonts, size, 13.5f, FontFamily::semibold, palette::ink);
         row.place_right(card.content_right(), reveal_width);
-        if (widgets::button(fonts, "Reveal", true, widgets::ButtonStyle::small)) {
+        if (widgets::button(fonts, tr(TextId::reveal).data(), true, widgets::ButtonStyle::small)) {
             actions.push_back(ui_action::RevealPath{file.path});
         }
         ImGui::PopID();
@@ -176,9 +172,9 @@ void draw_biggest_files(const App& app, float width, std::vector<UiAction>& acti
 
 void draw_overview(const App& app, std::vector<UiAction>& actions) {
     const FontSet& fonts = app.fonts();
-    text(fonts, "Drives", 16.5f, FontFamily::semibold, palette::ink);
+    text(fonts, tr(TextId::drives).data(), 16.5f, FontFamily::semibold, palette::ink);
     if (app.drives.empty()) {
-        text(fonts, "No drives detected. Try Refresh drives.", 14, FontFamily::proportional, palette::muted);
+        text(fonts, tr(TextId::no_drives).data(), 14, FontFamily::proportional, palette::muted);
     } else {
         draw_drive_cards(app, actions);
     }

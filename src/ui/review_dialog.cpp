@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/texts.hpp"
 #include "imgui_internal.h"
 #include "scanner/format_size.hpp"
 #include "ui/cleanup_views.hpp"
@@ -21,11 +22,9 @@ constexpr float PADDING = 26;
 constexpr float LIST_HEIGHT = 320;
 constexpr std::size_t PATH_LINES = 2;
 constexpr float SEPARATOR_GAP = 6;
-constexpr const char* NOTE =
-    "These files will be moved to the Windows Recycle Bin, not permanently deleted. Moving them does not free disk "
-    "space — space is only freed when you empty the Recycle Bin in Windows. Until then you can restore them.";
-
-std::string files_text(std::size_t files) { return std::to_string(files) + (files == 1 ? " file" : " files"); }
+std::string files_text(std::size_t files) {
+    return fill(files == 1 ? TextId::one_file : TextId::many_files, {std::to_string(files)});
+}
 
 // The toolkit keeps a modal open until it is closed; the dialog follows
 // `review` instead.
@@ -83,10 +82,10 @@ void draw_file_rows(const FontSet& fonts, const std::vector<FileEntry>& files, c
 }  // namespace
 
 std::string review_subtitle(std::size_t files, std::uint64_t bytes) {
-    return files_text(files) + " · " + format_size(bytes) + " in total. Check every path below.";
+    return fill(TextId::review_subtitle, {files_text(files), format_size(bytes)});
 }
 
-std::string move_button_label(std::size_t files) { return "Move " + files_text(files) + " to Recycle Bin"; }
+std::string move_button_label(std::size_t files) { return fill(TextId::move_files, {files_text(files)}); }
 
 ReviewDialogFlags draw_review_dialog(const App& app) {
     const ImGuiID id = ImGui::GetID(POPUP_ID);
@@ -119,12 +118,12 @@ ReviewDialogFlags draw_review_dialog(const App& app) {
     ImGui::PopStyleColor(2);
     if (!open) return flags;
 
-    widgets::text(fonts, "Review files before recycling", 22, FontFamily::semibold, palette::ink);
+    widgets::text(fonts, tr(TextId::review_title).data(), 22, FontFamily::semibold, palette::ink);
     widgets::text(fonts, review_subtitle(files.size(), total), 14, FontFamily::proportional, palette::muted);
     widgets::vertical_space(8);
     {
         widgets::Card note(widgets::CardStyle{palette::teal_soft, 0, 0, 10, {14, 10}, {14, 10}}, CONTENT_WIDTH);
-        widgets::text(fonts, NOTE, 14, FontFamily::proportional, palette::teal_dark, true);
+        widgets::text(fonts, tr(TextId::review_note), 14, FontFamily::proportional, palette::teal_dark, true);
     }
     widgets::vertical_space(10);
     {
@@ -143,19 +142,19 @@ ReviewDialogFlags draw_review_dialog(const App& app) {
         widgets::spinner(18, palette::teal);
         ImGui::SameLine(0, 8);
         ImGui::SetCursorPosY(row_top + (row_height - ImGui::GetTextLineHeight()) * 0.5f);
-        widgets::text(fonts, "Moving files to the Recycle Bin…", 14, FontFamily::proportional, palette::muted);
+        widgets::text(fonts, tr(TextId::moving_files).data(), 14, FontFamily::proportional, palette::muted);
     }
     // Laid out from the right edge: the move button, then Cancel.
     const std::string move_label = move_button_label(files.size());
     const float move_width = widgets::button_width(fonts, move_label.c_str(), widgets::ButtonStyle::danger);
-    const float cancel_width = widgets::button_width(fonts, "Cancel##review");
+    const float cancel_width = widgets::button_width(fonts, labelled(TextId::cancel, "review").c_str());
     const float right = ImGui::GetCursorStartPos().x + CONTENT_WIDTH;
     ImGui::SetCursorPos(ImVec2(right - move_width, row_top));
     if (widgets::button(fonts, move_label.c_str(), !files.empty() && !busy, widgets::ButtonStyle::danger)) {
         flags.confirm = true;
     }
     ImGui::SetCursorPos(ImVec2(right - move_width - ImGui::GetStyle().ItemSpacing.x - cancel_width, row_top));
-    if (widgets::button(fonts, "Cancel##review", !busy)) flags.cancel = true;
+    if (widgets::button(fonts, labelled(TextId::cancel, "review").c_str(), !busy)) flags.cancel = true;
 
     // A click on the backdrop asks the dialog to close.
     if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&

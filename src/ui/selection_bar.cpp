@@ -2,6 +2,7 @@
 // and how large, "Clear selection" and the way to the review dialog.
 #include <string>
 
+#include "core/texts.hpp"
 #include "scanner/format_size.hpp"
 #include "ui/palette.hpp"
 #include "ui/views.hpp"
@@ -10,10 +11,10 @@
 namespace tidewell {
 
 std::string selected_files_text(std::uint64_t files) {
-    return std::to_string(files) + (files == 1 ? " file selected" : " files selected");
+    return fill(files == 1 ? TextId::files_selected_one : TextId::files_selected_many, {std::to_string(files)});
 }
 
-std::string review_button_label(std::uint64_t files) { return "Review selected (" + std::to_string(files) + ")"; }
+std::string review_button_label(std::uint64_t files) { return fill(TextId::review_selected, {std::to_string(files)}); }
 
 float draw_selection_bar(const App& app, const SelectionTotals& totals, std::vector<UiAction>& actions) {
     const FontSet& fonts = app.fonts();
@@ -43,23 +44,23 @@ float draw_selection_bar(const App& app, const SelectionTotals& totals, std::vec
     centred(count, 15, FontFamily::semibold);
     widgets::text(fonts, count, 15, FontFamily::semibold, palette::ink);
     ImGui::SameLine(0, 14);
-    const std::string total = format_size(totals.bytes) + " total";
+    const std::string total = fill(TextId::selection_total, {format_size(totals.bytes)});
     centred(total, 14, FontFamily::proportional);
     widgets::text(fonts, total, 14, FontFamily::proportional, palette::muted);
 
     // From the right: the review button, then "Clear selection".
     const float review_width = widgets::button_width(fonts, review.c_str(), widgets::ButtonStyle::primary);
-    const float clear_width = widgets::button_width(fonts, "Clear selection");
+    const float clear_width = widgets::button_width(fonts, tr(TextId::clear_selection).data());
     ImGui::SameLine();
     widgets::place_right(right - review_width - 8, clear_width, top_screen);
-    if (widgets::button(fonts, "Clear selection", !app.cleanup_job)) actions.push_back(ui_action::ClearSelection{});
+    if (widgets::button(fonts, tr(TextId::clear_selection).data(), !app.cleanup_job)) actions.push_back(ui_action::ClearSelection{});
     ImGui::SameLine();
     widgets::place_right(right, review_width, top_screen);
     const bool can_review = !app.busy();
     if (widgets::button(fonts, review.c_str(), can_review, widgets::ButtonStyle::primary)) {
         actions.push_back(ui_action::OpenReview{});
     }
-    if (!can_review) widgets::hover_text("Wait for the current job to finish", widgets::WhenDisabled::show);
+    if (!can_review) widgets::hover_text(tr(TextId::wait_for_job).data(), widgets::WhenDisabled::show);
     ImGui::End();
     return height;
 }

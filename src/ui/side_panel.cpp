@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/text.hpp"
+#include "core/texts.hpp"
 #include "scanner/format_size.hpp"
 #include "ui/format.hpp"
 #include "ui/palette.hpp"
@@ -15,10 +16,8 @@ namespace {
 using widgets::text;
 using widgets::vertical_space;
 
-constexpr const char* PRIVACY_TEXT =
-    "Everything stays on this PC. Scans are read-only. Files only move to the Recycle Bin after you review and "
-    "confirm them, and folders are never removed.";
-constexpr const char* OWNERSHIP_NOTICE = "© 2026 The Tidewell developers";
+constexpr const char* PRIVACY_TEXT = tr(TextId::privacy).data();
+constexpr const char* OWNERSHIP_NOTICE = tr(TextId::ownership).data();
 constexpr std::size_t LOCATION_LINES = 3;
 
 void draw_mark() {
@@ -34,18 +33,19 @@ void draw_mark() {
 }  // namespace
 
 std::string location_summary(const App& app) {
-    if (app.scan_job) return "Scanning…";
+    if (app.scan_job) return std::string(tr(TextId::scanning));
     if (app.report && compare_paths(app.report->root, app.path) == 0) {
-        std::string summary = format_count(app.report->totals.files_scanned) + " files · " +
-                              format_size(app.report->totals.logical_bytes);
-        if (app.report->cancelled) summary += " · partial";
+        std::string summary = fill(TextId::location_figures, {format_count(app.report->totals.files_scanned),
+                                                              format_size(app.report->totals.logical_bytes)});
+        if (app.report->cancelled) summary += tr(TextId::partial_suffix);
         return summary;
     }
-    return "Not scanned yet";
+    return std::string(tr(TextId::not_scanned));
 }
 
 void draw_navigation(const App& app, std::vector<UiAction>& actions) {
-    static constexpr const char* LABELS[] = {"Overview", "Largest files", "Temporary files", "Folders"};
+    static constexpr const char* LABELS[] = {tr(TextId::tab_overview).data(), tr(TextId::tab_largest_files).data(),
+                                             tr(TextId::tab_temporary_files).data(), tr(TextId::tab_folders).data()};
     const FontSet& fonts = app.fonts();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 2));
     for (int code = 0; code < 4; ++code) {
@@ -103,16 +103,16 @@ void draw_side_panel(const App& app, std::vector<UiAction>& actions) {
     const float brand_top = ImGui::GetCursorPosY();
     draw_mark();
     ImGui::SameLine();
-    const float name_height = widgets::text_size(fonts, "Tidewell", 21, FontFamily::semibold).y;
+    const float name_height = widgets::text_size(fonts, tr(TextId::app_name).data(), 21, FontFamily::semibold).y;
     ImGui::SetCursorPosY(brand_top + (32 - name_height) * 0.5f);
-    text(fonts, "Tidewell", 21, FontFamily::semibold, palette::white);
+    text(fonts, tr(TextId::app_name).data(), 21, FontFamily::semibold, palette::white);
     ImGui::SetCursorPosY(brand_top + 32 + ImGui::GetStyle().ItemSpacing.y);
-    text(fonts, "Disk space, made clear", 12.5f, FontFamily::proportional, palette::side_caption);
+    text(fonts, tr(TextId::tagline).data(), 12.5f, FontFamily::proportional, palette::side_caption);
     vertical_space(28);
     draw_navigation(app, actions);
     vertical_space(28);
 
-    text(fonts, "CURRENT SCAN ROOT", 11, FontFamily::proportional, palette::side_caption);
+    text(fonts, tr(TextId::current_scan_root).data(), 11, FontFamily::proportional, palette::side_caption);
     vertical_space(2);
     // A few lines at most, so the panel's buttons stay on screen at the smallest window.
     widgets::path_block(fonts, display_path(app.path), 13.5f, palette::white, LOCATION_LINES);
@@ -121,7 +121,7 @@ void draw_side_panel(const App& app, std::vector<UiAction>& actions) {
 
     {
         widgets::Card card(widgets::CardStyle{palette::side_hover, 0, 0, 12, {14, 14}, {14, 14}});
-        text(fonts, "Private & careful", 13.5f, FontFamily::semibold, palette::white);
+        text(fonts, tr(TextId::privacy_heading).data(), 13.5f, FontFamily::semibold, palette::white);
         vertical_space(2);
         text(fonts, PRIVACY_TEXT, 12, FontFamily::proportional, palette::side_text, true);
     }
@@ -131,7 +131,7 @@ void draw_side_panel(const App& app, std::vector<UiAction>& actions) {
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, palette::side_hover);
     ImGui::PushStyleColor(ImGuiCol_ButtonActive, palette::side_hover);
     ImGui::PushStyleColor(ImGuiCol_Text, palette::white);
-    if (widgets::button(fonts, "Open Recycle Bin", true, widgets::ButtonStyle::normal,
+    if (widgets::button(fonts, tr(TextId::open_bin).data(), true, widgets::ButtonStyle::normal,
                         ImVec2(ImGui::GetContentRegionAvail().x, 32))) {
         actions.push_back(ui_action::OpenRecycleBin{});
     }

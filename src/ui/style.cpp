@@ -1,5 +1,6 @@
 #include "ui/style.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -7,18 +8,21 @@
 #include <system_error>
 #include <vector>
 
+#include "ui/font_coverage.hpp"
 #include "ui/palette.hpp"
 
 namespace tidewell {
 namespace {
 
-constexpr float FONT_SIZES[] = {11.0f, 11.5f, 12.0f, 12.5f, 13.0f, 13.5f, 14.0f, 14.5f,
-                                16.0f, 16.5f, 17.0f, 18.0f, 19.0f, 21.0f, 22.0f, 30.0f};
-
-// Latin with its extensions (file names), general punctuation (… — – ·),
-// arrows (↑ ↓), the minus sign of size changes and the replacement
-// character of invalid names.
-constexpr ImWchar GLYPH_RANGES[] = {0x0020, 0x024F, 0x2000, 0x206F, 0x2190, 0x21FF, 0x2212, 0x2212, 0xFFFD, 0xFFFD, 0};
+// Every style holds Latin-1 and the punctuation and arrows of the
+// interface's own texts (… — – · ↑ ↓), the minus sign of size changes and
+// the replacement character.
+constexpr ImWchar TEXT_RANGES[] = {0x0020, 0x00FF, 0x2013, 0x2014, 0x2026, 0x2026, 0x2190, 0x2193,
+                                   0x2212, 0x2212, 0xFFFD, 0xFFFD, 0};
+// The styles that draw names hold Latin with its extensions, all of general
+// punctuation and arrows besides (in_fixed_character_set says the same), and
+// the characters of the report's names.
+constexpr ImWchar NAME_RANGES[] = {0x0020, 0x024F, 0x2000, 0x206F, 0x2190, 0x21FF, 0x2212, 0x2212, 0xFFFD, 0xFFFD, 0};
 
 // The whole file, or nothing when it cannot be read.
 std::unique_ptr<std::vector<char>> read_font_file(const std::filesystem::path& path) {
@@ -30,25 +34,62 @@ std::unique_ptr<std::vector<char>> read_font_file(const std::filesystem::path& p
     return bytes;
 }
 
+struct FaceOptions {
+    float pixels = 14;
+    bool merge = false;
+    const ImWchar* ranges = TEXT_RANGES;
+    // Script faces bring many glyphs of dense shapes: one sample across is
+    // sharp enough for them and halves their room in the atlas.
+    int oversample = 2;
+};
+
 // Every size of a face shares the one copy of its file, which the atlas
 // reads again when it rasterises for another scale. The atlas copies data it
 // is not to own, so it is handed over as owned (no copy) and the ownership
 // taken back at once: the FontSet keeps the file, and the atlas never frees it.
-ImFont* add_face(ImFontAtlas& atlas, std::vector<char>& file, float pixels, bool merge) {
+ImFont* add_face(ImFontAtlas& atlas, std::vector<char>& file, int index, const FaceOptions& options) {
     ImFontConfig config;
     config.FontDataOwnedByAtlas = true;
-    config.MergeMode = merge;
-    config.OversampleH = 2;
+    config.FontNo = index;
+    config.MergeMode = options.merge;
+    config.OversampleH = options.oversample;
     config.OversampleV = 1;
     config.PixelSnapH = true;
-    ImFont* font = atlas.AddFontFromMemoryTTF(file.data(), static_cast<int>(file.size()), pixels, &config, GLYPH_RANGES);
+    ImFont* font = atlas.AddFontFromMemoryTTF(file.data(), static_cast<int>(file.size()), options.pixels, &config,
+                                              options.ranges);
     atlas.ConfigData.back().FontDataOwnedByAtlas = false;
     return font;
 }
 
+bool is_text_style(FontFamily family, int key) {
+    for (const TextStyle& style : TEXT_STYLES) {
+        if (style.family == family && static_cast<int>(style.size * 2.0f + 0.5f) == key) return true;
+    }
+    return false;
+}
+
+// The names' fixed ranges followed by one range for each run of consecutive characters.
+std::vector<ImWchar> ranges_with(std::vector<char32_t> characters) {
+    std::sort(characters.begin(), characters.end());
+    std::vector<ImWchar> ranges(std::begin(NAME_RANGES), std::end(NAME_RANGES) - 1);
+    for (std::size_t i = 0; i < characters.size();) {
+        std::size_t j = i;
+        while (j + 1 < characters.size() && characters[j + 1] == characters[j] + 1) ++j;
+        ranges.push_back(static_cast<ImWchar>(characters[i]));
+        ranges.push_back(static_cast<ImWchar>(characters[j]));
+        i = j + 1;
+    }
+    ranges.push_back(0);
+    return ranges;
+}
+
 }  // namespace
 
+FontSet::FontSet(platform::FontFiles files, FallbackFinder fallbacks)
+    : installed_(true), files_(std::move(files)), fallbacks_(std::move(fallbacks)) {}
+
 ImFont* FontSet::get(FontFamily family, float size) const {
+    if (!is_text_style(family, key(size))) unbaked_.insert({family, key(size)});
     ImFont* best = nullptr;
     int best_distance = 1 << 30;
     for (const auto& [k, font] : fonts_) {
@@ -62,48 +103,131 @@ ImFont* FontSet::get(FontFamily family, float size) const {
     return best != nullptr ? best : ImGui::GetFont();
 }
 
-FontSet install_fonts(const platform::FontFiles& files, float scale) {
-    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-    atlas.Clear();
-    FontSet set;
-    // Each file is read once, whatever the number of sizes that use it.
-    std::vector<char>* regular = files.regular ? set.keep(read_font_file(*files.regular)) : nullptr;
-    std::vector<char>* semibold = files.semibold ? set.keep(read_font_file(*files.semibold)) : nullptr;
-    std::vector<std::vector<char>*> fallbacks;
-    for (const auto& fallback : files.fallbacks) {
-        if (std::vector<char>* bytes = set.keep(read_font_file(fallback))) fallbacks.push_back(bytes);
-    }
+std::vector<TextStyle> FontSet::unbaked() const {
+    std::vector<TextStyle> styles;
+    for (const auto& [family, k] : unbaked_) styles.push_back(TextStyle{static_cast<float>(k) / 2.0f, family});
+    return styles;
+}
 
-    // The body size first: it becomes the toolkit's default font.
-    std::vector<float> sizes{14.0f};
-    for (float size : FONT_SIZES) {
-        if (size != 14.0f) sizes.push_back(size);
-    }
-    for (const FontFamily family : {FontFamily::proportional, FontFamily::semibold}) {
-        for (const float size : sizes) {
-            const float pixels = size * scale;
-            ImFont* font = nullptr;
-            bool merged = false;
-            if (family == FontFamily::semibold && semibold) {
-                font = add_face(atlas, *semibold, pixels, false);
-                merged = true;
-            }
-            if (regular) {
-                ImFont* face = add_face(atlas, *regular, pixels, merged);
-                if (!merged) font = face;
-                merged = true;
-            }
-            if (!merged) {
-                ImFontConfig config;
-                config.SizePixels = pixels;
-                set.add(family, size, atlas.AddFontDefault(&config));
-                continue;
-            }
-            for (std::vector<char>* bytes : fallbacks) add_face(atlas, *bytes, pixels, true);
-            set.add(family, size, font);
+void FontSet::need_characters(std::vector<char32_t> characters) {
+    if (characters.size() > MAX_NAME_CHARACTERS) characters.resize(MAX_NAME_CHARACTERS);
+    if (characters == wanted_) return;
+    wanted_ = std::move(characters);
+    dirty_ = true;
+}
+
+bool FontSet::rebuild_if_needed(float scale) {
+    if (!dirty_ || !installed_) return false;
+    build(scale);
+    return true;
+}
+
+std::vector<char>* FontSet::load(const std::filesystem::path& file) {
+    auto [it, inserted] = bytes_.try_emplace(file);
+    if (inserted) it->second = read_font_file(file);
+    return it->second.get();
+}
+
+std::optional<FontSet::Face> FontSet::load(const std::optional<platform::FontFace>& face) {
+    if (!face) return std::nullopt;
+    std::vector<char>* bytes = load(face->file);
+    if (bytes == nullptr || !FaceCoverage(*bytes, face->index).valid()) return std::nullopt;
+    return Face{bytes, face->index};
+}
+
+std::vector<FontSet::Face> FontSet::script_faces(const std::vector<char32_t>& wanted,
+                                                 const std::vector<Face>& main_faces, std::vector<char32_t>& found) {
+    std::vector<char32_t> missing;
+    {
+        std::vector<FaceCoverage> main_coverage;
+        for (const Face& face : main_faces) main_coverage.emplace_back(*face.bytes, face.index);
+        for (const char32_t c : wanted) {
+            const bool covered = std::any_of(main_coverage.begin(), main_coverage.end(),
+                                             [&](const FaceCoverage& coverage) { return coverage.has(c); });
+            (covered ? found : missing).push_back(c);
         }
     }
+    std::vector<Face> faces;
+    if (missing.empty() || !fallbacks_) return faces;
+    for (const platform::FontFace& candidate : fallbacks_(missing)) {
+        const std::optional<Face> face = load(std::optional(candidate));
+        if (!face) continue;
+        const FaceCoverage coverage(*face->bytes, face->index);
+        const auto kept = std::stable_partition(missing.begin(), missing.end(),
+                                                [&](char32_t c) { return !coverage.has(c); });
+        if (kept == missing.end()) continue;
+        found.insert(found.end(), kept, missing.end());
+        missing.erase(kept, missing.end());
+        faces.push_back(*face);
+        if (missing.empty()) break;
+    }
+    return faces;
+}
+
+void FontSet::bake(float scale, std::span<const char32_t> wanted) {
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    atlas.Clear();
+    fonts_.clear();
+    // Each file is read once, whatever the number of sizes that use it.
+    const std::optional<Face> regular = load(files_.regular);
+    const std::optional<Face> semibold = load(files_.semibold);
+    std::vector<Face> symbols;
+    for (const platform::FontFace& fallback : files_.fallbacks) {
+        if (auto face = load(std::optional(fallback))) symbols.push_back(*face);
+    }
+    std::vector<Face> main_faces = symbols;
+    if (regular) main_faces.insert(main_faces.begin(), *regular);
+    baked_.clear();
+    const std::vector<Face> scripts = script_faces({wanted.begin(), wanted.end()}, main_faces, baked_);
+    std::sort(baked_.begin(), baked_.end());
+    name_ranges_ = ranges_with(baked_);
+
+    for (const TextStyle& style : TEXT_STYLES) {
+        FaceOptions options;
+        options.pixels = style.size * scale;
+        options.ranges = style.names ? name_ranges_.data() : TEXT_RANGES;
+        // Two samples across sharpen small text; from two pixels a point on,
+        // one is as sharp and takes half the room.
+        options.oversample = scale < 2.0f ? 2 : 1;
+        ImFont* font = nullptr;
+        if (style.family == FontFamily::semibold && semibold) font = add_face(atlas, *semibold->bytes, semibold->index, options);
+        if (regular) {
+            options.merge = font != nullptr;
+            ImFont* face = add_face(atlas, *regular->bytes, regular->index, options);
+            if (font == nullptr) font = face;
+        }
+        if (font == nullptr) {
+            ImFontConfig config;
+            config.SizePixels = options.pixels;
+            font = atlas.AddFontDefault(&config);
+        }
+        options.merge = true;
+        for (const Face& face : symbols) add_face(atlas, *face.bytes, face.index, options);
+        if (style.names) {
+            options.oversample = 1;
+            for (const Face& face : scripts) add_face(atlas, *face.bytes, face.index, options);
+        }
+        fonts_[{style.family, key(style.size)}] = font;
+    }
     atlas.Build();
+}
+
+void FontSet::build(float scale) {
+    dirty_ = false;
+    if (!installed_) return;
+    std::span<const char32_t> wanted(wanted_);
+    for (;;) {
+        bake(scale, wanted);
+        const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+        if ((atlas.TexWidth <= MAX_ATLAS_SIDE && atlas.TexHeight <= MAX_ATLAS_SIDE) || wanted.empty()) break;
+        // Too many for the bound at this scale: keep the more prominent half.
+        wanted = wanted.first(wanted.size() / 2);
+    }
+}
+
+FontSet install_fonts(const platform::FontFiles& files, float scale, FallbackFinder fallbacks) {
+    FontSet set(files, std::move(fallbacks));
+    set.build(scale);
     return set;
 }
 

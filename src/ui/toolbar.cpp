@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "core/text.hpp"
+#include "core/texts.hpp"
 #include "ui/format.hpp"
 #include "ui/palette.hpp"
 #include "ui/views.hpp"
@@ -32,33 +33,31 @@ void draw_toolbar(const App& app, std::vector<UiAction>& actions) {
     }
     ImGui::EndGroup();
 
-    row.next(widgets::button_width(fonts, "Scan", ButtonStyle::primary));
-    if (widgets::button(fonts, "Scan", idle, ButtonStyle::primary)) actions.push_back(ui_action::ScanFolder{app.path});
-    widgets::hover_text("Scan this location (F5)");
+    row.next(widgets::button_width(fonts, tr(TextId::scan).data(), ButtonStyle::primary));
+    if (widgets::button(fonts, tr(TextId::scan).data(), idle, ButtonStyle::primary)) actions.push_back(ui_action::ScanFolder{app.path});
+    widgets::hover_text(tr(TextId::scan_hint).data());
 
-    row.next(widgets::button_width(fonts, "Choose folder…"));
-    if (widgets::button(fonts, "Choose folder…", idle)) actions.push_back(ui_action::ChooseFolder{});
-    widgets::hover_text("Ctrl+O");
+    row.next(widgets::button_width(fonts, tr(TextId::choose_folder).data()));
+    if (widgets::button(fonts, tr(TextId::choose_folder).data(), idle)) actions.push_back(ui_action::ChooseFolder{});
+    widgets::hover_text(tr(TextId::choose_folder_hint).data());
 
     const auto parent = parent_folder(app.path);
-    row.next(widgets::button_width(fonts, "↑ Parent"));
-    if (widgets::button(fonts, "↑ Parent", idle && parent.has_value()) && parent) {
+    row.next(widgets::button_width(fonts, tr(TextId::parent).data()));
+    if (widgets::button(fonts, tr(TextId::parent).data(), idle && parent.has_value()) && parent) {
         actions.push_back(ui_action::ScanFolder{*parent});
     }
-    widgets::hover_text("Scan the parent folder");
+    widgets::hover_text(tr(TextId::parent_hint).data());
 
-    row.next(widgets::button_width(fonts, "Quick scan temp files"));
-    if (widgets::button(fonts, "Quick scan temp files", idle)) actions.push_back(ui_action::QuickScanTemp{});
+    row.next(widgets::button_width(fonts, tr(TextId::quick_scan).data()));
+    if (widgets::button(fonts, tr(TextId::quick_scan).data(), idle)) actions.push_back(ui_action::QuickScanTemp{});
     const auto temporary = app.services().temporary_folder();
-    widgets::hover_text("Quick scan checks " + (temporary ? path_text(*temporary) : std::string()) +
-                        " for files last modified over 24 hours ago. Review them carefully: older files may still be "
-                        "needed.");
+    widgets::hover_text(fill(TextId::quick_scan_about, {temporary ? path_text(*temporary) : std::string()}));
 
-    row.next(widgets::button_width(fonts, "Refresh drives"));
-    if (widgets::button(fonts, "Refresh drives", true)) actions.push_back(ui_action::RefreshDrives{});
+    row.next(widgets::button_width(fonts, tr(TextId::refresh_drives).data()));
+    if (widgets::button(fonts, tr(TextId::refresh_drives).data(), true)) actions.push_back(ui_action::RefreshDrives{});
 
-    row.next(widgets::button_width(fonts, "Export JSON…"));
-    if (widgets::button(fonts, "Export JSON…", idle && app.report.has_value())) {
+    row.next(widgets::button_width(fonts, tr(TextId::export_json).data()));
+    if (widgets::button(fonts, tr(TextId::export_json).data(), idle && app.report.has_value())) {
         actions.push_back(ui_action::ExportJson{});
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/window_launch.hpp"
 
+#include "core/texts.hpp"
 #include "platform/console.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/fonts.hpp"
@@ -10,7 +11,7 @@ namespace tidewell {
 
 int launch_window() {
     platform::WindowOptions options;
-    options.title = "Tidewell";
+    options.title = tr(TextId::app_name);
     options.width = 1200;
     options.height = 820;
     options.min_width = 950;
@@ -23,8 +24,8 @@ int launch_window() {
         return std::make_unique<App>(make_system_services(), std::move(fonts));
     });
     if (result) return 0;
-    platform::write_error("Tidewell failed to start: " + result.error() + "\n");
-    platform::show_error_box("Tidewell could not start", result.error());
+    platform::write_error(std::string(tr(TextId::start_failed)) + result.error() + "\n");
+    platform::show_error_box(tr(TextId::start_failed_title), result.error());
     return 1;
 }
 

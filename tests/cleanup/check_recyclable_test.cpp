@@ -13,6 +13,7 @@
 
 #include "cleanup/cleanup_fixture.hpp"
 #include "core/paths.hpp"
+#include "core/texts.hpp"
 #include "platform/os_error.hpp"
 
 namespace tidewell {
@@ -22,13 +23,11 @@ using testing::entry_for;
 using testing::ScannedTree;
 namespace fs = std::filesystem;
 
-constexpr const char* NOT_DISPLAYABLE =
-    "This filename cannot be displayed faithfully for review. Manage it in Explorer.";
-constexpr const char* PROTECTED = "Protected location: use Windows or the application's own uninstaller.";
+constexpr const char* NOT_DISPLAYABLE = tr(TextId::not_displayable).data();
+constexpr const char* PROTECTED = tr(TextId::protected_location).data();
 constexpr const char* MOVED = "File location changed or is outside the scanned folder. Scan again.";
-constexpr const char* LINKED = "Links, junctions and cloud placeholders cannot be recycled here.";
-[[maybe_unused]] constexpr const char* NOT_A_FILE =
-    "This is no longer an ordinary file (now a pipe, socket or device). Scan again before recycling.";
+constexpr const char* LINKED = tr(TextId::linked).data();
+[[maybe_unused]] constexpr const char* NOT_A_FILE = tr(TextId::not_a_file).data();
 constexpr const char* CHANGED = "File changed since scanning. Scan again before recycling.";
 
 TEST(CheckRecyclable, AFileAsScannedYieldsItsFinalPath) {

@@ -18,6 +18,7 @@
 #include "cleanup/check_recyclable.hpp"
 #include "cleanup/cleanup_fixture.hpp"
 #include "cleanup/recycle_files.hpp"
+#include "core/texts.hpp"
 #include "platform/os_error.hpp"
 #include "platform/posix/trash_seams.hpp"
 #include "platform/recycle_bin.hpp"

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "core/text.hpp"
+#include "core/texts.hpp"
 #include "core/windows_arguments.hpp"
 #include "platform/file_system.hpp"
 #include "platform/os_error.hpp"
@@ -139,8 +140,8 @@ TEST_F(CommandLine, RefusesPathsThatAreNotFoldersOrNotOrdinary) {
         {(tree / "missing").string(), 2, (tree / "missing").string() + " is not an accessible folder\n"},
         {(root / "file.txt").string(), 2, (root / "file.txt").string() + " is not an accessible folder\n"},
         {(tree / "link").string(), 1,
-         "\nScan failed: Choose an ordinary folder or drive, not a link or junction.\n"},
-        {"/proc", 1, "\nScan failed: This Windows system location is excluded from scanning.\n"},
+         "\nScan failed: " + std::string(tr(TextId::not_ordinary_folder)) + "\n"},
+        {"/proc", 1, "\nScan failed: " + std::string(tr(TextId::excluded_location)) + "\n"},
     };
     for (const Case& c : cases) {
         const auto result = run_tidewell({"--scan", c.path});
@@ -267,7 +268,7 @@ TEST_F(CommandLine, AJunctionIsAnAccessibleFolderThatTheScanRefuses) {
     }
     const auto result = run_tidewell({"--scan", path_text(tree / "link")});
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err, "\nScan failed: Choose an ordinary folder or drive, not a link or junction.\n");
+    EXPECT_EQ(result.err, "\nScan failed: " + std::string(tr(TextId::not_ordinary_folder)) + "\n");
     EXPECT_EQ(result.out, "");
 }
 

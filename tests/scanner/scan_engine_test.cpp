@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/text.hpp"
+#include "core/texts.hpp"
 #include "platform/directory_walker.hpp"
 #include "platform/file_system.hpp"
 #include "platform/os_error.hpp"
@@ -113,8 +114,8 @@ TEST_F(ScanEngine, CountsFilesFoldersAndSkipsWhatItMustNotEnter) {
 
 TEST_F(ScanEngine, StartChecksRefuseWhatIsNotAnOrdinaryFolder) {
     tree.file("root/plain.txt", 1);
-    const std::string link_message = "Choose an ordinary folder or drive, not a link or junction.";
-    const std::string excluded_message = "This Windows system location is excluded from scanning.";
+    const std::string link_message(tr(TextId::not_ordinary_folder));
+    const std::string excluded_message = std::string(tr(TextId::excluded_location));
 
     const auto missing = scan(tree / "missing");
     ASSERT_FALSE(missing);

@@ -92,6 +92,15 @@ protected:
         create_headless_context();
         ItemProbe::start();
     }
+    // Every text style a view drew with must be one that is baked.
+    void TearDown() override {
+        if (!app_) return;
+        for (const TextStyle& style : app_->fonts().unbaked()) {
+            ADD_FAILURE() << "a view drew text at " << style.size << " points in the "
+                          << (style.family == FontFamily::semibold ? "semibold" : "proportional")
+                          << " family, which is not among the baked text styles";
+        }
+    }
     ~UiTest() override {
         ItemProbe::stop();
         ImGui::DestroyContext();

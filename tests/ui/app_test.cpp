@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "core/text.hpp"
+#include "core/texts.hpp"
 #include "platform/file_system.hpp"
 #include "support/fixture.hpp"
 #include "support/refused_threads.hpp"
@@ -115,7 +116,7 @@ TEST_F(AppTest, FailuresKeepThePreviousReportAndSelection) {
     app().start_scan(tree / "link", false);
     EXPECT_FALSE(app().status_message);  // cleared by a started scan
     finish_scan();
-    EXPECT_EQ(app().status_message, "Scan failed: Choose an ordinary folder or drive, not a link or junction.");
+    EXPECT_EQ(app().status_message, "Scan failed: " + std::string(tr(TextId::not_ordinary_folder)));
     EXPECT_EQ(app().report_generation, 1u);
     EXPECT_TRUE(app().selection.contains(kept));
 #endif
@@ -311,10 +312,10 @@ TEST_F(AppTest, ActionsTable) {
     desktop.reveal_result = std::unexpected(std::string("This path is no longer available."));
     app().apply(ui_action::RevealPath{tree / "gone"});
     EXPECT_EQ(desktop.revealed.back(), tree / "gone");
-    EXPECT_EQ(app().status_message, "Couldn't open File Explorer: This path is no longer available.");
+    EXPECT_EQ(app().status_message, std::string(tr(TextId::reveal_failed)) + "This path is no longer available.");
     desktop.recycle_bin_result = std::unexpected(std::string("no file manager"));
     app().apply(ui_action::OpenRecycleBin{});
-    EXPECT_EQ(app().status_message, "Couldn't open the Recycle Bin: no file manager");
+    EXPECT_EQ(app().status_message, std::string(tr(TextId::open_bin_failed)) + "no file manager");
     app().apply(ui_action::DismissMessage{});
     EXPECT_FALSE(app().status_message);
     app().apply(ui_action::RefreshDrives{});
@@ -385,7 +386,7 @@ TEST_F(AppTest, ToolbarFollowsTheJobAndTheReport) {
 }
 
 TEST_F(AppTest, PanelsQueueTheirActions) {
-    click("Open Recycle Bin");
+    click(std::string(tr(TextId::open_bin)));
     EXPECT_EQ(desktop.recycle_bin_opened, 1);
     click_in_window("##side_panel", "##nav_Folders");
     EXPECT_EQ(app().tab, Tab::Folders);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/text.hpp"
+#include "core/texts.hpp"
 #include "scanner/format_size.hpp"
 #include "support/fixture.hpp"
 #include "support/ui_harness.hpp"
@@ -176,8 +177,7 @@ TEST_F(CleanupApp, ALostWorkerClosesTheDialogWithAMessageAndLeavesTheReport) {
     EXPECT_FALSE(app().review);
     EXPECT_FALSE(app().cleanup_result);
     EXPECT_EQ(app().status_message,
-              "The cleanup worker stopped unexpectedly. Some files may already be in the Recycle Bin — rescan to "
-              "confirm.");
+              tr(TextId::cleanup_vanished));
     EXPECT_EQ(app().report->largest_files.size(), 4u);
     EXPECT_EQ(app().selection.size(), 4u);
     EXPECT_EQ(desktop.drive_reads, reads + 1);
@@ -236,7 +236,7 @@ TEST_F(CleanupApp, TheDialogClosesByCancelEscapeOrBackdropWhenIdle) {
 TEST_F(CleanupApp, AnEmptyReviewHasADisabledMoveButtonAndCancelStillCloses) {
     app().review = std::vector<FileEntry>{};
     frame();
-    EXPECT_FALSE(enabled("Move 0 files to Recycle Bin"));
+    EXPECT_FALSE(enabled(fill(TextId::move_files, {"0 files"})));
     EXPECT_TRUE(enabled("Cancel"));
     click("Cancel");
     EXPECT_FALSE(app().review);
@@ -245,7 +245,7 @@ TEST_F(CleanupApp, AnEmptyReviewHasADisabledMoveButtonAndCancelStillCloses) {
 TEST_F(CleanupApp, WhileBusyTheDialogIsFrozen) {
     const Sender<RecycleOutcome> sender = hold_cleanup();
     frame();
-    EXPECT_FALSE(enabled("Move 1 file to Recycle Bin"));
+    EXPECT_FALSE(enabled(fill(TextId::move_files, {"1 file"})));
     EXPECT_FALSE(enabled("Cancel"));
     frame(escape());
     click_backdrop();
@@ -262,7 +262,7 @@ TEST_F(CleanupApp, TheBannerOpensTheRecycleBinAndIsDismissed) {
     outcome.moved = {scanned_root() / "a/big.bin"};
     outcome.moved_bytes = 600;
     app().cleanup_result = outcome;
-    click("Open Recycle Bin");
+    click(std::string(tr(TextId::open_bin)));
     EXPECT_EQ(desktop.recycle_bin_opened, 1);
     click("Dismiss");
     EXPECT_FALSE(app().cleanup_result);
@@ -271,25 +271,21 @@ TEST_F(CleanupApp, TheBannerOpensTheRecycleBinAndIsDismissed) {
 TEST(CleanupTexts, CountFilesInTheSingularAndThePlural) {
     EXPECT_EQ(review_subtitle(1, 10), "1 file · 10 B in total. Check every path below.");
     EXPECT_EQ(review_subtitle(0, 0), "0 files · 0 B in total. Check every path below.");
-    EXPECT_EQ(move_button_label(1), "Move 1 file to Recycle Bin");
-    EXPECT_EQ(move_button_label(3), "Move 3 files to Recycle Bin");
+    EXPECT_EQ(move_button_label(1), fill(TextId::move_files, {"1 file"}));
+    EXPECT_EQ(move_button_label(3), fill(TextId::move_files, {"3 files"}));
     EXPECT_EQ(failures_heading(1), "1 file could not be moved and were left in place:");
     EXPECT_EQ(failures_heading(2), "2 files could not be moved and were left in place:");
 
     RecycleOutcome outcome;
-    EXPECT_EQ(cleanup_headline(outcome), "No files were moved to the Recycle Bin");
+    EXPECT_EQ(cleanup_headline(outcome), tr(TextId::nothing_moved));
     outcome.moved = {"x"};
     outcome.moved_bytes = 1;
-    EXPECT_EQ(cleanup_headline(outcome), "Moved 1 file (1 B) to the Recycle Bin");
+    EXPECT_EQ(cleanup_headline(outcome), fill(TextId::moved_files, {"1 file", "1 B"}));
     outcome.moved = {"x", "y"};
     outcome.moved_bytes = 2048;
-    EXPECT_EQ(cleanup_headline(outcome), "Moved 2 files (" + format_size(2048) + ") to the Recycle Bin");
-    EXPECT_EQ(deleted_heading(1, 10),
-              "Windows deleted 1 file (10 B) permanently instead of moving it to the Recycle Bin. It cannot be "
-              "restored:");
-    EXPECT_EQ(deleted_heading(2, 20),
-              "Windows deleted 2 files (20 B) permanently instead of moving them to the Recycle Bin. They cannot be "
-              "restored:");
+    EXPECT_EQ(cleanup_headline(outcome), fill(TextId::moved_files, {"2 files", format_size(2048)}));
+    EXPECT_EQ(deleted_heading(1, 10), fill(TextId::deleted_heading, {"1 file", "10 B"}));
+    EXPECT_EQ(deleted_heading(2, 20), fill(TextId::deleted_heading, {"2 files", "20 B"}));
 }
 
 TEST(CleanupTexts, AFailureShowsThePathAsStoredWithReplacementCharacters) {
@@ -339,9 +335,9 @@ TEST_F(CleanupEndToEnd, ReviewConfirmAndBanner) {
         while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return 0;
     };
-    click("Move 3 files to Recycle Bin");
+    click(fill(TextId::move_files, {"3 files"}));
     ASSERT_TRUE(app().cleanup_job);
-    EXPECT_FALSE(enabled("Move 3 files to Recycle Bin"));
+    EXPECT_FALSE(enabled(fill(TextId::move_files, {"3 files"})));
     EXPECT_FALSE(enabled("Cancel"));
     frame(escape());
     click_at(ImVec2(6, 6));

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/text.hpp"
+#include "core/texts.hpp"
 #include "imgui_internal.h"
 #include "platform/file_system.hpp"
 #include "support/fixture.hpp"
@@ -154,7 +155,7 @@ TEST_F(FileListTest, CheckBoxesAndMenusSelectOnlyRecyclableFiles) {
     app().tab = Tab::LargestFiles;
 
     right_click_row(1);
-    EXPECT_TRUE(present("Reveal in Explorer"));
+    EXPECT_TRUE(present(std::string(tr(TextId::reveal_menu))));
     EXPECT_FALSE(present("Add to selection"));
     EXPECT_FALSE(present("Remove from selection"));
     click_at(ImVec2(1, 1));  // closes the menu

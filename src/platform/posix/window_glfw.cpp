@@ -114,6 +114,10 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
             } else {
                 glfwWaitEvents();
             }
+            if (app->refresh_fonts(1.0f)) {
+                ImGui_ImplOpenGL3_DestroyFontsTexture();
+                ImGui_ImplOpenGL3_CreateFontsTexture();
+            }
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplGlfw_NewFrame();
             const bool close_requested = glfwWindowShouldClose(window) == GLFW_TRUE;

@@ -437,6 +437,11 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
             if (new_scale != scale) rescale_fonts(ImGui::GetIO(), scale, new_scale);
             scale = new_scale;
         }
+        // Names of a new report may need glyphs the atlas does not hold yet.
+        if (app->refresh_fonts(scale)) {
+            ImGui_ImplOpenGL3_DestroyFontsTexture();
+            ImGui_ImplOpenGL3_CreateFontsTexture();
+        }
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplWin32_NewFrame();
         to_points(ImGui::GetIO(), scale);

@@ -194,21 +194,27 @@ inline bool window_still_appearing() {
 // input, an application change, or a frame that looked different from the
 // one before, frames go on until one changes nothing; then the window sleeps
 // until the next input or the application's next timed frame. A view that
-// never settles (it changes every frame without input) is given up on after
-// SETTLE_LIMIT, so a flickering layout cannot keep the processor busy.
+// never settles (it changes every frame without input) is given up on once
+// SETTLE_FRAMES frames and SETTLE_TIME have passed since the last input or
+// change, so a flickering layout cannot keep the processor busy, while on a
+// slow machine a dialog that sizes itself still gets the frames it needs.
 class FrameSettler {
 public:
     using Clock = std::chrono::steady_clock;
-    static constexpr std::chrono::milliseconds SETTLE_LIMIT{1000};
+    static constexpr int SETTLE_FRAMES = 30;
+    static constexpr std::chrono::milliseconds SETTLE_TIME{1000};
 
     // `stirred`: the frame had input or the application changed something.
     void frame_done(bool stirred, bool appearing, std::uint64_t fingerprint, Clock::time_point now) {
         if (stirred) {
+            frames_since_stir_ = 0;
             last_stir_ = now;
             settling_ = true;
         } else {
+            ++frames_since_stir_;
             const bool changed = appearing || !last_fingerprint_ || *last_fingerprint_ != fingerprint;
-            settling_ = changed && now - last_stir_ < SETTLE_LIMIT;
+            const bool given_up = frames_since_stir_ >= SETTLE_FRAMES && now - last_stir_ >= SETTLE_TIME;
+            settling_ = changed && !given_up;
         }
         last_fingerprint_ = fingerprint;
     }
@@ -218,6 +224,7 @@ public:
 private:
     bool settling_ = true;  // the first frames run at once
     std::optional<std::uint64_t> last_fingerprint_;
+    int frames_since_stir_ = 0;
     Clock::time_point last_stir_ = Clock::now();
 };
 

@@ -194,7 +194,8 @@ TEST(WindowFrames, AfterAChangeFramesGoOnUntilNothingChangesThenTheWindowSleeps)
     closer.join();
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(changed_frames, 5) << "the frames after the click did not all run";
-    EXPECT_LT(frames_long_after, 5) << "the window kept drawing with nothing changing";
+    // A few wake-ups by system messages draw one frame each; drawing on would be hundreds.
+    EXPECT_LT(frames_long_after, 30) << "the window kept drawing with nothing changing";
 }
 
 // What the window and the toolkit look like at one scaling.

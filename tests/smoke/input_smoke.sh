@@ -76,7 +76,8 @@ poll 30 changed 3-list 4-selected 1200x60+0+760 || fail "a tap on a check box di
 
 $drive tap 1112 793
 poll 30 darker 4-selected 5-review || fail "the review dialog was not drawn after a tap with the pointer still"
-sleep 1
+# Time to settle: on a busy machine the frames that size the dialog are slow.
+sleep 5
 before=$(cpu_ticks); sleep 10; after=$(cpu_ticks)
 echo "input_smoke: processor time while the dialog was shown for 10 s: $((after - before)) ticks"
 [ "$after" -eq "$before" ] || fail "the window used the processor while nothing changed"

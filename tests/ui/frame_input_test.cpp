@@ -190,8 +190,9 @@ TEST(FrameSettler, SettlesOnAnUnchangedFrameAndGivesUpOnARestlessOne) {
         if (!settler.settling()) break;
         ++frames;
     }
-    EXPECT_LE(frames, platform::FrameSettler::SETTLE_LIMIT.count() / 16 + 1);
-    EXPECT_GT(frames, 10);
+    // At 16 ms a frame the time runs out after the frame count.
+    EXPECT_LE(frames, platform::FrameSettler::SETTLE_TIME.count() / 16 + 1);
+    EXPECT_GE(frames, platform::FrameSettler::SETTLE_FRAMES);
 }
 
 }  // namespace

@@ -16,14 +16,20 @@ namespace {
 constexpr std::chrono::milliseconds CLI_PROGRESS_INTERVAL{250};
 constexpr std::size_t SUMMARY_FOLDER_ROWS = 10;
 constexpr std::size_t SUMMARY_FILE_ROWS = 20;
+constexpr std::size_t SUMMARY_TYPE_ROWS = 5;
 constexpr int SIZE_COLUMN_WIDTH = 11;
 
-void append_row(std::string& out, std::uint64_t bytes, const std::filesystem::path& path) {
+void append_row(std::string& out, std::uint64_t bytes, std::string_view label) {
     char size[64];
     std::snprintf(size, sizeof size, "  %*s  ", SIZE_COLUMN_WIDTH, format_size(bytes).c_str());
     out += size;
-    out += path_text(path);
+    out += label;
     out += '\n';
+}
+
+std::string type_label(const FileTypeEntry& type) {
+    const std::string name = type.other ? "other types" : type.extension.empty() ? "no extension" : "." + type.extension;
+    return name + " (" + std::to_string(type.files) + (type.files == 1 ? " file)" : " files)");
 }
 
 int export_report(const ScanReport& report, const platform::Argument& json_path) {
@@ -79,11 +85,15 @@ std::string summary_text(const ScanReport& report) {
            format_size(temporary_bytes) + ")\n";
     out += "\nTop folders:\n";
     for (std::size_t i = 0; i < report.folders.size() && i < SUMMARY_FOLDER_ROWS; ++i) {
-        append_row(out, report.folders[i].bytes, report.folders[i].path);
+        append_row(out, report.folders[i].bytes, path_text(report.folders[i].path));
+    }
+    out += "\nFile types:\n";
+    for (std::size_t i = 0; i < report.file_types.size() && i < SUMMARY_TYPE_ROWS; ++i) {
+        append_row(out, report.file_types[i].bytes, type_label(report.file_types[i]));
     }
     out += "\nLargest files:\n";
     for (std::size_t i = 0; i < report.largest_files.size() && i < SUMMARY_FILE_ROWS; ++i) {
-        append_row(out, report.largest_files[i].bytes, report.largest_files[i].path);
+        append_row(out, report.largest_files[i].bytes, path_text(report.largest_files[i].path));
     }
     return out;
 }

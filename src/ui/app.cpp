@@ -93,6 +93,7 @@ void App::drain_scan_channel() {
     ScanReport& finished = std::get<ScanReport>(*result);
     path = finished.root;
     selection.clear();
+    map_folder.clear();
     report = std::move(finished);
     ++report_generation;
     if (quick) tab = Tab::TemporaryFiles;
@@ -238,6 +239,12 @@ void App::apply(const UiAction& action) {
             },
             [&](const a::DismissMessage&) { status_message.reset(); },
             [&](const a::DismissCleanupResult&) { cleanup_result.reset(); },
+            [&](const a::OpenMapFolder& open) { map_folder = open.path; },
+            [&](const a::ShowFileType& show) {
+                type_filter = show.extension;
+                tab = Tab::LargestFiles;
+            },
+            [&](const a::ClearFileType&) { type_filter.reset(); },
         },
         action);
 }

@@ -21,11 +21,12 @@
 #include "scanner/records.hpp"
 #include "shell/shell_actions.hpp"
 #include "ui/app_services.hpp"
+#include "ui/space_map.hpp"
 #include "ui/style.hpp"
 
 namespace tidewell {
 
-enum class Tab { Overview = 0, LargestFiles = 1, TemporaryFiles = 2, Folders = 3 };
+enum class Tab { Overview = 0, LargestFiles = 1, TemporaryFiles = 2, Folders = 3, SpaceMap = 4 };
 
 struct ScanJob {
     Receiver<ScanMessage> receiver;
@@ -72,6 +73,15 @@ struct ExportJson {};
 struct OpenRecycleBin {};
 struct DismissMessage {};
 struct DismissCleanupResult {};
+// The space map shows this folder (the root when it is not kept).
+struct OpenMapFolder {
+    std::filesystem::path path;
+};
+// Largest files, showing only this extension ("" for names without one).
+struct ShowFileType {
+    std::string extension;
+};
+struct ClearFileType {};
 }  // namespace ui_action
 
 using UiAction = std::variant<ui_action::ScanFolder, ui_action::QuickScanTemp, ui_action::ChooseFolder,
@@ -79,7 +89,8 @@ using UiAction = std::variant<ui_action::ScanFolder, ui_action::QuickScanTemp, u
                               ui_action::SetTab, ui_action::SortBy, ui_action::SelectAllShown,
                               ui_action::ClearSelection, ui_action::OpenReview, ui_action::RefreshDrives,
                               ui_action::ExportJson, ui_action::OpenRecycleBin, ui_action::DismissMessage,
-                              ui_action::DismissCleanupResult>;
+                              ui_action::DismissCleanupResult, ui_action::OpenMapFolder, ui_action::ShowFileType,
+                              ui_action::ClearFileType>;
 
 // Selected files, keyed by their recorded path; paths compare component by
 // component and hash consistently with that.
@@ -126,6 +137,7 @@ struct ViewKey {
     unsigned column = 0;
     Tab tab = Tab::Overview;
     std::uint64_t generation = 0;
+    std::optional<std::string> extension;  // the file tabs show only this type
 
     bool operator==(const ViewKey&) const = default;
 };
@@ -180,6 +192,13 @@ public:
     bool sort_descending = true;
     unsigned sort_column = 0;
     Tab tab = Tab::Overview;
+    // The file tabs show only files of this extension ("" for none) when set.
+    std::optional<std::string> type_filter;
+    // The folder the space map shows; empty for the scan root.
+    std::filesystem::path map_folder;
+    // The space map as last laid out; like the list rows, only the map's
+    // drawing rebuilds it when stale.
+    SpaceMapCache map_cache;
 
 private:
     void drain_scan_channel();

@@ -33,6 +33,7 @@ constexpr TabText TAB_TEXTS[] = {
     {"Temporary files",
      "Review temporary files last modified over 24 hours ago. Older files may still be needed by your apps."},
     {"Folders", "Folders ranked by total size. Open a folder to scan it on its own and drill down further."},
+    {"Space map", "Every block is a folder or file, sized by the space it takes. Click a folder to look inside."},
 };
 
 void badge(const FontSet& fonts, std::string_view label, ImU32 color, ImU32 fill) {
@@ -77,15 +78,6 @@ void draw_summary_card(const App& app) {
     }
 }
 
-void share_bar(float fraction, float width) {
-    const ImVec2 pos = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(width, 5));
-    ImDrawList* draw = ImGui::GetWindowDrawList();
-    draw->AddRectFilled(pos, ImVec2(pos.x + width, pos.y + 5), palette::bar_track, 2);
-    const float fill = std::min(1.0f, fraction) * width;
-    if (fill >= 1) draw->AddRectFilled(pos, ImVec2(pos.x + fill, pos.y + 5), palette::teal, 2);
-}
-
 void draw_top_folders(const App& app, float width, std::vector<UiAction>& actions) {
     const FontSet& fonts = app.fonts();
     const ScanReport& report = *app.report;
@@ -117,7 +109,7 @@ void draw_top_folders(const App& app, float width, std::vector<UiAction>& action
         row.place_right(card.content_right(), size_width);
         text(fonts, size, 13.5f, FontFamily::semibold, palette::ink);
         const double total = static_cast<double>(report.totals.logical_bytes);
-        share_bar(total > 0 ? static_cast<float>(static_cast<double>(folder.bytes) / total) : 0.0f,
+        widgets::share_bar(total > 0 ? static_cast<float>(static_cast<double>(folder.bytes) / total) : 0.0f,
                   card.content_width());
         ImGui::PopID();
     }
@@ -188,6 +180,8 @@ void draw_overview(const App& app, std::vector<UiAction>& actions) {
     const float right_bottom = ImGui::GetCursorPosY();
     ImGui::SetCursorPos(ImVec2(top.x, std::max(left_bottom, right_bottom)));
     ImGui::Dummy(ImVec2(0, 0));
+    widgets::vertical_space(16);
+    draw_file_types_card(app, actions);
 }
 
 }  // namespace
@@ -211,6 +205,8 @@ void draw_result_page(App& app, float bottom_inset, std::vector<UiAction>& actio
         ImGui::BeginChild("##overview", ImVec2(0, 0), false);
         draw_overview(app, actions);
         ImGui::EndChild();
+    } else if (app.tab == Tab::SpaceMap) {
+        draw_space_map_page(app, actions);
     } else {
         draw_list_page(app, actions);
     }

@@ -23,6 +23,11 @@ void draw_result_page(App& app, float bottom_inset, std::vector<UiAction>& actio
 
 // The list page of the Largest files, Temporary files and Folders tabs.
 void draw_list_page(App& app, std::vector<UiAction>& actions);
+// The Space map tab; it alone rebuilds the App's map layout when stale.
+void draw_space_map_page(App& app, std::vector<UiAction>& actions);
+// The Overview's File types card, and the note above a list showing one type.
+void draw_file_types_card(const App& app, std::vector<UiAction>& actions);
+void draw_type_filter_note(const App& app, std::vector<UiAction>& actions);
 
 // The bar along the bottom while files are selected; returns its height.
 float draw_selection_bar(const App& app, const SelectionTotals& totals, std::vector<UiAction>& actions);

@@ -13,6 +13,7 @@
 
 #include "core/text.hpp"
 #include "imgui.h"
+#include "median_time.hpp"
 #include "support/headless_imgui.hpp"
 #include "support/null_services.hpp"
 #include "ui/app.hpp"
@@ -21,7 +22,7 @@
 namespace {
 
 using namespace tidewell;
-using Clock = std::chrono::steady_clock;
+using bench::median_ms;
 
 // Mixed-case names, some of them not ASCII, in a few folders of realistic depth.
 FileEntry make_entry(std::mt19937_64& random, std::size_t i, bool temporary) {
@@ -51,17 +52,6 @@ ScanReport make_report(std::size_t temporary_files) {
     return report;
 }
 
-template <class F>
-double median_ms(int repeats, F work) {
-    std::vector<double> times;
-    for (int i = 0; i < repeats; ++i) {
-        const auto start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 void time_views(const ScanReport& report, int repeats) {
     std::printf("view computation, Temporary files (%zu rows), median of %d:\n", report.temporary_files.size(),

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "imgui.h"
+#include "median_time.hpp"
 #include "support/headless_imgui.hpp"
 #include "support/null_services.hpp"
 #include "ui/app.hpp"
@@ -21,19 +22,7 @@
 namespace {
 
 using namespace tidewell;
-using Clock = std::chrono::steady_clock;
-
-template <class F>
-double median_ms(int repeats, F work) {
-    std::vector<double> times;
-    for (int i = 0; i < repeats; ++i) {
-        const auto start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using bench::median_ms;
 
 std::vector<std::uint64_t> skewed_sizes(std::size_t n) {
     std::mt19937_64 random(7);

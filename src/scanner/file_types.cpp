@@ -9,12 +9,22 @@ namespace {
 
 // Writes the extension into `out`; ASCII is lowered in place, anything else
 // goes through the full Unicode mapping.
+// One pass back from the end of the path finds the last dot of its name.
 void extension_into(NativeView path, std::string& out) {
     out.clear();
-    const NativeView name = final_name<NativeChar>(path, NATIVE_SYNTAX);
-    const std::size_t dot = name.rfind(NativeChar('.'));
-    if (dot == NativeView::npos || dot == 0 || dot + 1 == name.size()) return;
-    const NativeView extension = name.substr(dot + 1);
+    const auto is_separator = [](NativeChar c) {
+        return c == NativeChar('/') || (NATIVE_SYNTAX == PathSyntax::windows && c == NativeChar('\\'));
+    };
+    std::size_t end = path.size();
+    while (end > 0 && is_separator(path[end - 1])) --end;
+    std::size_t start = end;
+    std::size_t dot = NativeView::npos;
+    while (start > 0 && !is_separator(path[start - 1])) {
+        --start;
+        if (dot == NativeView::npos && path[start] == NativeChar('.')) dot = start;
+    }
+    if (dot == NativeView::npos || dot == start || dot + 1 == end) return;
+    const NativeView extension = path.substr(dot + 1, end - dot - 1);
     bool ascii = true;
     for (const NativeChar c : extension) {
         if (static_cast<std::make_unsigned_t<NativeChar>>(c) >= 0x80) {
@@ -37,14 +47,19 @@ std::string file_extension(NativeView path) {
 
 void FileTypeTotals::add(NativeView path, std::uint64_t bytes) {
     extension_into(path, key_);
-    auto found = table_.find(std::string_view(key_));
-    Totals* totals = nullptr;
-    if (found != table_.end()) {
-        totals = &found->second;
-    } else if (table_.size() < capacity_) {
-        totals = &table_.emplace(key_, Totals{}).first->second;
-    } else {
-        totals = &other_;
+    // Files of one folder often share their type: the last group is at hand.
+    Totals* totals = last_;
+    if (totals == nullptr || key_ != last_key_) {
+        auto found = table_.find(std::string_view(key_));
+        if (found != table_.end()) {
+            totals = &found->second;
+        } else if (table_.size() < capacity_) {
+            totals = &table_.emplace(key_, Totals{}).first->second;
+        } else {
+            totals = &other_;
+        }
+        last_ = totals;
+        last_key_ = key_;
     }
     totals->bytes = saturating_add(totals->bytes, bytes);
     ++totals->files;
@@ -62,6 +77,7 @@ std::vector<FileTypeEntry> FileTypeTotals::take_sorted() {
     });
     table_.clear();
     other_ = {};
+    last_ = nullptr;
     return out;
 }
 

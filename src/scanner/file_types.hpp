@@ -45,6 +45,8 @@ private:
     std::unordered_map<std::string, Totals, Hash, std::equal_to<>> table_;
     Totals other_;
     std::string key_;  // reused so a known extension costs no allocation
+    std::string last_key_;
+    Totals* last_ = nullptr;  // the group of the last file (map nodes never move)
 };
 
 }  // namespace tidewell

@@ -134,8 +134,7 @@ void tile_label(const FontSet& fonts, ImDrawList* draw, const std::string& name,
     if (height >= 30) {
         ImFont* size_font = fonts.get(FontFamily::proportional, 12);
         const std::string size = format_size(bytes);
-        draw->AddText(size_font, 12, ImVec2(min.x + pad, min.y + pad + 16),
-                      is_dark(fill) ? palette::white : palette::muted, size.c_str());
+        draw->AddText(size_font, 12, ImVec2(min.x + pad, min.y + pad + 16), color, size.c_str());
     }
     draw->PopClipRect();
 }

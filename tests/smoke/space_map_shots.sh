@@ -59,11 +59,11 @@ for size in 1200x820 950x650; do
   pid=$!
   sleep 3
   $drive resize Tidewell "$w" "$h"; sleep 1.5
-  $drive click 301 153; sleep 6                    # Scan: the home folder
+  $drive click 513 117; sleep 6                    # Scan: the home folder
   $drive move $((w - 20)) $((h - 10)); sleep 0.5
   $drive scroll 700 $((h - 150)) 30; sleep 0.8; $drive move $((w - 20)) 10; sleep 0.5
   import -window root -crop "${w}x${h}+0+0" "$out/$w-file-types.png"
-  $drive click 120 ${NAV_MAP_Y:-318}; sleep 1       # the Space map tab
+  $drive click 120 ${NAV_MAP_Y:-300}; sleep 1       # the Space map tab
   $drive move 600 $((h / 2)); sleep 0.8
   import -window root -crop "${w}x${h}+0+0" "$out/$w-map.png"
   $drive click 600 $((h / 2)); sleep 1             # into the folder under the pointer

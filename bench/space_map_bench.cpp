@@ -75,10 +75,10 @@ int main(int argc, char** argv) {
     std::size_t tiles = 0;
     const double layout = median_ms(repeats, [&] {
         SpaceMapCache cache;
-        refresh_space_map(cache, big, 1, {}, 900, 560);
+        refresh_space_map(cache, big, 1, {}, 1400, 900);
         tiles = cache.tiles.size();
     });
-    std::printf("map of 20,000 kept folders at the root, 900 x 560: %7.3f ms (%zu tiles drawn)\n", layout, tiles);
+    std::printf("map of 20,000 kept folders at the root, 1400 x 900: %7.3f ms (%zu tiles)\n", layout, tiles);
 
     App app(std::make_unique<testing::NullServices>(), FontSet{});
     app.report = map_report(2000, 18000);

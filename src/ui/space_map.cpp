@@ -27,11 +27,14 @@ bool is_direct_child(NativeView path, NativeView folder) {
 
 std::optional<std::size_t> map_folder_index(const ScanReport& report, const std::filesystem::path& folder) {
     if (report.folder_map.empty()) return std::nullopt;
-    if (!folder.empty()) {
-        for (std::size_t i = 0; i < report.folder_map.size(); ++i) {
-            // The map's folders are named by the report's own paths: the text is enough.
-            if (report.folder_map[i].path.native() == folder.native()) return i;
-        }
+    if (folder.empty()) return 0;
+    // The map's folders are named by the report's own paths, so their text
+    // matches at once; a path spelt otherwise is compared name by name.
+    for (std::size_t i = 0; i < report.folder_map.size(); ++i) {
+        if (report.folder_map[i].path.native() == folder.native()) return i;
+    }
+    for (std::size_t i = 0; i < report.folder_map.size(); ++i) {
+        if (compare_paths(CompactPath(report.folder_map[i].path), CompactPath(folder)) == 0) return i;
     }
     return 0;
 }
@@ -130,15 +133,19 @@ bool refresh_space_map(SpaceMapCache& cache, const ScanReport& report, std::uint
     cache.tiles = lay_out_map(map_items(report, *cache.folder_index), width, height);
     cache.trail = map_trail(report, *cache.folder_index);
 
-    // Names and file types once per layout, not once per frame.
+    // Names and file types once per layout, not once per frame; only tiles
+    // big enough to hold a label get a name.
     std::vector<std::string> extensions(cache.tiles.size());
     std::map<std::string, std::uint64_t> type_bytes;
     for (std::size_t i = 0; i < cache.tiles.size(); ++i) {
         MapTile& tile = cache.tiles[i];
-        if (tile.item.kind == MapItem::Kind::folder) tile.name = entry_name(report.folder_map[tile.item.index].path);
+        const bool labelled = tile.rect.width() >= MIN_LABEL_WIDTH && tile.rect.height() >= MIN_LABEL_HEIGHT;
+        if (tile.item.kind == MapItem::Kind::folder && labelled) {
+            tile.name = entry_name(report.folder_map[tile.item.index].path);
+        }
         if (tile.item.kind != MapItem::Kind::file) continue;
         const FileEntry& file = report.largest_files[tile.item.index];
-        tile.name = entry_name(file.path);
+        if (labelled) tile.name = entry_name(file.path);
         extensions[i] = file_extension(file.path.native());
         auto& bytes = type_bytes[extensions[i]];
         bytes = saturating_add(bytes, tile.item.bytes);

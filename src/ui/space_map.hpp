@@ -25,13 +25,16 @@ struct MapItem {
 struct MapTile {
     MapItem item;
     MapRect rect;  // relative to the map's top left corner
-    std::string name;    // filled in by refresh_space_map
+    std::string name;    // filled in by refresh_space_map where a label fits
     int type_rank = -1;  // a file's place in the legend, -1 when not in it
 };
 
 // Tiles smaller than this (in square units) join the rest: they could show
 // neither a name nor a pointer target worth aiming at.
 inline constexpr float MIN_TILE_AREA = 48.0f;
+// A tile smaller than this shows no name (the tile's inner margin included).
+inline constexpr float MIN_LABEL_WIDTH = 36.0f;
+inline constexpr float MIN_LABEL_HEIGHT = 25.0f;
 
 // The folder_map index of `folder`, or of the root when `folder` is empty or
 // no longer kept; none when the report has no map.

@@ -117,7 +117,7 @@ void tile_label(const FontSet& fonts, ImDrawList* draw, const std::string& name,
     const float width = max.x - min.x - 2 * pad;
     const float height = max.y - min.y - 2 * pad;
     ImFont* name_font = fonts.get(FontFamily::semibold, 13);
-    if (width < 24 || height < 13) return;
+    if (width < 24 || height < 13 || name.empty()) return;
     const ImU32 color = is_dark(fill) ? palette::white : palette::ink;
     draw->PushClipRect(ImVec2(min.x + pad, min.y + pad), ImVec2(max.x - pad, max.y - pad), true);
     const char* end = name.c_str() + name.size();

@@ -14,6 +14,7 @@
 #include "bench_timing.hpp"
 #include "core/text.hpp"
 #include "imgui.h"
+#include "median_time.hpp"
 #include "support/headless_imgui.hpp"
 #include "support/null_services.hpp"
 #include "ui/app.hpp"
@@ -51,6 +52,7 @@ ScanReport make_report(std::size_t temporary_files) {
               [](const FileEntry& a, const FileEntry& b) { return a.bytes > b.bytes; });
     return report;
 }
+
 
 void time_views(const ScanReport& report, int repeats) {
     std::printf("view computation, Temporary files (%zu rows), median of %d:\n", report.temporary_files.size(),

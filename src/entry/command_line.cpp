@@ -18,23 +18,24 @@ namespace {
 constexpr std::chrono::milliseconds CLI_PROGRESS_INTERVAL{250};
 constexpr std::size_t SUMMARY_FOLDER_ROWS = 10;
 constexpr std::size_t SUMMARY_FILE_ROWS = 20;
+constexpr std::size_t SUMMARY_TYPE_ROWS = 5;
 constexpr int SIZE_COLUMN_WIDTH = 11;
 constexpr std::size_t CHANGE_GROWN_FOLDER_ROWS = 10;
 constexpr std::size_t CHANGE_GROWN_FILE_ROWS = 10;
 constexpr std::size_t CHANGE_SHRUNK_FOLDER_ROWS = 5;
 
-void append_row(std::string& out, const std::string& size_text, const std::filesystem::path& path,
-                std::string_view suffix = {}) {
+void append_text_row(std::string& out, const std::string& size_text, std::string_view label,
+                     std::string_view suffix = {}) {
     char size[64];
     std::snprintf(size, sizeof size, "  %*s  ", SIZE_COLUMN_WIDTH, size_text.c_str());
     out += size;
-    out += path_text(path);
+    out += label;
     out += suffix;
     out += '\n';
 }
 
-void append_row(std::string& out, std::uint64_t bytes, const std::filesystem::path& path) {
-    append_row(out, format_size(bytes), path);
+void append_row(std::string& out, std::uint64_t bytes, std::string_view label) {
+    append_text_row(out, format_size(bytes), label);
 }
 
 template <class Change>
@@ -44,7 +45,7 @@ void append_change_rows(std::string& out, std::string_view heading, const std::v
         const char* mark = change.presence == Presence::added     ? " (new)"
                            : change.presence == Presence::removed ? " (gone)"
                                                                   : "";
-        append_row(out, format_size_change(change.bytes), change.path, mark);
+        append_text_row(out, format_size_change(change.bytes), path_text(change.path), mark);
     }
 }
 
@@ -53,6 +54,11 @@ std::string file_count_change(const SizeChange& count) {
     const std::string unit = count.amount() == 1 ? " file" : " files";
     if (count.amount() == 0) return "0" + unit;
     return (count.grew() ? "+" : "-") + std::to_string(count.amount()) + unit;
+}
+
+std::string type_label(const FileTypeEntry& type) {
+    const std::string name = type.other ? "other types" : type.extension.empty() ? "no extension" : "." + type.extension;
+    return name + " (" + std::to_string(type.files) + (type.files == 1 ? " file)" : " files)");
 }
 
 int export_report(const ScanReport& report, const platform::Argument& json_path, JsonValue::Object extra) {
@@ -123,11 +129,15 @@ std::string summary_text(const ScanReport& report) {
            format_size(temporary_bytes) + ")\n";
     out += "\nTop folders:\n";
     for (std::size_t i = 0; i < report.folders.size() && i < SUMMARY_FOLDER_ROWS; ++i) {
-        append_row(out, report.folders[i].bytes, report.folders[i].path);
+        append_row(out, report.folders[i].bytes, path_text(report.folders[i].path));
+    }
+    out += "\nFile types:\n";
+    for (std::size_t i = 0; i < report.file_types.size() && i < SUMMARY_TYPE_ROWS; ++i) {
+        append_row(out, report.file_types[i].bytes, type_label(report.file_types[i]));
     }
     out += "\nLargest files:\n";
     for (std::size_t i = 0; i < report.largest_files.size() && i < SUMMARY_FILE_ROWS; ++i) {
-        append_row(out, report.largest_files[i].bytes, report.largest_files[i].path);
+        append_row(out, report.largest_files[i].bytes, path_text(report.largest_files[i].path));
     }
     return out;
 }

@@ -24,22 +24,42 @@ JsonValue file_array(const std::vector<FileEntry>& entries) {
     return array;
 }
 
-}  // namespace
-
-std::string render_report(const ScanReport& report, JsonValue::Object extra) {
-    JsonValue::Array folders;
-    folders.reserve(report.folders.size());
-    for (const FolderEntry& folder : report.folders) {
-        folders.push_back(JsonValue::Object{
+JsonValue folder_array(const std::vector<FolderEntry>& entries) {
+    JsonValue::Array array;
+    array.reserve(entries.size());
+    for (const FolderEntry& folder : entries) {
+        array.push_back(JsonValue::Object{
             {"bytes", folder.bytes},
             {"files", folder.files},
             {"path", path_text(folder.path)},
         });
     }
+    return array;
+}
+
+JsonValue file_type_array(const std::vector<FileTypeEntry>& entries) {
+    JsonValue::Array array;
+    array.reserve(entries.size());
+    for (const FileTypeEntry& type : entries) {
+        array.push_back(JsonValue::Object{
+            {"bytes", type.bytes},
+            {"extension", type.extension},
+            {"files", type.files},
+            {"other", type.other},
+        });
+    }
+    return array;
+}
+
+}  // namespace
+
+std::string render_report(const ScanReport& report, JsonValue::Object extra) {
     JsonValue::Object document{
         {"cancelled", report.cancelled},
+        {"file_types", file_type_array(report.file_types)},
         {"files_scanned", report.totals.files_scanned},
-        {"folders", std::move(folders)},
+        {"folder_map", folder_array(report.folder_map)},
+        {"folders", folder_array(report.folders)},
         {"format", REPORT_FORMAT},
         {"largest_files", file_array(report.largest_files)},
         {"logical_bytes", report.totals.logical_bytes},

@@ -10,6 +10,8 @@
 #include "platform/directory_walker.hpp"
 #include "platform/file_system.hpp"
 #include "scanner/bounded_file_list.hpp"
+#include "scanner/file_types.hpp"
+#include "scanner/folder_map.hpp"
 #include "scanner/location_rules.hpp"
 #include "scanner/tree_walker.hpp"
 
@@ -67,6 +69,8 @@ public:
         std::stable_sort(folders_.begin(), folders_.end(),
                          [](const FolderEntry& a, const FolderEntry& b) { return a.bytes > b.bytes; });
         report.folders = std::move(folders_);
+        report.folder_map = folder_totals_.finish();
+        report.file_types = file_types_.take_sorted();
         report.cancelled = cancel_.is_set();
         report.totals = std::move(counters_);
         report.scanned_at = file_time_now();
@@ -79,6 +83,7 @@ public:
 
 private:
     void visit(const WalkItem& item, TreeWalker& walker) {
+        folder_totals_.reach(item.depth);
         if (item.depth == 1) {
             current_top_.assign(item.path);
             current_top_index_.reset();
@@ -99,7 +104,10 @@ private:
             if (m.is_directory()) walker.skip_contents();
             return;
         }
-        if (m.is_directory()) return;
+        if (m.is_directory()) {
+            folder_totals_.open(item.path, item.depth);
+            return;
+        }
         count_file(item, m, walker);
     }
 
@@ -107,6 +115,7 @@ private:
         ++counters_.files_scanned;
         counters_.logical_bytes = saturating_add(counters_.logical_bytes, m.bytes);
         if (item.depth >= 2) add_to_top_folder(m.bytes);
+        tally_for_map(item.path, m.bytes);
 
         const bool temporary = is_old_temporary(item.path, m.modified);
         const bool candidate = largest_.admits(m.bytes) || (temporary && temporary_.admits(m.bytes));
@@ -155,6 +164,12 @@ private:
         return protected_folder_->second || rules_.protects_file(path);
     }
 
+    // The space map's folder totals and the file types.
+    void tally_for_map(NativeView path, std::uint64_t bytes) {
+        folder_totals_.add_file(bytes);
+        file_types_.add(path, bytes);
+    }
+
     bool is_old_temporary(NativeView path, FileTime modified) const {
         if (reach_ == TemporaryReach::none) return false;
         if (reach_ == TemporaryReach::some_files && !starts_with_folder(path, temporary_root_->native())) return false;
@@ -188,6 +203,8 @@ private:
     NativeString current_top_;
     std::optional<std::size_t> current_top_index_;
     std::optional<std::pair<NativeString, bool>> protected_folder_;  // the last folder and its verdict
+    FolderTotals folder_totals_;
+    FileTypeTotals file_types_;
     Clock::time_point start_;
     Clock::time_point last_progress_;
 };

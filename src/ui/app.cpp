@@ -133,6 +133,7 @@ void App::drain_scan_channel() {
     path = finished.root;
     selection.clear();
     selection_anchor.reset();
+    map_folder.clear();
     report = std::move(finished);
     ++report_generation;
     if (quick) tab = Tab::TemporaryFiles;
@@ -356,6 +357,12 @@ void App::apply(const UiAction& action) {
             [&](const a::DismissCleanupResult&) { cleanup_result.reset(); },
             [&](const a::CompareWithReport&) { compare_with_saved_report(); },
             [&](const a::CloseComparison&) { comparison.reset(); },
+            [&](const a::OpenMapFolder& open) { map_folder = open.path; },
+            [&](const a::ShowFileType& show) {
+                type_filter = show.extension;
+                tab = Tab::LargestFiles;
+            },
+            [&](const a::ClearFileType&) { type_filter.reset(); },
         },
         action);
 }

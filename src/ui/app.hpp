@@ -25,11 +25,12 @@
 #include "scanner/report_reader.hpp"
 #include "shell/shell_actions.hpp"
 #include "ui/app_services.hpp"
+#include "ui/space_map.hpp"
 #include "ui/style.hpp"
 
 namespace tidewell {
 
-enum class Tab { Overview = 0, LargestFiles = 1, TemporaryFiles = 2, Folders = 3 };
+enum class Tab { Overview = 0, LargestFiles = 1, TemporaryFiles = 2, Folders = 3, SpaceMap = 4 };
 
 struct ScanJob {
     Receiver<ScanMessage> receiver;
@@ -83,6 +84,15 @@ struct DismissMessage {};
 struct DismissCleanupResult {};
 struct CompareWithReport {};
 struct CloseComparison {};
+// The space map shows this folder (the root when it is not kept).
+struct OpenMapFolder {
+    std::filesystem::path path;
+};
+// Largest files, showing only this extension ("" for names without one).
+struct ShowFileType {
+    std::string extension;
+};
+struct ClearFileType {};
 }  // namespace ui_action
 
 using UiAction = std::variant<ui_action::ScanFolder, ui_action::QuickScanTemp, ui_action::ChooseFolder,
@@ -91,7 +101,8 @@ using UiAction = std::variant<ui_action::ScanFolder, ui_action::QuickScanTemp, u
                               ui_action::ClearSelection, ui_action::OpenReview, ui_action::RefreshDrives,
                               ui_action::ExportJson, ui_action::OpenRecycleBin, ui_action::DismissMessage,
                               ui_action::DismissCleanupResult, ui_action::CompareWithReport,
-                              ui_action::CloseComparison>;
+                              ui_action::CloseComparison, ui_action::OpenMapFolder,
+                              ui_action::ShowFileType, ui_action::ClearFileType>;
 
 // Answers from the desktop that arrive after the request has returned: the
 // dialogs' choices, and hand-overs to the file manager that failed late.
@@ -163,6 +174,7 @@ struct ViewKey {
     unsigned column = 0;
     Tab tab = Tab::Overview;
     std::uint64_t generation = 0;
+    std::optional<std::string> extension;  // the file tabs show only this type
 
     bool operator==(const ViewKey&) const = default;
 };
@@ -240,6 +252,13 @@ public:
     bool sort_descending = true;
     unsigned sort_column = 0;
     Tab tab = Tab::Overview;
+    // The file tabs show only files of this extension ("" for none) when set.
+    std::optional<std::string> type_filter;
+    // The folder the space map shows; empty for the scan root.
+    std::filesystem::path map_folder;
+    // The space map as last laid out; like the list rows, only the map's
+    // drawing rebuilds it when stale.
+    SpaceMapCache map_cache;
 
 private:
     void drain_scan_channel();

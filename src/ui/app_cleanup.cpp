@@ -7,6 +7,7 @@
 #include "core/text.hpp"
 #include "platform/recycle_bin.hpp"
 #include "core/texts.hpp"
+#include "scanner/folder_map.hpp"
 #include "ui/app.hpp"
 
 namespace tidewell {
@@ -72,6 +73,7 @@ void App::apply_recycle_outcome(RecycleOutcome outcome) {
                 for (const FileEntry& entry : *list) {
                     if (moved.contains(entry.path) && counted.insert(entry.path).second) {
                         lower_folder_total(*report, entry);
+                        lower_map_totals(report->folder_map, entry.path.native(), entry.bytes);
                     }
                 }
             }
@@ -79,6 +81,9 @@ void App::apply_recycle_outcome(RecycleOutcome outcome) {
         report->totals.files_scanned = saturating_sub(report->totals.files_scanned, gone_files);
         report->totals.logical_bytes = saturating_sub(report->totals.logical_bytes, gone_bytes);
         std::stable_sort(report->folders.begin(), report->folders.end(),
+                         [](const FolderEntry& a, const FolderEntry& b) { return a.bytes > b.bytes; });
+        // Stable: a parent still comes before a child of the same size.
+        std::stable_sort(report->folder_map.begin(), report->folder_map.end(),
                          [](const FolderEntry& a, const FolderEntry& b) { return a.bytes > b.bytes; });
         const auto was_moved = [&](const FileEntry& entry) { return moved.contains(entry.path); };
         std::erase_if(report->largest_files, was_moved);

@@ -377,6 +377,10 @@ void draw_list_page(App& app, std::vector<UiAction>& actions) {
         draw_empty_state(app, actions);
         return;
     }
+    if (app.type_filter && app.tab != Tab::Folders) {
+        draw_type_filter_note(app, actions);
+        widgets::vertical_space(8);
+    }
     bool view_changed = refresh_view(app);
     view_changed = draw_filter_bar(app, actions) || view_changed;
     // Ctrl+A outside the filter field selects what "Select all shown" would.

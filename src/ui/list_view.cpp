@@ -6,6 +6,7 @@
 
 #include "core/paths.hpp"
 #include "core/text.hpp"
+#include "scanner/file_types.hpp"
 
 namespace tidewell {
 namespace {
@@ -84,6 +85,7 @@ std::size_t current_list_size(const ScanReport& report, Tab tab) {
         case Tab::Folders:
             return report.folders.size();
         case Tab::Overview:
+        case Tab::SpaceMap:
             break;
     }
     return 0;
@@ -99,14 +101,21 @@ std::vector<std::size_t> compute_rows(const ScanReport& report, Tab tab, std::st
         case Tab::Folders:
             return rows_of(report.folders, needle, column, descending, files_key);
         case Tab::Overview:
+        case Tab::SpaceMap:
             break;
     }
     return {};
 }
 
+void keep_file_type(std::vector<std::size_t>& rows, const ScanReport& report, Tab tab, const std::string& extension) {
+    if (tab != Tab::LargestFiles && tab != Tab::TemporaryFiles) return;
+    const auto& list = tab == Tab::TemporaryFiles ? report.temporary_files : report.largest_files;
+    std::erase_if(rows, [&](std::size_t row) { return row >= list.size() || file_extension(list[row].path.native()) != extension; });
+}
+
 ViewKey current_view_key(const App& app) {
     return ViewKey{filter_needle(app.filter_text), app.sort_descending, app.sort_column, app.tab,
-                   app.report_generation};
+                   app.report_generation, app.type_filter};
 }
 
 bool refresh_view(App& app) {
@@ -114,6 +123,7 @@ bool refresh_view(App& app) {
     if (app.view_key == key) return false;
     app.visible_rows = app.report ? compute_rows(*app.report, key.tab, key.needle, key.column, key.descending)
                                   : std::vector<std::size_t>{};
+    if (app.report && key.extension) keep_file_type(app.visible_rows, *app.report, key.tab, *key.extension);
     app.view_key = std::move(key);
     return true;
 }

@@ -36,6 +36,9 @@ std::vector<std::size_t> compute_rows(const ScanReport& report, Tab tab, std::st
 // total is 0.
 double folder_share(std::uint64_t bytes, std::uint64_t total_bytes);
 
+// Keeps the rows of the file tabs whose file has this extension; other tabs keep every row.
+void keep_file_type(std::vector<std::size_t>& rows, const ScanReport& report, Tab tab, const std::string& extension);
+
 ViewKey current_view_key(const App& app);
 
 // Rebuilds `visible_rows` and `view_key` when the key has changed; true when

@@ -32,6 +32,7 @@ constexpr TabText TAB_TEXTS[] = {
     {tr(TextId::tab_largest_files).data(), tr(TextId::intro_largest_files).data()},
     {tr(TextId::tab_temporary_files).data(), tr(TextId::intro_temporary_files).data()},
     {tr(TextId::tab_folders).data(), tr(TextId::intro_folders).data()},
+    {tr(TextId::tab_space_map).data(), tr(TextId::intro_space_map).data()},
 };
 
 void badge(const FontSet& fonts, std::string_view label, ImU32 color, ImU32 fill) {
@@ -85,15 +86,6 @@ void draw_summary_card(const App& app, std::vector<UiAction>& actions) {
     }
 }
 
-void share_bar(float fraction, float width) {
-    const ImVec2 pos = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(ImVec2(width, 5));
-    ImDrawList* draw = ImGui::GetWindowDrawList();
-    draw->AddRectFilled(pos, ImVec2(pos.x + width, pos.y + 5), palette::bar_track, 2);
-    const float fill = std::min(1.0f, fraction) * width;
-    if (fill >= 1) draw->AddRectFilled(pos, ImVec2(pos.x + fill, pos.y + 5), palette::teal, 2);
-}
-
 void draw_top_folders(const App& app, float width, std::vector<UiAction>& actions) {
     const FontSet& fonts = app.fonts();
     const ScanReport& report = *app.report;
@@ -125,7 +117,7 @@ void draw_top_folders(const App& app, float width, std::vector<UiAction>& action
         row.place_right(card.content_right(), size_width);
         text(fonts, size, 13.5f, FontFamily::semibold, palette::ink);
         const double total = static_cast<double>(report.totals.logical_bytes);
-        share_bar(total > 0 ? static_cast<float>(static_cast<double>(folder.bytes) / total) : 0.0f,
+        widgets::share_bar(total > 0 ? static_cast<float>(static_cast<double>(folder.bytes) / total) : 0.0f,
                   card.content_width());
         ImGui::PopID();
     }
@@ -200,6 +192,8 @@ void draw_overview(const App& app, std::vector<UiAction>& actions) {
     const float right_bottom = ImGui::GetCursorPosY();
     ImGui::SetCursorPos(ImVec2(top.x, std::max(left_bottom, right_bottom)));
     ImGui::Dummy(ImVec2(0, 0));
+    widgets::vertical_space(16);
+    draw_file_types_card(app, actions);
 }
 
 }  // namespace
@@ -226,6 +220,8 @@ void draw_result_page(App& app, float bottom_inset, std::vector<UiAction>& actio
         list_page_keys(ImGui::GetTextLineHeightWithSpacing() * 2);
         draw_overview(app, actions);
         ImGui::EndChild();
+    } else if (app.tab == Tab::SpaceMap) {
+        draw_space_map_page(app, actions);
     } else {
         draw_list_page(app, actions);
     }

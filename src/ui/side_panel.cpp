@@ -1,5 +1,6 @@
 // The navy column on the left: mark, navigation, scan location, privacy
 // card, Recycle Bin button.
+#include <iterator>
 #include <string>
 
 #include "core/text.hpp"
@@ -45,10 +46,11 @@ std::string location_summary(const App& app) {
 
 void draw_navigation(const App& app, std::vector<UiAction>& actions) {
     static constexpr const char* LABELS[] = {tr(TextId::tab_overview).data(), tr(TextId::tab_largest_files).data(),
-                                             tr(TextId::tab_temporary_files).data(), tr(TextId::tab_folders).data()};
+                                             tr(TextId::tab_temporary_files).data(), tr(TextId::tab_folders).data(),
+                                             tr(TextId::tab_space_map).data()};
     const FontSet& fonts = app.fonts();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 2));
-    for (int code = 0; code < 4; ++code) {
+    for (int code = 0; code < static_cast<int>(std::size(LABELS)); ++code) {
         const Tab tab = static_cast<Tab>(code);
         const bool current = app.tab == tab;
         const ImVec2 min = ImGui::GetCursorScreenPos();
@@ -68,7 +70,7 @@ void draw_navigation(const App& app, std::vector<UiAction>& actions) {
         const ImVec2 label_size = label_font->CalcTextSizeA(14.5f, FLT_MAX, 0, LABELS[code]);
         draw->AddText(label_font, 14.5f, ImVec2(min.x + 16, min.y + (40 - label_size.y) * 0.5f),
                       current ? palette::white : palette::side_text, LABELS[code]);
-        if (app.report && code > 0) {
+        if (app.report && code > 0 && code < 4) {
             const std::size_t count = code == 1   ? app.report->largest_files.size()
                                       : code == 2 ? app.report->temporary_files.size()
                                                   : app.report->folders.size();

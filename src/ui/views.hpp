@@ -32,6 +32,11 @@ ImU32 change_color(const SizeChange& change);
 void draw_list_page(App& app, std::vector<UiAction>& actions);
 // The id of the list table's scrolling rows, a child of the result page.
 inline constexpr const char* LIST_ROWS_ID = "##rows";
+// The Space map tab; it alone rebuilds the App's map layout when stale.
+void draw_space_map_page(App& app, std::vector<UiAction>& actions);
+// The Overview's File types card, and the note above a list showing one type.
+void draw_file_types_card(const App& app, std::vector<UiAction>& actions);
+void draw_type_filter_note(const App& app, std::vector<UiAction>& actions);
 
 // The bar along the bottom while files are selected; returns its height.
 float draw_selection_bar(const App& app, const SelectionTotals& totals, std::vector<UiAction>& actions);

@@ -373,6 +373,15 @@ void begin_panel(const char* id, ImVec2 pos, ImVec2 size, ImU32 fill, ImVec2 pad
     ImGui::PopStyleColor();
 }
 
+void share_bar(float fraction, float width) {
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(width, 5));
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->AddRectFilled(pos, ImVec2(pos.x + width, pos.y + 5), palette::bar_track, 2);
+    const float fill = std::min(1.0f, fraction) * width;
+    if (fill >= 1) draw->AddRectFilled(pos, ImVec2(pos.x + fill, pos.y + 5), palette::teal, 2);
+}
+
 void stat_tile(const FontSet& fonts, std::string_view caption, std::string_view value) {
     ImGui::BeginGroup();
     text(fonts, caption, 12, FontFamily::proportional, palette::muted);

@@ -158,6 +158,10 @@ void begin_panel(const char* id, ImVec2 pos, ImVec2 size, ImU32 fill, ImVec2 pad
 void begin_panel(const char* id, ImVec2 pos, ImVec2 size, ImU32 fill, float padding_x, float padding_top,
                  float padding_bottom, PanelScroll scroll = PanelScroll::none);
 
+// A bar 5 high across `width`: the track, and teal over `fraction` of it
+// (drawn only when at least one unit wide).
+void share_bar(float fraction, float width);
+
 // A caption over a large value.
 void stat_tile(const FontSet& fonts, std::string_view caption, std::string_view value);
 

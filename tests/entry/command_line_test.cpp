@@ -164,7 +164,7 @@ TEST_F(CommandLine, SummaryListsTopTenFoldersAndTopTwentyFiles) {
     std::istringstream lines(result.out);
     std::vector<std::string> out;
     for (std::string line; std::getline(lines, line);) out.push_back(line);
-    ASSERT_EQ(out.size(), 3u + 2 + 10 + 2 + 20);
+    ASSERT_EQ(out.size(), 3u + 2 + 10 + 3 + 2 + 20);
     EXPECT_EQ(out[0], "Scan of " + canonical_root());
     EXPECT_TRUE(std::regex_match(out[1], std::regex(R"(  26 files, 27\.2 KiB, 2 skipped, \d+\.\d s)"))) << out[1];
     EXPECT_EQ(out[2], "  0 temporary files older than 24 h (0 B)");
@@ -172,14 +172,38 @@ TEST_F(CommandLine, SummaryListsTopTenFoldersAndTopTwentyFiles) {
     EXPECT_EQ(out[4], "Top folders:");
     EXPECT_EQ(out[5], "      3.5 KiB  " + canonical_root() + "/dir0");
     EXPECT_EQ(out[15], "");
-    EXPECT_EQ(out[16], "Largest files:");
-    EXPECT_EQ(out[17], "      2.0 KiB  " + canonical_root() + "/dir11/f");
+    EXPECT_EQ(out[16], "File types:");
+    EXPECT_EQ(out[17], "     27.2 KiB  no extension (26 files)");
+    EXPECT_EQ(out[18], "");
+    EXPECT_EQ(out[19], "Largest files:");
+    EXPECT_EQ(out[20], "      2.0 KiB  " + canonical_root() + "/dir11/f");
     const auto tiny = std::find(out.begin(), out.end(), "       1023 B  " + canonical_root() + "/tiny");
     EXPECT_NE(tiny, out.end());
     const auto half = std::find(out.begin(), out.end(), "      1.5 KiB  " + canonical_root() + "/dir0/half");
     EXPECT_NE(half, out.end());
     // A fast scan prints at most one progress line, then always a line break.
     EXPECT_TRUE(std::regex_match(result.err, std::regex("(\rScanning… \\d+ files, [^\n]*)?\n"))) << result.err;
+}
+
+TEST_F(CommandLine, SummaryListsTheFiveLargestFileTypes) {
+    tree.file("root/a.iso", 5000);
+    tree.file("root/sub/B.ISO", 1000);
+    tree.file("root/c.txt", 300);
+    tree.file("root/d.log", 200);
+    tree.file("root/e.mp4", 100);
+    tree.file("root/f.gz", 50);
+    tree.file("root/g.zip", 10);
+    const auto result = run_tidewell({"--scan", root.string()});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    const auto types = result.out.find("\nFile types:\n");
+    ASSERT_NE(types, std::string::npos) << result.out;
+    EXPECT_EQ(result.out.substr(types, result.out.find("\nLargest files:") - types),
+              "\nFile types:\n"
+              "      5.9 KiB  .iso (2 files)\n"
+              "        300 B  .txt (1 file)\n"
+              "        200 B  .log (1 file)\n"
+              "        100 B  .mp4 (1 file)\n"
+              "         50 B  .gz (1 file)\n");
 }
 
 TEST_F(CommandLine, OddFileNamesAreEscapedInTheJsonReport) {
@@ -190,7 +214,8 @@ TEST_F(CommandLine, OddFileNamesAreEscapedInTheJsonReport) {
     ASSERT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out, "Report written to " + out.string() + "\n");
     const std::string json = testing::read_all(out);
-    EXPECT_TRUE(json.starts_with("{\n  \"cancelled\": false,\n  \"files_scanned\": 2,\n")) << json;
+    EXPECT_TRUE(json.starts_with("{\n  \"cancelled\": false,\n  \"file_types\": [\n")) << json;
+    EXPECT_NE(json.find("\n  \"files_scanned\": 2,\n"), std::string::npos) << json;
     EXPECT_NE(json.find("\"path\": \"" + canonical_root() + "/q\\\"uote\\\\back\\ttab\\nline\\u0001.txt\""),
               std::string::npos)
         << json;

@@ -45,8 +45,10 @@ ScanReport sample_report() {
 #define SEP "/"
 #endif
 
-TEST(JsonReport, MatchesTheLayoutByteForByte) {
-    const std::string expected = std::string(
+// The report's layout as it was before the space map's members were added;
+// every one of these members must stay exactly as it is.
+std::string layout_without_map_members() {
+    return std::string(
         "{\n"
         "  \"cancelled\": false,\n"
         "  \"files_scanned\": 3,\n"
@@ -86,8 +88,63 @@ TEST(JsonReport, MatchesTheLayoutByteForByte) {
         "    }\n"
         "  ]\n"
         "}";
-    EXPECT_EQ(render_report(sample_report()), expected);
+}
+
+// The text without one top-level member (its key line through its closing line).
+std::string without_member(std::string text, const std::string& key) {
+    const std::size_t start = text.find("\n  \"" + key + "\": ");
+    if (start == std::string::npos) return text;
+    std::size_t end = text.find('\n', start + 1);
+    if (text[end - 1] == '[') end = text.find("\n  ]", start) + 4;
+    if (text[end] == ',') ++end;
+    return text.erase(start, end - start);
+}
+
+ScanReport report_with_map() {
+    ScanReport report = sample_report();
+    report.folder_map = {FolderEntry{"/data", 4106, 3}, FolderEntry{"/data/tmp", 10, 1}};
+    report.file_types = {FileTypeEntry{"iso", 4096, 1, false}, FileTypeEntry{"", 10, 2, true}};
+    return report;
+}
+
+TEST(JsonReport, KeepsEveryEarlierMemberByteForByte) {
+    const std::string text = render_report(report_with_map());
+    EXPECT_EQ(without_member(without_member(text, "file_types"), "folder_map"), layout_without_map_members());
     EXPECT_EQ(REPORT_NOTES.size(), 279u);
+}
+
+TEST(JsonReport, WritesTheFolderMapAndFileTypesInOrder) {
+    const std::string text = render_report(report_with_map());
+    const std::string expected_types =
+        "  \"file_types\": [\n"
+        "    {\n"
+        "      \"bytes\": 4096,\n"
+        "      \"extension\": \"iso\",\n"
+        "      \"files\": 1,\n"
+        "      \"other\": false\n"
+        "    },\n"
+        "    {\n"
+        "      \"bytes\": 10,\n"
+        "      \"extension\": \"\",\n"
+        "      \"files\": 2,\n"
+        "      \"other\": true\n"
+        "    }\n"
+        "  ],\n"
+        "  \"files_scanned\": 3,\n"
+        "  \"folder_map\": [\n"
+        "    {\n"
+        "      \"bytes\": 4106,\n"
+        "      \"files\": 3,\n"
+        "      \"path\": \"/data\"\n"
+        "    },\n"
+        "    {\n"
+        "      \"bytes\": 10,\n"
+        "      \"files\": 1,\n"
+        "      \"path\": \"/data/tmp\"\n"
+        "    }\n"
+        "  ],\n"
+        "  \"folders\": [\n";
+    EXPECT_NE(text.find("  \"cancelled\": false,\n" + expected_types), std::string::npos) << text;
 }
 
 TEST(JsonReport, EmptyListsStayOnTheKeyLine) {
@@ -97,6 +154,8 @@ TEST(JsonReport, EmptyListsStayOnTheKeyLine) {
     report.seconds = 4.2e-6;
     const std::string text = render_report(report);
     EXPECT_NE(text.find("  \"cancelled\": true,\n"), std::string::npos);
+    EXPECT_NE(text.find("  \"file_types\": [],\n"), std::string::npos);
+    EXPECT_NE(text.find("  \"folder_map\": [],\n"), std::string::npos);
     EXPECT_NE(text.find("  \"folders\": [],\n"), std::string::npos);
     EXPECT_NE(text.find("  \"largest_files\": [],\n"), std::string::npos);
     EXPECT_NE(text.find("  \"seconds\": 4.2e-6,\n"), std::string::npos);

@@ -1,0 +1,84 @@
+#include "scanner/file_types.hpp"
+
+#include <algorithm>
+
+#include "core/paths.hpp"
+
+namespace tidewell {
+namespace {
+
+// Writes the extension into `out`; ASCII is lowered in place, anything else
+// goes through the full Unicode mapping.
+// One pass back from the end of the path finds the last dot of its name.
+void extension_into(NativeView path, std::string& out) {
+    out.clear();
+    const auto is_separator = [](NativeChar c) {
+        return c == NativeChar('/') || (NATIVE_SYNTAX == PathSyntax::windows && c == NativeChar('\\'));
+    };
+    std::size_t end = path.size();
+    while (end > 0 && is_separator(path[end - 1])) --end;
+    std::size_t start = end;
+    std::size_t dot = NativeView::npos;
+    while (start > 0 && !is_separator(path[start - 1])) {
+        --start;
+        if (dot == NativeView::npos && path[start] == NativeChar('.')) dot = start;
+    }
+    if (dot == NativeView::npos || dot == start || dot + 1 == end) return;
+    const NativeView extension = path.substr(dot + 1, end - dot - 1);
+    bool ascii = true;
+    for (const NativeChar c : extension) {
+        if (static_cast<std::make_unsigned_t<NativeChar>>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+        out.push_back(c >= NativeChar('A') && c <= NativeChar('Z') ? static_cast<char>(c - 'A' + 'a')
+                                                                     : static_cast<char>(c));
+    }
+    if (!ascii) out = to_lower(native_text(extension));
+}
+
+}  // namespace
+
+std::string file_extension(NativeView path) {
+    std::string out;
+    extension_into(path, out);
+    return out;
+}
+
+void FileTypeTotals::add(NativeView path, std::uint64_t bytes) {
+    extension_into(path, key_);
+    // Files of one folder often share their type: the last group is at hand.
+    Totals* totals = last_;
+    if (totals == nullptr || key_ != last_key_) {
+        auto found = table_.find(std::string_view(key_));
+        if (found != table_.end()) {
+            totals = &found->second;
+        } else if (table_.size() < capacity_) {
+            totals = &table_.emplace(key_, Totals{}).first->second;
+        } else {
+            totals = &other_;
+        }
+        last_ = totals;
+        last_key_ = key_;
+    }
+    totals->bytes = saturating_add(totals->bytes, bytes);
+    ++totals->files;
+}
+
+std::vector<FileTypeEntry> FileTypeTotals::take_sorted() {
+    std::vector<FileTypeEntry> out;
+    out.reserve(table_.size() + 1);
+    for (auto& [extension, totals] : table_) out.push_back(FileTypeEntry{extension, totals.bytes, totals.files, false});
+    if (other_.files > 0) out.push_back(FileTypeEntry{"", other_.bytes, other_.files, true});
+    std::sort(out.begin(), out.end(), [](const FileTypeEntry& a, const FileTypeEntry& b) {
+        if (a.bytes != b.bytes) return a.bytes > b.bytes;
+        if (a.other != b.other) return !a.other;
+        return a.extension < b.extension;
+    });
+    table_.clear();
+    other_ = {};
+    last_ = nullptr;
+    return out;
+}
+
+}  // namespace tidewell

@@ -1,0 +1,52 @@
+// Bytes and files per file-name extension over a scan, in a table bounded by
+// its number of extensions: once full, new extensions count in one "other"
+// group.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/text.hpp"
+#include "scanner/records.hpp"
+
+namespace tidewell {
+
+inline constexpr std::size_t FILE_TYPES_LIMIT = 4096;
+
+// The extension of the last name in `path`: the text after its last dot,
+// lower-cased; empty when the name has no dot, ends with one, or has its
+// only dot in front (".bashrc" is a name, not a type).
+std::string file_extension(NativeView path);
+
+class FileTypeTotals {
+public:
+    explicit FileTypeTotals(std::size_t capacity = FILE_TYPES_LIMIT) : capacity_(capacity) {}
+
+    void add(NativeView path, std::uint64_t bytes);
+    // The groups, largest first (equal sizes by extension), "other" among them.
+    std::vector<FileTypeEntry> take_sorted();
+
+private:
+    struct Totals {
+        std::uint64_t bytes = 0;
+        std::uint64_t files = 0;
+    };
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+
+    std::size_t capacity_;
+    std::unordered_map<std::string, Totals, Hash, std::equal_to<>> table_;
+    Totals other_;
+    std::string key_;  // reused so a known extension costs no allocation
+    std::string last_key_;
+    Totals* last_ = nullptr;  // the group of the last file (map nodes never move)
+};
+
+}  // namespace tidewell

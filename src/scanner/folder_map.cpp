@@ -1,0 +1,91 @@
+#include "scanner/folder_map.hpp"
+
+#include <algorithm>
+
+#include "core/paths.hpp"
+
+namespace tidewell {
+
+bool BoundedFolderMap::ranks_above(std::uint64_t a_bytes, std::size_t a_depth, NativeView a_path, const Kept& b) {
+    if (a_bytes != b.bytes) return a_bytes > b.bytes;
+    if (a_depth != b.depth) return a_depth < b.depth;
+    return compare_paths<NativeChar>(a_path, b.path, NATIVE_SYNTAX) < 0;
+}
+
+void BoundedFolderMap::offer(NativeView path, std::size_t depth, std::uint64_t bytes, std::uint64_t files) {
+    if (capacity_ == 0) return;
+    // The heap's front is its lowest-ranked folder.
+    if (heap_.size() == capacity_) {
+        if (!ranks_above(bytes, depth, path, heap_.front())) return;
+        std::pop_heap(heap_.begin(), heap_.end(), heap_order);
+        heap_.pop_back();
+    }
+    heap_.push_back(Kept{NativeString(path), depth, bytes, files});
+    std::push_heap(heap_.begin(), heap_.end(), heap_order);
+}
+
+std::vector<FolderEntry> BoundedFolderMap::take_sorted() {
+    std::sort(heap_.begin(), heap_.end(), heap_order);
+    std::vector<FolderEntry> out;
+    out.reserve(heap_.size());
+    for (Kept& kept : heap_) {
+        out.push_back(FolderEntry{std::filesystem::path(std::move(kept.path)), kept.bytes, kept.files});
+    }
+    heap_ = {};
+    return out;
+}
+
+void FolderTotals::reach(std::size_t depth) {
+    while (!open_.empty() && open_.back().depth >= depth) close_innermost();
+}
+
+void FolderTotals::open(NativeView path, std::size_t depth) {
+    reach(depth);
+    open_path_.assign(path);
+    open_.push_back(Open{path.size(), depth, 0, 0});
+}
+
+void FolderTotals::add_file(std::uint64_t bytes) {
+    if (open_.empty()) return;
+    Open& folder = open_.back();
+    folder.bytes = saturating_add(folder.bytes, bytes);
+    ++folder.files;
+}
+
+void FolderTotals::close_innermost() {
+    const Open done = open_.back();
+    open_.pop_back();
+    if (done.depth <= FOLDER_MAP_DEPTH_LIMIT) {
+        map_.offer(NativeView(open_path_).substr(0, done.path_length), done.depth, done.bytes, done.files);
+    }
+    if (open_.empty()) return;
+    Open& parent = open_.back();
+    parent.bytes = saturating_add(parent.bytes, done.bytes);
+    parent.files = saturating_add(parent.files, done.files);
+    open_path_.resize(parent.path_length);
+}
+
+std::vector<FolderEntry> FolderTotals::finish() {
+    while (!open_.empty()) close_innermost();
+    open_path_ = {};
+    return map_.take_sorted();
+}
+
+std::size_t name_start_below(NativeView folder, NativeView path) {
+    const auto is_separator = [](NativeChar c) {
+        return c == NativeChar('/') || (NATIVE_SYNTAX == PathSyntax::windows && c == NativeChar('\\'));
+    };
+    if (path.size() <= folder.size() || !path.starts_with(folder)) return 0;
+    if (!folder.empty() && is_separator(folder.back())) return folder.size();
+    return is_separator(path[folder.size()]) ? folder.size() + 1 : 0;
+}
+
+void lower_map_totals(std::vector<FolderEntry>& map, NativeView file, std::uint64_t bytes) {
+    for (FolderEntry& folder : map) {
+        if (!holds_path(folder.path.native(), file)) continue;
+        folder.bytes = folder.bytes > bytes ? folder.bytes - bytes : 0;
+        folder.files = folder.files > 0 ? folder.files - 1 : 0;
+    }
+}
+
+}  // namespace tidewell

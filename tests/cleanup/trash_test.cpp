@@ -587,15 +587,17 @@ TEST_P(Crashes, LeaveTheFileExactlyOnceAndNoBrokenInfo) {
     EXPECT_EQ(bin.infos().size(), moved_by_the_child ? 3u : 2u);
 }
 
+std::string step_name(const ::testing::TestParamInfo<TrashStep>& info) {
+    constexpr const char* NAMES[] = {"FoldersReady", "InfoCreated", "InfoWritten", "InfoLinked",
+                                     "Checked",      "Renamed",     "Verified",    "Synced"};
+    return NAMES[static_cast<int>(info.param)];
+}
+
 INSTANTIATE_TEST_SUITE_P(Trash, Crashes,
                          ::testing::Values(TrashStep::folders_ready, TrashStep::info_created, TrashStep::info_written,
                                            TrashStep::info_linked, TrashStep::checked, TrashStep::renamed,
                                            TrashStep::verified, TrashStep::synced),
-                         [](const auto& info) {
-                             const char* names[] = {"FoldersReady", "InfoCreated", "InfoWritten", "InfoLinked",
-                                                    "Checked",      "Renamed",     "Verified",    "Synced"};
-                             return std::string(names[static_cast<int>(info.param)]);
-                         });
+                         step_name);
 
 // Young leftovers may belong to a move that is still under way elsewhere.
 TEST_F(Trash, ARecentInfoFileWithoutItsFileIsLeftAlone) {

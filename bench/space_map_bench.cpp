@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "imgui.h"
-#include "median_time.hpp"
+#include "bench_timing.hpp"
 #include "support/headless_imgui.hpp"
 #include "support/null_services.hpp"
 #include "ui/app.hpp"

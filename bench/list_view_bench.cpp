@@ -14,7 +14,6 @@
 #include "bench_timing.hpp"
 #include "core/text.hpp"
 #include "imgui.h"
-#include "median_time.hpp"
 #include "support/headless_imgui.hpp"
 #include "support/null_services.hpp"
 #include "ui/app.hpp"

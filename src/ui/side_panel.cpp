@@ -20,6 +20,7 @@ using widgets::vertical_space;
 constexpr const char* PRIVACY_TEXT = tr(TextId::privacy).data();
 constexpr const char* OWNERSHIP_NOTICE = tr(TextId::ownership).data();
 constexpr std::size_t LOCATION_LINES = 3;
+constexpr float SHORT_WINDOW_HEIGHT = 760;
 
 void draw_mark() {
     const ImVec2 pos = ImGui::GetCursorScreenPos();
@@ -110,16 +111,19 @@ void draw_side_panel(const App& app, std::vector<UiAction>& actions) {
     text(fonts, tr(TextId::app_name).data(), 21, FontFamily::semibold, palette::white);
     ImGui::SetCursorPosY(brand_top + 32 + ImGui::GetStyle().ItemSpacing.y);
     text(fonts, tr(TextId::tagline).data(), 12.5f, FontFamily::proportional, palette::side_caption);
-    vertical_space(28);
+    // A short window closes the gaps between the groups, so the Trash button
+    // and the notice below it stay on screen.
+    const bool short_window = viewport->WorkSize.y < SHORT_WINDOW_HEIGHT;
+    vertical_space(short_window ? 12 : 28);
     draw_navigation(app, actions);
-    vertical_space(28);
+    vertical_space(short_window ? 12 : 28);
 
     text(fonts, tr(TextId::current_scan_root).data(), 11, FontFamily::proportional, palette::side_caption);
     vertical_space(2);
     // A few lines at most, so the panel's buttons stay on screen at the smallest window.
     widgets::path_block(fonts, display_path(app.path), 13.5f, palette::white, LOCATION_LINES);
     text(fonts, location_summary(app), 12, FontFamily::proportional, palette::side_text);
-    vertical_space(24);
+    vertical_space(short_window ? 12 : 24);
 
     {
         widgets::Card card(widgets::CardStyle{palette::side_hover, 0, 0, 12, {14, 14}, {14, 14}});

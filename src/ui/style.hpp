@@ -37,6 +37,8 @@ inline constexpr TextStyle TEXT_STYLES[] = {
     {12, FontFamily::proportional, true},     // small: footnotes, badges, drive mount points
     {12.5f, FontFamily::proportional, true},  // paths in the review dialog and the cleanup result, ages
     {12.5f, FontFamily::semibold},            // sizes in the review dialog
+    {13, FontFamily::proportional, true},     // the space map's tiles, the changes card
+    {13, FontFamily::semibold},
     {13.5f, FontFamily::proportional, true},  // the scan root in the side panel
     {13.5f, FontFamily::semibold},
     {14, FontFamily::semibold},

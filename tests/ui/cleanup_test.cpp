@@ -388,7 +388,7 @@ TEST_F(CleanupEndToEnd, AFileReplacedUnderItsOldInodeNumberIsLeftInPlace) {
     click("Review selected (1)");
     frame();
     frame();
-    click("Move 1 file to Recycle Bin");
+    click(move_button_label(1));
     for (int i = 0; i < 1000 && app().cleanup_job; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         frame();

@@ -3,6 +3,8 @@
 // hand-overs to the file manager that fail late, shown as the status message.
 #include <gtest/gtest.h>
 
+#include "core/texts.hpp"
+
 #include <thread>
 
 #include "support/fixture.hpp"
@@ -34,12 +36,12 @@ protected:
 TEST_F(DesktopReplies, LateHandOverFailuresBecomeTheStatusMessage) {
     struct Case {
         UiAction action;
-        const char* shown;
+        std::string shown;
     };
     const fs::path file = tree.file("a.txt");
     const Case cases[] = {
-        {ui_action::RevealPath{file}, "Couldn't open File Explorer: xdg-open failed (exit status 9)."},
-        {ui_action::OpenRecycleBin{}, "Couldn't open the Recycle Bin: xdg-open failed (exit status 9)."},
+        {ui_action::RevealPath{file}, std::string(tr(TextId::reveal_failed)) + "xdg-open failed (exit status 9)."},
+        {ui_action::OpenRecycleBin{}, std::string(tr(TextId::open_bin_failed)) + "xdg-open failed (exit status 9)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
@@ -187,13 +189,13 @@ TEST_F(LinuxDesktopReplies, AnXdgOpenThatRefusesIsReportedForRevealAndTheTrash) 
     program("xdg-open", "exit 3");
     struct Case {
         UiAction action;
-        const char* shown;
+        std::string shown;
     };
     const Case cases[] = {
         {ui_action::RevealPath{tree.file("x/a.txt")},
-         "Couldn't open File Explorer: xdg-open found no program to open it (exit status 3)."},
+         std::string(tr(TextId::reveal_failed)) + "xdg-open found no program to open it (exit status 3)."},
         {ui_action::OpenRecycleBin{},
-         "Couldn't open the Recycle Bin: xdg-open found no program to open it (exit status 3)."},
+         std::string(tr(TextId::open_bin_failed)) + "xdg-open found no program to open it (exit status 3)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);

@@ -438,12 +438,12 @@ TEST_F(FileListTest, RowMenuClosesOnEscapeAndMarksItsRow) {
     };
     EXPECT_FALSE(outlined(1));
     right_click_row(1);
-    EXPECT_TRUE(present("Reveal in Explorer"));
+    EXPECT_TRUE(present(tr(TextId::reveal_menu).data()));
     ImGui::GetIO().MousePos = ImVec2(-1, -1);  // the pointer leaves the row: the mark stays
     EXPECT_TRUE(outlined(1));
     EXPECT_FALSE(outlined(0));
     press(ImGuiKey_Escape);
-    EXPECT_FALSE(present("Reveal in Explorer"));
+    EXPECT_FALSE(present(tr(TextId::reveal_menu).data()));
     EXPECT_FALSE(outlined(1));
 
     // The Overview's menus close the same way.

@@ -4,8 +4,11 @@
 // changes nothing, so what a click opened is drawn with the pointer still.
 #include <gtest/gtest.h>
 
+#include "core/texts.hpp"
+
 #include <functional>
 
+#include "ui/cleanup_views.hpp"
 #include "support/fixture.hpp"
 #include "support/headless_shell.hpp"
 #include "support/ui_harness.hpp"
@@ -152,7 +155,7 @@ TEST_F(FrameInputTest, AClickWithThePointerStillDrawsTheReviewDialog) {
 
     ASSERT_TRUE(app().review.has_value());
     // The final picture includes the fully dimmed backdrop.
-    expect_drawn_and_settled("##review_dialog", "Move 1 file to Recycle Bin");
+    expect_drawn_and_settled("##review_dialog", move_button_label(1).c_str());
 }
 
 TEST_F(FrameInputTest, ARightClickWithThePointerStillDrawsTheRowMenu) {
@@ -163,7 +166,7 @@ TEST_F(FrameInputTest, ARightClickWithThePointerStillDrawsTheRowMenu) {
     shell.tap_button(ImGui::GetIO().MousePos, 1);
     shell.after_event(app());
 
-    expect_drawn_and_settled("##Popup_", "Reveal in Explorer");
+    expect_drawn_and_settled("##Popup_", tr(TextId::reveal_menu).data());
 }
 
 // Frames stop once one changes nothing, and a view that keeps changing on

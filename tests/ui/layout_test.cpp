@@ -3,6 +3,8 @@
 // window's smallest and initial sizes with a long location.
 #include <gtest/gtest.h>
 
+#include "core/texts.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -513,7 +515,7 @@ TEST_F(LayoutTest, LongRootStaysAFewLinesCutInTheMiddle) {
         EXPECT_LE(location->max.y - location->min.y, 3 * ImGui::GetTextLineHeight() + TOLERANCE);
         EXPECT_LE(location->max.x, SIDE_PANEL_WIDTH - 16 + TOLERANCE);
         EXPECT_TRUE(location->label.ends_with("…" + SEPARATOR + "final-folder")) << location->label;
-        const ProbedItem* recycle_bin = ItemProbe::find("Open Recycle Bin");
+        const ProbedItem* recycle_bin = ItemProbe::find(tr(TextId::open_bin).data());
         ASSERT_NE(recycle_bin, nullptr);
         EXPECT_LE(recycle_bin->max.y, size.y - 24 + TOLERANCE);
         EXPECT_TRUE(hover_shows_tooltip(location->label));

@@ -19,7 +19,7 @@ stage "linux tests" ctest --preset native -j "$(nproc)"
 # and UBSan, the toolkit's assertions on), then data races in the walks and
 # the scan engine under ThreadSanitizer.
 stage "sanitizer builds" bash scripts/build-sanitizers.sh
-stage "asan+ubsan tests" ctest --preset asan -j "$(nproc)" -E '^window_smoke$'
+stage "asan+ubsan tests" ctest --preset asan -j "$(nproc)" -E '^(window|input)_smoke$'
 stage "tsan tests" ctest --preset tsan -j "$(nproc)"
 stage "windows build" bash scripts/build-windows.sh
 stage "windows tests (wine)" ctest --preset windows

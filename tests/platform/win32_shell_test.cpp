@@ -98,7 +98,7 @@ protected:
 TEST_F(Reveal, ALongPathReachesTheShellAsAnItemOfAFormItCanParse) {
     const fs::path file = deep_file();
     ASSERT_GT(file.native().size(), 1000u);
-    ASSERT_TRUE(platform::reveal_in_file_manager(file));
+    ASSERT_TRUE(platform::reveal_in_file_manager(file, {}));
 
     ASSERT_EQ(shell_log.parsed.size(), 1u);
     const std::wstring& parsed = shell_log.parsed[0];
@@ -117,7 +117,7 @@ TEST_F(Reveal, ShortPathsReachTheShellInTheirOrdinaryForm) {
     };
     for (const auto& [path, parsed] : cases) {
         shell_log.parsed.clear();
-        EXPECT_TRUE(platform::reveal_in_file_manager(path));
+        EXPECT_TRUE(platform::reveal_in_file_manager(path, {}));
         ASSERT_EQ(shell_log.parsed.size(), 1u);
         EXPECT_EQ(shell_log.parsed[0], parsed);
     }
@@ -126,7 +126,7 @@ TEST_F(Reveal, ShortPathsReachTheShellInTheirOrdinaryForm) {
 
 TEST_F(Reveal, AFailureSaysWhy) {
     shell_log.answer = E_ACCESSDENIED;
-    const auto refused = platform::reveal_in_file_manager(tree.file("a.txt"));
+    const auto refused = platform::reveal_in_file_manager(tree.file("a.txt"), {});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), platform::win32::error_text(E_ACCESSDENIED, nullptr));
     EXPECT_TRUE(refused.error().ends_with(" (0x80070005)")) << refused.error();
@@ -136,7 +136,7 @@ TEST_F(Reveal, AFailureSaysWhy) {
     shell_log = {};
     std::wstring gone = verbatim(tree.root());
     for (int i = 0; i < 4; ++i) gone += L"\\" + std::wstring(100, L'x');
-    const auto too_long = platform::reveal_in_file_manager(gone);
+    const auto too_long = platform::reveal_in_file_manager(gone, {});
     ASSERT_FALSE(too_long);
     EXPECT_EQ(too_long.error(), platform::win32::error_text(HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE), nullptr));
     EXPECT_TRUE(shell_log.parsed.empty());

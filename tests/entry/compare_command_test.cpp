@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "core/json.hpp"
 #include "core/text.hpp"
 #include "core/utc_time.hpp"
 #include "entry/command_line.hpp"
@@ -93,7 +94,8 @@ protected:
     fs::path root = tree.folder("root");
     std::string canonical(const fs::path& relative = {}) const {
         const fs::path base = *platform::canonical_path(root);
-        return path_text(relative.empty() ? base : base / relative);
+        // In the system's own separators, as the program prints them.
+        return path_text(relative.empty() ? base : (base / relative).make_preferred());
     }
 };
 
@@ -143,7 +145,9 @@ TEST_F(CompareCommand, WithJsonTheReportGainsAChangesSectionAndStaysReadable) {
     EXPECT_NE(json.find("  \"changes\": {\n    \"basis\": "), std::string::npos) << json;
     EXPECT_NE(json.find("\"logical_bytes\": {\n      \"after\": 150,\n      \"before\": 100\n    }"), std::string::npos)
         << json;
-    EXPECT_NE(json.find("\"change\": \"new\",\n        \"path\": \"" + canonical("a/two.bin") + "\""), std::string::npos)
+    // The path as JSON writes it (backslashes doubled on Windows).
+    const std::string two = to_pretty_json(JsonValue(canonical("a/two.bin")));
+    EXPECT_NE(json.find("\"change\": \"new\",\n        \"path\": " + two), std::string::npos)
         << json;
     EXPECT_NE(json.find("\"since_source\": \"scanned_at\""), std::string::npos) << json;
     // The new report compares in its turn.

@@ -172,11 +172,23 @@ struct TreeWalker::State {
         spare_batches.push_back(std::move(b));
     }
 
+    // The batch leaves the folder under the lock; emptying it (which lets
+    // go of the folders it listed) happens after, so that the helper does
+    // not wait on the walk's frees.
     void finish_front_batch(Folder& folder) {
+        std::unique_ptr<Batch> b;
+        {
+            const auto lock = lock_read_ahead();
+            b = std::move(folder.batches.front());
+            folder.batches.erase(folder.batches.begin());
+        }
+        b->reset();
+        if (spare_batches.size() < MAX_SPARE_BATCHES || !ahead) {
+            recycle(std::move(b), false);
+            return;
+        }
         const auto lock = lock_read_ahead();
-        std::unique_ptr<Batch> b = std::move(folder.batches.front());
-        folder.batches.erase(folder.batches.begin());
-        recycle(std::move(b), lock.owns_lock());
+        ahead->keep_spare(std::move(b));
     }
 
     void read_more(Folder& folder, std::size_t path_length) {
@@ -276,6 +288,9 @@ struct TreeWalker::State {
     }
 
     void leave_folder() {
+        // The folder's handle, closed once the lock is let go: a close is
+        // a system call, too long to keep the helper waiting.
+        platform::FolderListing closing;
         const auto lock = lock_read_ahead();
         if (frames.size() >= 2) {
             const std::size_t k = frames.size() - 2;
@@ -308,6 +323,8 @@ struct TreeWalker::State {
                 }
             }
         }
+        // The helper may still be opening a skipped child through it.
+        if (frames.back().folder->handle_users == 0) closing = std::move(frames.back().folder->listing);
         frames.pop_back();
         if (ahead) ahead->stack_shrunk(frames.size());
         if (first_held > frames.size()) first_held = frames.size();

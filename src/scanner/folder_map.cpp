@@ -29,7 +29,7 @@ std::vector<FolderEntry> BoundedFolderMap::take_sorted() {
     std::vector<FolderEntry> out;
     out.reserve(heap_.size());
     for (Kept& kept : heap_) {
-        out.push_back(FolderEntry{std::filesystem::path(std::move(kept.path)), kept.bytes, kept.files});
+        out.push_back(FolderEntry{CompactPath(std::move(kept.path)), kept.bytes, kept.files});
     }
     heap_ = {};
     return out;

@@ -69,10 +69,10 @@ void ReadAhead::keep_spare(std::unique_ptr<Batch> batch) {
 // chunk taken is counted as done, even when its read throws: the other
 // thread waits for the count. Nothing between taking a chunk and the try
 // may throw (an atomic add and a minimum). A chunk that fails on the
-// helper is handed back for the walk to read; one that fails on the walk
-// is the walk's own error, raised once the helper is out of the batch.
-void ReadAhead::read_offered_chunks(bool on_helper) {
-    SharedRead& r = shared_read;
+// joining thread is handed back for the reader to read; one that fails on
+// the reader is its own error, raised once the other thread is out of the
+// batch.
+void ReadAhead::read_offered_chunks(SharedRead& r, bool on_helper, bool joining) {
     for (;;) {
         const std::size_t from = r.next.fetch_add(METADATA_CHUNK, std::memory_order_relaxed);
         if (from >= r.size) return;
@@ -81,7 +81,7 @@ void ReadAhead::read_offered_chunks(bool on_helper) {
             if (metadata_chunk_hook) metadata_chunk_hook(on_helper);
             r.listing->read_metadata(*r.batch, from, to);
         } catch (...) {
-            if (on_helper) r.returned_from.store(from, std::memory_order_relaxed);
+            if (joining) r.returned_from.store(from, std::memory_order_relaxed);
             r.done.fetch_add(to - from, std::memory_order_release);
             throw;
         }
@@ -89,43 +89,53 @@ void ReadAhead::read_offered_chunks(bool on_helper) {
     }
 }
 
-// The metadata of a big batch is read by both threads: the helper is
-// offered chunks of it while the walk reads the others, so that a large
-// folder is not read by one thread alone.
 void ReadAhead::read_metadata_shared(const platform::FolderListing& listing, platform::ListingBatch& batch) {
+    read_shared(walk_offer, listing, batch, false);
+}
+
+// The metadata of a big batch is read by both threads: the other thread is
+// offered chunks of it while this one reads the rest, so that a large
+// folder is not read by one thread alone.
+void ReadAhead::read_shared(Offer& offer, const platform::FolderListing& listing, platform::ListingBatch& batch,
+                            bool on_helper) {
     const std::size_t size = batch.entries.size();
     if (size < SHARED_METADATA_MIN) {
         listing.read_metadata(batch, 0, size);
         return;
     }
-    SharedRead& r = shared_read;
+    SharedRead& r = offer.read;
     r.listing = &listing;
     r.batch = &batch;
     r.size = size;
     r.next.store(0, std::memory_order_relaxed);
     r.done.store(0, std::memory_order_relaxed);
     r.returned_from.store(SharedRead::NONE, std::memory_order_relaxed);
+    std::condition_variable_any& own_wakeup = on_helper ? helper_wakeup : walk_wakeup;
     {
         std::lock_guard lock(mutex);
-        ++offer;
-        offer_open = true;
-        helper_wakeup.notify_one();
+        ++offer.count;
+        offer.open = true;
+        if (on_helper) {
+            walk_wakeup.notify_all();
+        } else {
+            helper_wakeup.notify_one();
+        }
     }
     std::exception_ptr own_error;
     try {
-        read_offered_chunks(false);
+        read_offered_chunks(r, on_helper, false);
     } catch (...) {
         own_error = std::current_exception();
     }
-    // The helper finishes the chunk it holds: a few reads. It counts the
-    // chunk even when it fails, so this ends.
+    // The other thread finishes the chunk it holds: a few reads. It counts
+    // the chunk even when it fails, so this ends.
     for (unsigned spins = 0; r.done.load(std::memory_order_acquire) < size; ++spins) {
         if (spins > 1000) std::this_thread::yield();
     }
     {
         std::unique_lock lock(mutex);
-        offer_open = false;
-        walk_wakeup.wait(lock, [&] { return !helper_in_offer; });
+        offer.open = false;
+        own_wakeup.wait(lock, [&] { return !offer.joined; });
     }
     if (own_error) std::rethrow_exception(own_error);
     if (const std::size_t from = r.returned_from.load(std::memory_order_relaxed); from != SharedRead::NONE) {
@@ -133,18 +143,39 @@ void ReadAhead::read_metadata_shared(const platform::FolderListing& listing, pla
     }
 }
 
+// Called with `lock` held: reads chunks of an open offer not joined yet;
+// false when there is none. The reader is woken when this thread is out.
+bool ReadAhead::join_offer(Offer& offer, std::unique_lock<BriefLock>& lock, bool on_helper) {
+    if (!offer.open || offer.taken == offer.count) return false;
+    offer.taken = offer.count;
+    offer.joined = true;
+    lock.unlock();
+    std::exception_ptr error;
+    try {
+        read_offered_chunks(offer.read, on_helper, true);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    lock.lock();
+    offer.joined = false;
+    (on_helper ? walk_wakeup : helper_wakeup).notify_all();
+    if (error) std::rethrow_exception(error);
+    return true;
+}
+
 // The walk reaches `folder`: waits for the helper's step on it to land,
 // then owns it. False when it could not be opened.
 bool ReadAhead::take_over(Folder& folder) {
     std::unique_lock lock(mutex);
     // The helper is reading it right now. Rather than wait idle, the walk
-    // does the next read-ahead step itself meanwhile.
+    // reads with it, or does the next read-ahead step itself meanwhile.
     while (folder.busy) {
+        if (join_offer(helper_offer, lock, false)) continue;
         Job job;
         if (find_job(job, false) && window_allows(job)) {
             start_job(job);
             lock.unlock();
-            work_on(job);
+            work_on(job, false);
             lock.lock();
         } else {
             walk_wakeup.wait(lock);
@@ -261,16 +292,7 @@ void ReadAhead::run_helper() {
     try {
         for (;;) {
             if (stop) return;
-            if (offer_open && offer_taken != offer) {
-                offer_taken = offer;
-                helper_in_offer = true;
-                lock.unlock();
-                read_offered_chunks(true);
-                lock.lock();
-                helper_in_offer = false;
-                walk_wakeup.notify_all();
-                continue;
-            }
+            if (join_offer(walk_offer, lock, true)) continue;
             const bool found = find_job(job, true);
             if (!found || !window_allows(job)) {
                 job = Job{};
@@ -281,7 +303,7 @@ void ReadAhead::run_helper() {
             }
             start_job(job);
             lock.unlock();
-            work_on(job);
+            work_on(job, true);
             lock.lock();
             job = Job{};
         }
@@ -297,7 +319,6 @@ void ReadAhead::run_helper() {
 // locked part cannot throw).
 void ReadAhead::abandon(Job& job) {
     helper_failed = true;
-    helper_in_offer = false;
     if (job.folder && job.folder->busy) {
         Folder& folder = *job.folder;
         folder.busy = false;
@@ -334,7 +355,7 @@ void ReadAhead::start_job(Job& job) {
 }
 
 // Opens the job's folder if it is new, then reads one batch of it.
-void ReadAhead::work_on(Job& job) {
+void ReadAhead::work_on(Job& job, bool on_helper) {
     Folder& folder = *job.folder;
     std::optional<std::expected<platform::FolderListing, std::string>> opened;
     if (job.parent) opened = job.parent->listing.open_child(folder.name, folder.key, folder.path);
@@ -342,7 +363,12 @@ void ReadAhead::work_on(Job& job) {
     std::unique_ptr<Batch> batch = std::move(job.batch);
     platform::ListingStatus status = platform::ListingStatus::failed;
     if (listing != nullptr) {
-        status = listing->read_batch(batch->listing);
+        if constexpr (platform::NAMES_COME_WITH_METADATA) {
+            status = listing->read_batch(batch->listing);
+        } else {
+            status = listing->read_names(batch->listing);
+            read_shared(on_helper ? helper_offer : walk_offer, *listing, batch->listing, on_helper);
+        }
         add_children(*batch, folder.path);
         // The folder is busy: nobody else looks at its batches now.
         folder.batches.reserve(folder.batches.size() + 1);

@@ -10,7 +10,9 @@
 // bytes. When the walk reaches a folder it takes it over: the batches read
 // so far and the open listing become the walk's, and the walk goes on
 // reading it alone. A folder the walk reaches first it claims and reads
-// itself. Skipping a folder drops it and everything read below it; the
+// itself. A big batch is read by both threads, whichever of them reads it:
+// the helper joins the walk's between its steps, and the walk joins the
+// helper's while it waits for it. Skipping a folder drops it and everything read below it; the
 // helper stops there at its next step. A helper that fails ends and leaves
 // every folder as the walk can take it over alone.
 //
@@ -23,9 +25,9 @@
 // - Batch::search_from, and the children of the batches the helper reads;
 // - the walk's stack of frames: the walk pushes and pops under the lock and
 //   reads it without (it is the only writer); the helper reads it locked;
-// - everything in ReadAhead below but `shared_read`, whose counters are
-//   atomics (its listing, batch and size are written by the walk before an
-//   offer is published under the lock).
+// - everything in ReadAhead below but the shared reads of the two offers,
+//   whose counters are atomics (their listing, batch and size are written
+//   by the reading thread before an offer is published under the lock).
 // A Folder the walk owns is the walk's alone, except for the fields above.
 #pragma once
 
@@ -79,31 +81,13 @@ public:
     BriefLock mutex;
 
 private:
-    struct Job {
-        std::shared_ptr<Folder> folder;
-        std::shared_ptr<Folder> parent;  // for a folder still to be opened
-        std::unique_ptr<Batch> batch;    // what the step reads into
-    };
-
-    void read_offered_chunks(bool on_helper);
-    void let_go(Folder& folder);
-    bool find_job(Job& job, bool leave_next_to_walk);
-    bool search_below(const std::shared_ptr<Folder>& folder, Job& job, bool& pending, bool top = false);
-    bool window_allows(const Job& job) const;
-    void run_helper();
-    void abandon(Job& job);
-    void start_job(Job& job);
-    void work_on(Job& job);
-
-    const std::vector<Frame>& frames;
-    std::condition_variable_any helper_wakeup;
-    std::condition_variable_any walk_wakeup;
-    // Batches the walk has finished, for the helper to read into again.
-    std::vector<std::unique_ptr<Batch>> helper_spares;
-    // The metadata of a big batch the walk is reading, offered to the helper
-    // chunk by chunk (`offer` counts the offers; the helper takes each once).
-    // A chunk whose read failed on the helper is counted as done and handed
-    // back (`returned_from`), for the walk to read again.
+    // The metadata of a big batch one thread is reading, offered to the
+    // other chunk by chunk (`count` counts the offers; the other thread
+    // joins each at most once). A chunk whose read failed on the joining
+    // thread is counted as done and handed back (`returned_from`), for the
+    // reader to read again. `read`'s counters are atomics; its listing,
+    // batch and size are written before an offer is published under the
+    // lock, and `count`, `open`, `taken` and `joined` are locked.
     struct SharedRead {
         static constexpr std::size_t NONE = SIZE_MAX;
         const platform::FolderListing* listing = nullptr;
@@ -112,11 +96,44 @@ private:
         std::atomic<std::size_t> next{0};
         std::atomic<std::size_t> done{0};
         std::atomic<std::size_t> returned_from{NONE};
-    } shared_read;
-    std::uint64_t offer = 0;
-    bool offer_open = false;
-    std::uint64_t offer_taken = 0;
-    bool helper_in_offer = false;
+    };
+    struct Offer {
+        SharedRead read;
+        std::uint64_t count = 0;
+        bool open = false;
+        std::uint64_t taken = 0;
+        bool joined = false;
+    };
+
+    struct Job {
+        std::shared_ptr<Folder> folder;
+        std::shared_ptr<Folder> parent;  // for a folder still to be opened
+        std::unique_ptr<Batch> batch;    // what the step reads into
+    };
+
+    void read_shared(Offer& offer, const platform::FolderListing& listing, platform::ListingBatch& batch,
+                     bool on_helper);
+    bool join_offer(Offer& offer, std::unique_lock<BriefLock>& lock, bool on_helper);
+    void read_offered_chunks(SharedRead& r, bool on_helper, bool joining);
+    void let_go(Folder& folder);
+    bool find_job(Job& job, bool leave_next_to_walk);
+    bool search_below(const std::shared_ptr<Folder>& folder, Job& job, bool& pending, bool top = false);
+    bool window_allows(const Job& job) const;
+    void run_helper();
+    void abandon(Job& job);
+    void start_job(Job& job);
+    void work_on(Job& job, bool on_helper);
+
+    const std::vector<Frame>& frames;
+    std::condition_variable_any helper_wakeup;
+    std::condition_variable_any walk_wakeup;
+    // Batches the walk has finished, for the helper to read into again.
+    std::vector<std::unique_ptr<Batch>> helper_spares;
+    // The walk's offers, joined by the helper between its steps; the
+    // helper's, joined by the walk while it waits for the helper's step on
+    // the folder it needs.
+    Offer walk_offer;
+    Offer helper_offer;
     // frames[0 .. settled_below) are known to hold nothing for the helper, so
     // that its search does not walk a deep stack on every wake-up.
     std::size_t settled_below = 0;

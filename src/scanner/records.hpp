@@ -34,7 +34,7 @@ struct FileEntry {
 };
 
 struct FolderEntry {
-    std::filesystem::path path;
+    CompactPath path;
     std::uint64_t bytes = 0;
     std::uint64_t files = 0;
 };

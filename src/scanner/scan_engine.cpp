@@ -145,7 +145,7 @@ private:
     void add_to_top_folder(std::uint64_t bytes) {
         if (!current_top_index_) {
             current_top_index_ = folders_.size();
-            folders_.push_back(FolderEntry{std::filesystem::path(current_top_), 0, 0});
+            folders_.push_back(FolderEntry{CompactPath(current_top_), 0, 0});
         }
         FolderEntry& folder = folders_[*current_top_index_];
         folder.bytes = saturating_add(folder.bytes, bytes);

@@ -28,7 +28,7 @@ void lower_folder_total(ScanReport& report, const FileEntry& entry) {
     if (path_components.size() < root_size + 2) return;
     const std::filesystem::path top = report.root / NativeString(path_components[root_size].text);
     const auto folder = std::find_if(report.folders.begin(), report.folders.end(),
-                                     [&](const FolderEntry& f) { return compare_paths(f.path, top) == 0; });
+                                     [&](const FolderEntry& f) { return f.path == top; });
     if (folder == report.folders.end()) return;
     folder->bytes = saturating_sub(folder->bytes, entry.bytes);
     folder->files = saturating_sub(folder->files, 1);

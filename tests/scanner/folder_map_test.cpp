@@ -111,8 +111,8 @@ void expect_same(const std::vector<FolderEntry>& actual, const std::vector<Folde
     ASSERT_EQ(actual.size(), expected.size());
     for (std::size_t i = 0; i < actual.size(); ++i) {
         EXPECT_EQ(actual[i].path, expected[i].path) << "at " << i;
-        EXPECT_EQ(actual[i].bytes, expected[i].bytes) << actual[i].path;
-        EXPECT_EQ(actual[i].files, expected[i].files) << actual[i].path;
+        EXPECT_EQ(actual[i].bytes, expected[i].bytes) << actual[i].path.native();
+        EXPECT_EQ(actual[i].files, expected[i].files) << actual[i].path.native();
     }
 }
 
@@ -120,10 +120,10 @@ void expect_same(const std::vector<FolderEntry>& actual, const std::vector<Folde
 void expect_closed_under_parent(const std::vector<FolderEntry>& map) {
     for (std::size_t i = 1; i < map.size(); ++i) {
         const auto parent = parent_folder(map[i].path);
-        ASSERT_TRUE(parent) << map[i].path;
+        ASSERT_TRUE(parent) << map[i].path.native();
         const auto at = std::find_if(map.begin(), map.begin() + static_cast<std::ptrdiff_t>(i),
                                      [&](const FolderEntry& e) { return e.path == *parent; });
-        EXPECT_NE(at, map.begin() + static_cast<std::ptrdiff_t>(i)) << map[i].path << " comes before its parent";
+        EXPECT_NE(at, map.begin() + static_cast<std::ptrdiff_t>(i)) << map[i].path.native() << " comes before its parent";
     }
 }
 

@@ -10,11 +10,12 @@
 // bytes. When the walk reaches a folder it takes it over: the batches read
 // so far and the open listing become the walk's, and the walk goes on
 // reading it alone. A folder the walk reaches first it claims and reads
-// itself. A big batch is read by both threads, whichever of them reads it:
-// the helper joins the walk's between its steps, and the walk joins the
-// helper's while it waits for it. Skipping a folder drops it and everything read below it; the
-// helper stops there at its next step. A helper that fails ends and leaves
-// every folder as the walk can take it over alone.
+// itself. A big batch has its metadata read by both threads, whichever of
+// them listed it: the helper joins the walk's between its steps, and the
+// walk joins the helper's while it waits for it. Skipping a folder drops it
+// and everything read below it; the helper stops there at its next step. A
+// helper that fails ends and leaves every folder as the walk can take it
+// over alone.
 //
 // Who touches what. `mutex` guards, in one place:
 // - of every Folder: owner, busy, dropped, open_failed, settled,

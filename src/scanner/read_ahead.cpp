@@ -8,7 +8,7 @@
 
 namespace tidewell {
 
-std::function<void(bool on_helper)> metadata_chunk_hook;
+std::function<void(bool on_helper, bool joining)> metadata_chunk_hook;
 
 namespace walk {
 namespace {
@@ -78,7 +78,7 @@ void ReadAhead::read_offered_chunks(SharedRead& r, bool on_helper, bool joining)
         if (from >= r.size) return;
         const std::size_t to = std::min(from + METADATA_CHUNK, r.size);
         try {
-            if (metadata_chunk_hook) metadata_chunk_hook(on_helper);
+            if (metadata_chunk_hook) metadata_chunk_hook(on_helper, joining);
             r.listing->read_metadata(*r.batch, from, to);
         } catch (...) {
             if (joining) r.returned_from.store(from, std::memory_order_relaxed);

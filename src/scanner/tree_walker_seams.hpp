@@ -7,7 +7,9 @@
 namespace tidewell {
 
 // Called before each chunk of a big batch's metadata is read, with whether
-// the helper thread reads it. A throw acts as a read that failed there.
-extern std::function<void(bool on_helper)> metadata_chunk_hook;
+// the helper thread reads it and whether that thread joined the other's
+// read (else it listed the batch itself). A throw acts as a read that
+// failed there.
+extern std::function<void(bool on_helper, bool joining)> metadata_chunk_hook;
 
 }  // namespace tidewell

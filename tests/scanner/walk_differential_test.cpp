@@ -121,7 +121,7 @@ TEST_F(WalkDifferential, AHelperThatFailsMidChunkLeavesTheWalkWhole) {
     const auto single = testing::record_walk(root, WalkMode::single_thread);
 
     std::atomic<int> helper_failures{0};
-    metadata_chunk_hook = [&](bool on_helper) {
+    metadata_chunk_hook = [&](bool on_helper, bool) {
         if (on_helper && helper_failures.fetch_add(1) == 0) throw std::bad_alloc();
         // The walk waits (a while at most) so that the helper surely takes a chunk.
         for (int i = 0; i < 5000 && helper_failures.load() == 0; ++i) {
@@ -138,6 +138,47 @@ TEST_F(WalkDifferential, AHelperThatFailsMidChunkLeavesTheWalkWhole) {
     metadata_chunk_hook = nullptr;
     EXPECT_EQ(helper_failures.load(), 1);
     expect_same_items(single, result.get());
+}
+
+// The walk failing in a shared metadata read, whether it listed the batch
+// or joined the helper's, ends the walk with its error; neither thread
+// waits for the other for ever, and the helper ends with the walker.
+TEST_F(WalkDifferential, AWalkThatFailsMidChunkEndsWithItsErrorAndNoHang) {
+    // The helper's chunks are slowed down, so that the walk, done with the
+    // small folder before each big one, finds the big one being read and
+    // joins that read.
+    for (const std::string folder : {"b", "d", "f", "h", "j", "l"}) {
+        tree.file("root/" + folder + "0/x", 1);
+        for (int i = 0; i < 300; ++i) tree.file("root/" + folder + "1/f" + std::to_string(i), i);
+    }
+    for (const bool when_joining : {false, true}) {
+        SCOPED_TRACE(when_joining ? "in the helper's read" : "in its own read");
+        std::atomic<bool> failed_once{false};
+        metadata_chunk_hook = [&](bool on_helper, bool joining) {
+            if (on_helper) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!on_helper && joining == when_joining && !failed_once.exchange(true)) throw std::bad_alloc();
+        };
+        // On a starved machine the walk may find no read to join: walk again.
+        for (int attempt = 0; attempt < 10 && !failed_once.load(); ++attempt) {
+            std::promise<bool> ended;
+            auto failed = ended.get_future();
+            std::thread([this, ended = std::move(ended)]() mutable {
+                try {
+                    testing::record_walk(root, WalkMode::read_ahead);
+                    ended.set_value(false);
+                } catch (const std::bad_alloc&) {
+                    ended.set_value(true);
+                }
+            }).detach();
+            if (failed.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+                ADD_FAILURE() << "the walk hangs";
+                std::_Exit(1);
+            }
+            EXPECT_EQ(failed.get(), failed_once.load()) << "the failure did not reach the walk's caller";
+        }
+        metadata_chunk_hook = nullptr;
+        EXPECT_TRUE(failed_once.load()) << "the walk never read a chunk there";
+    }
 }
 
 TEST_F(WalkDifferential, BindMountsInsideTheTree) {

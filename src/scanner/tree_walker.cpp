@@ -214,15 +214,18 @@ struct TreeWalker::State {
             folder.batches.push_back(std::move(b));
             return;
         }
-        const bool has_folders = add_children(*b, NativeView(path).substr(0, path_length));
+        const std::size_t folders = add_children(*b, NativeView(path).substr(0, path_length));
+        // The first folder this one lists is left to the walk: a lone new
+        // one is work for the helper only after earlier ones. Waking the
+        // helper for nothing costs two context switches, on every level
+        // of a deep chain.
+        const bool work_for_helper = folders >= 2 || (folders == 1 && !folder.batches.empty());
         std::lock_guard lock(ahead->mutex);
         folder.listing_done = done;
         folder.error_owed = failed;
         folder.batches.push_back(std::move(b));
-        if (has_folders) {
-            ahead->unsettle(folder, frames.size() - 1);
-            ahead->wake_for_work();
-        }
+        if (folders > 0) ahead->unsettle(folder, frames.size() - 1);
+        if (work_for_helper) ahead->wake_for_work();
     }
 
     // --- Folders on the stack --------------------------------------------
@@ -302,7 +305,7 @@ struct TreeWalker::State {
             if (!parent.listing.is_held() && (cheap || parent.has_entries_to_hand_out())) {
                 if (take_handle_again(k, *frames.back().folder)) {
                     first_held = k;
-                    if (ahead) {
+                    if (ahead && parent.has_entries_to_hand_out()) {
                         ahead->unsettle(parent, k);
                         ahead->wake_for_work();
                     }

@@ -115,10 +115,10 @@ struct Frame {
     std::size_t path_length = 0;
 };
 
-// A Folder for every entry that the walk would enter; false when there is
-// none. `parent_path` names the batch's folder.
-inline bool add_children(Batch& b, NativeView parent_path) {
-    bool any = false;
+// A Folder for every entry that the walk would enter; returns how many.
+// `parent_path` names the batch's folder.
+inline std::size_t add_children(Batch& b, NativeView parent_path) {
+    std::size_t count = 0;
     b.children.assign(b.listing.entries.size(), nullptr);
     for (std::size_t i = 0; i < b.listing.entries.size(); ++i) {
         const platform::ListedEntry& e = b.listing.entries[i];
@@ -131,9 +131,9 @@ inline bool add_children(Batch& b, NativeView parent_path) {
             append_name(child->path, child->name);
         }
         b.children[i] = std::move(child);
-        any = true;
+        ++count;
     }
-    return any;
+    return count;
 }
 
 }  // namespace tidewell::walk

@@ -110,7 +110,7 @@ std::vector<FolderEntry> brute_force(const std::vector<Node>& nodes, std::size_t
 void expect_same(const std::vector<FolderEntry>& actual, const std::vector<FolderEntry>& expected) {
     ASSERT_EQ(actual.size(), expected.size());
     for (std::size_t i = 0; i < actual.size(); ++i) {
-        EXPECT_EQ(actual[i].path, expected[i].path) << "at " << i;
+        EXPECT_EQ(actual[i].path.native(), expected[i].path.native()) << "at " << i;
         EXPECT_EQ(actual[i].bytes, expected[i].bytes) << actual[i].path.native();
         EXPECT_EQ(actual[i].files, expected[i].files) << actual[i].path.native();
     }
@@ -219,9 +219,10 @@ TEST(FolderMap, ScanMatchesTheBruteForceOnAGeneratedTree) {
     ASSERT_TRUE(report) << report.error();
     // The scan names folders from the canonical root.
     const fs::path canonical = *platform::canonical_path(root);
-    for (Node& node : nodes) node.path = (canonical / fs::path(node.path).lexically_relative(root)).lexically_normal().native();
+    // Not lexically_normal: on Windows it would fold the "\\?\" of a long path.
     for (Node& node : nodes) {
-        if (fs::path(node.path).filename().empty()) node.path.pop_back();
+        const fs::path relative = fs::path(node.path).lexically_relative(root);
+        node.path = relative == "." ? canonical.native() : (canonical / relative).native();
     }
     expect_same(report->folder_map, brute_force(nodes, FOLDER_MAP_LIMIT));
     expect_closed_under_parent(report->folder_map);

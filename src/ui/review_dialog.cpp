@@ -87,11 +87,11 @@ std::string review_subtitle(std::size_t files, std::uint64_t bytes) {
 
 std::string move_button_label(std::size_t files) { return fill(TextId::move_files, {files_text(files)}); }
 
-ReviewDialogFlags draw_review_dialog(const App& app) {
+void draw_review_dialog(const App& app, std::vector<UiAction>& actions) {
     const ImGuiID id = ImGui::GetID(POPUP_ID);
     if (!app.review) {
         close_popup(id);
-        return {};
+        return;
     }
     if (!ImGui::IsPopupOpen(id, ImGuiPopupFlags_None)) ImGui::OpenPopup(id);
 
@@ -101,7 +101,6 @@ ReviewDialogFlags draw_review_dialog(const App& app) {
     std::uint64_t total = 0;
     for (const FileEntry& entry : files) total = saturating_add(total, entry.bytes);
 
-    ReviewDialogFlags flags;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowSize(ImVec2(CONTENT_WIDTH + 2 * PADDING, 0));
@@ -116,7 +115,7 @@ ReviewDialogFlags draw_review_dialog(const App& app) {
                                                  ImGuiWindowFlags_AlwaysAutoResize);
     ImGui::PopStyleVar(3);
     ImGui::PopStyleColor(2);
-    if (!open) return flags;
+    if (!open) return;
 
     widgets::text(fonts, tr(TextId::review_title).data(), 22, FontFamily::semibold, palette::ink);
     widgets::text(fonts, review_subtitle(files.size(), total), 14, FontFamily::proportional, palette::muted);
@@ -151,20 +150,21 @@ ReviewDialogFlags draw_review_dialog(const App& app) {
     const float right = ImGui::GetCursorStartPos().x + CONTENT_WIDTH;
     ImGui::SetCursorPos(ImVec2(right - move_width, row_top));
     if (widgets::button(fonts, move_label.c_str(), !files.empty() && !busy, widgets::ButtonStyle::danger)) {
-        flags.confirm = true;
+        actions.push_back(ui_action::StartCleanup{});
     }
     ImGui::SetCursorPos(ImVec2(right - move_width - ImGui::GetStyle().ItemSpacing.x - cancel_width, row_top));
-    if (widgets::button(fonts, labelled(TextId::cancel, "review").c_str(), !busy)) flags.cancel = true;
+    if (widgets::button(fonts, labelled(TextId::cancel, "review").c_str(), !busy)) {
+        actions.push_back(ui_action::CloseReview{});
+    }
 
     // A click on the backdrop asks the dialog to close.
     if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
         !ImGui::IsWindowHovered(ImGuiHoveredFlags_RootAndChildWindows | ImGuiHoveredFlags_AllowWhenBlockedByPopup |
                                 ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
         !ImGui::IsWindowAppearing()) {
-        flags.close_requested = true;
+        actions.push_back(ui_action::CloseReview{});
     }
     ImGui::EndPopup();
-    return flags;
 }
 
 }  // namespace tidewell

@@ -352,12 +352,7 @@ void draw_table_card(const App& app, const ListPageState& page, bool view_change
         text(app.fonts(), message, 14, FontFamily::proportional, palette::muted);
         return;
     }
-    if (view_changed) {
-        if (ImGuiWindow* body = child_window(body_id)) {
-            body->Scroll.y = 0;
-            body->ScrollTarget.y = FLT_MAX;
-        }
-    }
+    if (view_changed) imgui_internals::scroll_child_to_top(body_id);
     list_wheel_step(body_id, pitch);
     ImGui::BeginChild(body_id, ImVec2(width, body_height), false, ImGuiWindowFlags_NoBackground);
     list_page_keys(pitch);

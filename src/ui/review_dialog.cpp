@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "core/texts.hpp"
-#include "imgui_internal.h"
 #include "scanner/format_size.hpp"
 #include "ui/cleanup_views.hpp"
 #include "ui/format.hpp"
@@ -24,18 +23,6 @@ constexpr std::size_t PATH_LINES = 2;
 constexpr float SEPARATOR_GAP = 6;
 std::string files_text(std::size_t files) {
     return fill(files == 1 ? TextId::one_file : TextId::many_files, {std::to_string(files)});
-}
-
-// The toolkit keeps a modal open until it is closed; the dialog follows
-// `review` instead.
-void close_popup(ImGuiID id) {
-    const ImGuiContext& g = *GImGui;
-    for (int level = 0; level < g.OpenPopupStack.Size; ++level) {
-        if (g.OpenPopupStack[level].PopupId == id) {
-            ImGui::ClosePopupToLevel(level, true);
-            return;
-        }
-    }
 }
 
 // Each file takes the same height, its path in at most PATH_LINES lines, so
@@ -90,7 +77,8 @@ std::string move_button_label(std::size_t files) { return fill(TextId::move_file
 void draw_review_dialog(const App& app, std::vector<UiAction>& actions) {
     const ImGuiID id = ImGui::GetID(POPUP_ID);
     if (!app.review) {
-        close_popup(id);
+        // The toolkit keeps a modal open until it is closed; the dialog follows `review`.
+        imgui_internals::close_popup(id);
         return;
     }
     if (!ImGui::IsPopupOpen(id, ImGuiPopupFlags_None)) ImGui::OpenPopup(id);

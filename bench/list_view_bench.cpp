@@ -73,6 +73,7 @@ void time_views(const ScanReport& report, int repeats) {
 
 double time_frames(std::size_t rows, int repeats) {
     App app(std::make_unique<testing::NullServices>(), FontSet{});
+    ViewState views;
     app.report = make_report(rows);
     app.report_generation = 1;
     app.tab = Tab::TemporaryFiles;
@@ -80,7 +81,7 @@ double time_frames(std::size_t rows, int repeats) {
     if (std::getenv("NOSEL") == nullptr) for (std::size_t i = 0; i < rows; i += 50) app.selection.insert(app.report->temporary_files[i].path);
     const auto frame = [&] {
         ImGui::NewFrame();
-        app.update(platform::FrameInput{});
+        app.update(platform::FrameInput{}, views);
         ImGui::Render();
     };
     frame();  // the view is computed once, outside the timing

@@ -18,6 +18,7 @@
 #include "ui/app.hpp"
 #include "ui/map_layout.hpp"
 #include "ui/space_map.hpp"
+#include "ui/view_state.hpp"
 
 namespace {
 
@@ -81,17 +82,18 @@ int main(int argc, char** argv) {
     std::printf("map of 20,000 kept folders at the root, 1400 x 900: %7.3f ms (%zu tiles)\n", layout, tiles);
 
     App app(std::make_unique<testing::NullServices>(), FontSet{});
+    ViewState views;
     app.report = map_report(2000, 18000);
     app.report_generation = 1;
     app.tab = Tab::SpaceMap;
     const auto frame = [&] {
         ImGui::NewFrame();
-        app.update(platform::FrameInput{});
+        app.update(platform::FrameInput{}, views);
         ImGui::Render();
     };
     frame();  // the layout is made once, outside the timing
     const double frame_ms = median_ms(repeats, frame);
-    std::printf("frame, Space map tab, %zu tiles:                 %7.3f ms\n", app.map_cache.tiles.size(), frame_ms);
+    std::printf("frame, Space map tab, %zu tiles:                 %7.3f ms\n", views.space_map.tiles.size(), frame_ms);
     ImGui::DestroyContext();
     return 0;
 }

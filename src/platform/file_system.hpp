@@ -24,9 +24,6 @@ std::expected<FileSnapshot, std::string> read_file_identity(const std::filesyste
 // The system's final path of the folder (links resolved, absolute).
 std::expected<std::filesystem::path, std::string> canonical_path(const std::filesystem::path& path);
 
-// Opens a listing of the folder and closes it again.
-std::expected<void, std::string> check_folder_listable(const std::filesystem::path& path);
-
 // An existing directory, links followed; false when it cannot be examined.
 bool is_existing_directory(const std::filesystem::path& path);
 

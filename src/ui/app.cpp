@@ -11,6 +11,7 @@
 #include "ui/cleanup_views.hpp"
 #include "ui/report_characters.hpp"
 #include "ui/selection.hpp"
+#include "ui/view_state.hpp"
 #include "ui/views.hpp"
 
 namespace tidewell {
@@ -44,7 +45,7 @@ App::~App() {
     if (scan_job) scan_job->cancel.set();
 }
 
-platform::FrameOutput App::update(const platform::FrameInput& input) {
+platform::FrameOutput App::update(const platform::FrameInput& input, ViewState& views) {
     drain_scan_channel();
     poll_cleanup_channel();
     const bool replies = take_desktop_replies();
@@ -60,20 +61,13 @@ platform::FrameOutput App::update(const platform::FrameInput& input) {
     handle_shortcuts(input);
 
     std::vector<UiAction> actions;
-    draw(actions);
-    const ReviewDialogFlags review_flags = draw_review_dialog(*this);
-    if (review_flags.confirm) {
-        start_cleanup();
-    } else if ((review_flags.cancel || review_flags.close_requested) && !cleanup_job) {
-        review.reset();
-    }
+    draw(views, actions);
     for (const UiAction& action : actions) apply(action);
     update_font_characters();
 
     const platform::FrameOutput next = schedule();
     output.next_frame_after = next.next_frame_after;
-    output.changed = replies || !actions.empty() || review_flags.confirm || review_flags.cancel ||
-                     review_flags.close_requested;
+    output.changed = replies || !actions.empty();
     return output;
 }
 
@@ -157,9 +151,11 @@ void App::handle_shortcuts(const platform::FrameInput& input) {
     if (input.f5 && !busy()) start_scan(path, false);
 }
 
-void App::draw(std::vector<UiAction>& actions) {
+void App::draw(ViewState& views, std::vector<UiAction>& actions) {
     refresh_comparison();
-    draw_side_panel(*this, actions);
+    // The pages see the App only as const; what they keep for themselves is in `views`.
+    const App& app = *this;
+    draw_side_panel(app, actions);
     float selection_bar_height = 0;
     if (!selection.empty()) {
         // Worked out again only when the report or the selection changed.
@@ -168,9 +164,10 @@ void App::draw(std::vector<UiAction>& actions) {
             selection_totals_ = selection_totals(report, selection.paths());
             selection_totals_key_ = totals_key;
         }
-        selection_bar_height = draw_selection_bar(*this, selection_totals_, actions);
+        selection_bar_height = draw_selection_bar(app, selection_totals_, actions);
     }
-    draw_result_page(*this, selection_bar_height, actions);
+    draw_result_page(app, views, selection_bar_height, actions);
+    draw_review_dialog(app, actions);
     focus_filter_ = false;
 }
 
@@ -278,6 +275,12 @@ void App::refresh_comparison() {
     comparison->generation = report_generation;
 }
 
+const std::vector<FileEntry>* App::shown_file_list(const ui_action::ShownRows& shown) const {
+    const bool file_tab = shown.tab == Tab::LargestFiles || shown.tab == Tab::TemporaryFiles;
+    if (!report || !file_tab || shown.tab != tab || shown.generation != report_generation) return nullptr;
+    return shown.tab == Tab::TemporaryFiles ? &report->temporary_files : &report->largest_files;
+}
+
 void App::apply(const UiAction& action) {
     namespace a = ui_action;
     std::visit(
@@ -311,9 +314,10 @@ void App::apply(const UiAction& action) {
                 }
             },
             [&](const a::SelectRange& range) {
-                if (cleanup_job || !report) return;
-                const auto& list = tab == Tab::TemporaryFiles ? report->temporary_files : report->largest_files;
-                for (const auto& path : range_paths(list, visible_rows, selection_anchor, range.path)) {
+                if (cleanup_job) return;
+                const std::vector<FileEntry>* list = shown_file_list(range.shown);
+                if (list == nullptr) return;
+                for (const auto& path : range_paths(*list, range.shown.rows, selection_anchor, range.path)) {
                     selection.insert(path);
                 }
                 if (!selection_anchor) selection_anchor = range.path;
@@ -327,16 +331,12 @@ void App::apply(const UiAction& action) {
                     sort_descending = sort.column != ASCENDING_FIRST_COLUMN;
                 }
             },
-            [&](const a::SelectAllShown&) {
-                if (cleanup_job || !report) return;
-                // The rows index the list of the tab they were computed for:
-                // rows of the Folders table, or of an older report, would
-                // pick unrelated files.
-                const bool file_tab = tab == Tab::LargestFiles || tab == Tab::TemporaryFiles;
-                if (!file_tab || !view_key || view_key->tab != tab || view_key->generation != report_generation) return;
-                const auto& list = tab == Tab::TemporaryFiles ? report->temporary_files : report->largest_files;
-                for (const std::size_t row : visible_rows) {
-                    if (row < list.size() && list[row].can_recycle) selection.insert(list[row].path);
+            [&](const a::SelectAllShown& all) {
+                if (cleanup_job) return;
+                const std::vector<FileEntry>* list = shown_file_list(all.shown);
+                if (list == nullptr) return;
+                for (const std::size_t row : all.shown.rows) {
+                    if (row < list->size() && (*list)[row].can_recycle) selection.insert((*list)[row].path);
                 }
             },
             [&](const a::ClearSelection&) {
@@ -363,6 +363,10 @@ void App::apply(const UiAction& action) {
                 tab = Tab::LargestFiles;
             },
             [&](const a::ClearFileType&) { type_filter.reset(); },
+            [&](const a::StartCleanup&) { start_cleanup(); },
+            [&](const a::CloseReview&) {
+                if (!cleanup_job) review.reset();
+            },
         },
         action);
 }

@@ -1,6 +1,7 @@
 // The window's state between frames and the one place that changes it.
 // Panels read the App and queue UiAction values; update() carries them out
-// after everything has been drawn.
+// after everything has been drawn. What a page keeps for itself (the list's
+// filter and rows, the space map's layout) is not here: see view_state.hpp.
 #pragma once
 
 #include <chrono>
@@ -23,9 +24,7 @@
 #include "scanner/records.hpp"
 #include "scanner/report_compare.hpp"
 #include "scanner/report_reader.hpp"
-#include "shell/shell_actions.hpp"
 #include "ui/app_services.hpp"
-#include "ui/space_map.hpp"
 #include "ui/style.hpp"
 
 namespace tidewell {
@@ -64,9 +63,18 @@ struct SetSelected {
     bool selected = false;
     bool anchor = false;  // a click on the row's check box: where the next Shift+click range starts
 };
+// The rows a list page showed: indices into the list of `tab` in the report
+// of `generation`. Actions on shown rows carry them, and are refused when the
+// report or the tab has changed since.
+struct ShownRows {
+    Tab tab = Tab::Overview;
+    std::uint64_t generation = 0;
+    std::vector<std::size_t> rows;
+};
 // Shift+click on a check box: the recyclable rows shown from the anchor to `path`.
 struct SelectRange {
     std::filesystem::path path;
+    ShownRows shown;
 };
 struct SetTab {
     Tab tab = Tab::Overview;
@@ -74,7 +82,9 @@ struct SetTab {
 struct SortBy {
     unsigned column = 0;
 };
-struct SelectAllShown {};
+struct SelectAllShown {
+    ShownRows shown;
+};
 struct ClearSelection {};
 struct OpenReview {};
 struct RefreshDrives {};
@@ -93,6 +103,10 @@ struct ShowFileType {
     std::string extension;
 };
 struct ClearFileType {};
+// The review dialog's move button: recycle the files under review.
+struct StartCleanup {};
+// The review dialog's Cancel, or a click beside it; refused while the cleanup runs.
+struct CloseReview {};
 }  // namespace ui_action
 
 using UiAction = std::variant<ui_action::ScanFolder, ui_action::QuickScanTemp, ui_action::ChooseFolder,
@@ -102,7 +116,8 @@ using UiAction = std::variant<ui_action::ScanFolder, ui_action::QuickScanTemp, u
                               ui_action::ExportJson, ui_action::OpenRecycleBin, ui_action::DismissMessage,
                               ui_action::DismissCleanupResult, ui_action::CompareWithReport,
                               ui_action::CloseComparison, ui_action::OpenMapFolder,
-                              ui_action::ShowFileType, ui_action::ClearFileType>;
+                              ui_action::ShowFileType, ui_action::ClearFileType, ui_action::StartCleanup,
+                              ui_action::CloseReview>;
 
 // Answers from the desktop that arrive after the request has returned: the
 // dialogs' choices, and hand-overs to the file manager that failed late.
@@ -166,19 +181,6 @@ struct SelectionTotals {
     std::uint64_t bytes = 0;
 };
 
-// What the list view's rows were computed from; the rows are rebuilt only
-// when one of these changes.
-struct ViewKey {
-    std::string needle;  // the filter, trimmed and lower-cased
-    bool descending = true;
-    unsigned column = 0;
-    Tab tab = Tab::Overview;
-    std::uint64_t generation = 0;
-    std::optional<std::string> extension;  // the file tabs show only this type
-
-    bool operator==(const ViewKey&) const = default;
-};
-
 // The report compared with a saved report of the same folder. The changes
 // are worked out again whenever the report changes (a rescan, a cleanup),
 // and the comparison ends when a scan of another folder replaces it.
@@ -201,15 +203,21 @@ inline constexpr std::chrono::milliseconds JOB_FRAME_INTERVAL{100};
 inline constexpr std::chrono::milliseconds NOTICE_FRAME_INTERVAL{500};
 inline constexpr std::chrono::seconds NOTICE_LIFETIME{4};
 
-class App final : public platform::WindowApp {
+struct ViewState;
+
+class App final {
 public:
     // `fonts` is empty in tests that draw with the built-in font.
     App(std::unique_ptr<AppServices> services, FontSet fonts);
-    ~App() override;
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
 
-    platform::FrameOutput frame(const platform::FrameInput& input) override { return update(input); }
-    bool refresh_fonts(float content_scale) override { return fonts_.rebuild_if_needed(content_scale); }
-    platform::FrameOutput update(const platform::FrameInput& input);
+    // Before a frame, outside it: rebuilds the font atlas for `content_scale`; true when it did.
+    bool refresh_fonts(float content_scale) { return fonts_.rebuild_if_needed(content_scale); }
+    // One frame: the jobs' and the desktop's news, the shortcuts, the pages
+    // drawn from a const App and the pages' own `views`, then their actions.
+    platform::FrameOutput update(const platform::FrameInput& input, ViewState& views);
 
     void start_scan(const std::filesystem::path& path, bool quick);
     // Asks for a folder; the scan starts when the picker answers.
@@ -227,7 +235,8 @@ public:
     bool folder_dialog_open() const { return folder_dialog_open_; }
     bool save_dialog_open() const { return save_dialog_open_; }
     bool notice_visible() const;
-    AppServices& services() const { return *services_; }
+    // The desktop's answers to questions; what changes the desktop is asked for through actions.
+    const AppServices& services() const { return *services_; }
     const FontSet& fonts() const { return fonts_; }
     // Ctrl+F was pressed this frame: the list page focuses its filter field.
     bool filter_focus_requested() const { return focus_filter_; }
@@ -236,10 +245,7 @@ public:
     std::optional<CleanupJob> cleanup_job;
     std::vector<DriveInfo> drives;
     std::filesystem::path path;
-    std::string filter_text;
-    std::vector<std::size_t> visible_rows;
     std::optional<ScanReport> report;
-    std::optional<ViewKey> view_key;
     std::optional<std::vector<FileEntry>> review;
     std::optional<RecycleOutcome> cleanup_result;
     std::optional<std::string> status_message;
@@ -256,15 +262,16 @@ public:
     std::optional<std::string> type_filter;
     // The folder the space map shows; empty for the scan root.
     std::filesystem::path map_folder;
-    // The space map as last laid out; like the list rows, only the map's
-    // drawing rebuilds it when stale.
-    SpaceMapCache map_cache;
 
 private:
     void drain_scan_channel();
     void poll_cleanup_channel();
     void handle_shortcuts(const platform::FrameInput& input);
-    void draw(std::vector<UiAction>& actions);
+    void draw(ViewState& views, std::vector<UiAction>& actions);
+    // The list of the file tab `shown` was computed for, when the rows still
+    // index it: rows of the Folders table, or of an older report, would pick
+    // unrelated files.
+    const std::vector<FileEntry>* shown_file_list(const ui_action::ShownRows& shown) const;
     void export_report();
     void write_export(const platform::DialogResult& chosen);
     // Carries out the desktop's answers that have arrived; whether there were any.

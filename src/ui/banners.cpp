@@ -101,10 +101,8 @@ widgets::CardStyle message_card(ImU32 fill, ImU32 border) {
 // held or a second click could still make a double click, with the pointer
 // over the rows as they were last drawn.
 bool click_pending_on_rows() {
-    const ImGuiWindow* rows = child_window(LIST_ROWS_ID);
-    if (rows == nullptr || !rows->WasActive || !ImGui::IsMouseHoveringRect(rows->Rect().Min, rows->Rect().Max, false)) {
-        return false;
-    }
+    const std::optional<ImRect> rows = imgui_internals::drawn_child_rect(LIST_ROWS_ID);
+    if (!rows || !ImGui::IsMouseHoveringRect(rows->Min, rows->Max, false)) return false;
     const ImGuiIO& io = ImGui::GetIO();
     for (int button = 0; button < ImGuiMouseButton_COUNT; ++button) {
         if (io.MouseDown[button]) return true;

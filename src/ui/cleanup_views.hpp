@@ -1,6 +1,5 @@
 // The review dialog before recycling and the banner with the cleanup's
-// result. Both read the App; the dialog hands back flags that the frame
-// update acts on, the banner queues actions.
+// result. Both read the App and queue actions.
 #pragma once
 
 #include <cstdint>
@@ -11,16 +10,11 @@
 
 namespace tidewell {
 
-// What the review dialog asked for this frame.
-struct ReviewDialogFlags {
-    bool confirm = false;  // the move button was clicked
-    bool cancel = false;   // Cancel was clicked
-    bool close_requested = false;  // a click outside the dialog
-};
-
 // Draws the dialog while `review` is present (and closes the toolkit's
-// modal once it is gone); called every frame from the same place.
-ReviewDialogFlags draw_review_dialog(const App& app);
+// modal once it is gone); called every frame from the same place. The move
+// button queues StartCleanup; Cancel and a click beside the dialog queue
+// CloseReview.
+void draw_review_dialog(const App& app, std::vector<UiAction>& actions);
 
 // Drawn in the central area while `cleanup_result` is present.
 void draw_cleanup_result_banner(const App& app, std::vector<UiAction>& actions);

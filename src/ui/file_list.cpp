@@ -77,8 +77,8 @@ void name_cell(const FontSet& fonts, const CellArea& cell, const std::filesystem
     widgets::text_ellipsis(fonts, folder, width, 11.5f, FontFamily::proportional, palette::muted, "##folder");
 }
 
-void draw_file_row(const App& app, const FileEntry& entry, std::size_t index, const ImRect& row,
-                   std::vector<UiAction>& actions) {
+void draw_file_row(const App& app, const ListPageState& page, const FileEntry& entry, std::size_t index,
+                   const ImRect& row, std::vector<UiAction>& actions) {
     const FontSet& fonts = app.fonts();
     const bool selected = app.selection.contains(entry.path);
     const bool cleaning = app.cleanup_job.has_value();
@@ -103,7 +103,7 @@ void draw_file_row(const App& app, const FileEntry& entry, std::size_t index, co
             ImGui::BeginDisabled(cleaning);
             if (ImGui::Checkbox(label, &checked)) {
                 if (ImGui::GetIO().KeyShift) {
-                    actions.push_back(ui_action::SelectRange{entry.path});
+                    actions.push_back(ui_action::SelectRange{entry.path, shown_rows(page)});
                 } else {
                     actions.push_back(ui_action::SetSelected{entry.path, checked, true});
                 }
@@ -202,7 +202,7 @@ void draw_quick_scan_banner(const App& app, std::vector<UiAction>& actions) {
 // The filter field, "Clear", the count and, on the file tabs, "Select all
 // shown". The view is computed again after the field, so that what was typed
 // or cleared in this frame shows at once; true when that changed the view.
-bool draw_filter_bar(App& app, std::vector<UiAction>& actions) {
+bool draw_filter_bar(const App& app, ListPageState& page, std::vector<UiAction>& actions) {
     const FontSet& fonts = app.fonts();
     const bool file_tab = app.tab != Tab::Folders;
     const ImVec2 row_start = ImGui::GetCursorScreenPos();
@@ -212,19 +212,19 @@ bool draw_filter_bar(App& app, std::vector<UiAction>& actions) {
     ImGui::SetNextItemWidth(340);
     if (app.filter_focus_requested()) ImGui::SetKeyboardFocusHere();
     ImGui::InputTextWithHint("##filter", file_tab ? tr(TextId::filter_files).data() : tr(TextId::filter_folders).data(),
-                             &app.filter_text);
+                             &page.filter_text);
     // Escape leaves the field; here it also empties it.
     if (ImGui::IsItemDeactivated() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) {
-        app.filter_text.clear();
+        page.filter_text.clear();
     }
     const float row_height = ImGui::GetItemRectSize().y;
     ImGui::PopFont();
-    if (!app.filter_text.empty()) {
+    if (!page.filter_text.empty()) {
         ImGui::SameLine();
-        if (widgets::button(fonts, tr(TextId::clear).data(), true)) app.filter_text.clear();
+        if (widgets::button(fonts, tr(TextId::clear).data(), true)) page.filter_text.clear();
     }
-    const bool view_changed = refresh_view(app);
-    const std::string count = format_count(app.visible_rows.size()) + " of " +
+    const bool view_changed = refresh_view(app, page);
+    const std::string count = format_count(page.rows.size()) + " of " +
                               format_count(current_list_size(*app.report, app.tab)) + " shown";
     // Placed rather than put on the same line, which would lower the text to
     // the field's text baseline on top of the centring.
@@ -237,7 +237,7 @@ bool draw_filter_bar(App& app, std::vector<UiAction>& actions) {
         const float width = widgets::button_width(fonts, label);
         // At the row's right end, or right after the count when the row is too narrow.
         widgets::place_right(std::max(row_right, ImGui::GetItemRectMax().x + spacing + width), width, row_top_screen);
-        if (widgets::button(fonts, label, !app.cleanup_job)) actions.push_back(ui_action::SelectAllShown{});
+        if (widgets::button(fonts, label, !app.cleanup_job)) actions.push_back(ui_action::SelectAllShown{shown_rows(page)});
         widgets::hover_text(tr(TextId::select_all_shown_hint).data());
     }
     // The next line starts below the field on every tab, whatever the row's
@@ -296,17 +296,17 @@ void draw_header(const App& app, float left, float right, std::vector<UiAction>&
     ImGui::SetCursorScreenPos(ImVec2(left, line + 6));
 }
 
-void draw_rows(const App& app, std::vector<UiAction>& actions) {
+void draw_rows(const App& app, const ListPageState& page, std::vector<UiAction>& actions) {
     const ScanReport& report = *app.report;
     const float pitch = ROW_HEIGHT + ImGui::GetStyle().ItemSpacing.y;
     const float left = ImGui::GetCursorScreenPos().x;
     const float right = left + ImGui::GetContentRegionAvail().x;
     ImGuiListClipper clipper;
-    clipper.Begin(static_cast<int>(app.visible_rows.size()), pitch);
+    clipper.Begin(static_cast<int>(page.rows.size()), pitch);
     while (clipper.Step()) {
         for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
             const auto index = static_cast<std::size_t>(i);
-            const std::size_t entry = app.visible_rows[index];
+            const std::size_t entry = page.rows[index];
             const float top = ImGui::GetCursorScreenPos().y;
             const ImRect row(left, top, right, top + ROW_HEIGHT);
             if (app.tab == Tab::Folders) {
@@ -315,7 +315,7 @@ void draw_rows(const App& app, std::vector<UiAction>& actions) {
                 }
             } else {
                 const auto& list = app.tab == Tab::TemporaryFiles ? report.temporary_files : report.largest_files;
-                if (entry < list.size()) draw_file_row(app, list[entry], index, row, actions);
+                if (entry < list.size()) draw_file_row(app, page, list[entry], index, row, actions);
             }
             // Every row takes exactly one pitch, drawn or not.
             ImGui::SetCursorScreenPos(row.Min);
@@ -324,7 +324,7 @@ void draw_rows(const App& app, std::vector<UiAction>& actions) {
     }
 }
 
-void draw_table_card(App& app, bool view_changed, std::vector<UiAction>& actions) {
+void draw_table_card(const App& app, const ListPageState& page, bool view_changed, std::vector<UiAction>& actions) {
     constexpr float padding = 10;
     constexpr const char* body_id = LIST_ROWS_ID;
     widgets::Card card(widgets::CardStyle{palette::surface, palette::hairline, 1, 14, {padding, padding},
@@ -333,7 +333,7 @@ void draw_table_card(App& app, bool view_changed, std::vector<UiAction>& actions
     const float left = ImGui::GetCursorScreenPos().x;
     const float width = card.content_width();
     const float pitch = ROW_HEIGHT + ImGui::GetStyle().ItemSpacing.y;
-    const float rows_height = static_cast<float>(app.visible_rows.size()) * pitch - ImGui::GetStyle().ItemSpacing.y;
+    const float rows_height = static_cast<float>(page.rows.size()) * pitch - ImGui::GetStyle().ItemSpacing.y;
     // What is left of the page below the header, down to the card's bottom margin.
     const float header_block = HEADER_HEIGHT + 12 + 1;
     // Never shorter than a few rows: the page scrolls instead.
@@ -343,31 +343,26 @@ void draw_table_card(App& app, bool view_changed, std::vector<UiAction>& actions
     const bool scrolls = rows_height > body_height;
     draw_header(app, left, left + width - (scrolls ? ImGui::GetStyle().ScrollbarSize : 0), actions);
 
-    if (app.visible_rows.empty()) {
+    if (page.rows.empty()) {
         widgets::vertical_space(24);
-        const bool filtered = !trim_white_space(app.filter_text).empty();
+        const bool filtered = !trim_white_space(page.filter_text).empty();
         const char* message = filtered ? tr(TextId::no_matches).data() : tr(TextId::nothing_to_show).data();
         const float text_width = widgets::text_size(app.fonts(), message, 14, FontFamily::proportional).x;
         ImGui::SetCursorScreenPos(ImVec2(left + (width - text_width) * 0.5f, ImGui::GetCursorScreenPos().y));
         text(app.fonts(), message, 14, FontFamily::proportional, palette::muted);
         return;
     }
-    if (view_changed) {
-        if (ImGuiWindow* body = child_window(body_id)) {
-            body->Scroll.y = 0;
-            body->ScrollTarget.y = FLT_MAX;
-        }
-    }
+    if (view_changed) imgui_internals::scroll_child_to_top(body_id);
     list_wheel_step(body_id, pitch);
     ImGui::BeginChild(body_id, ImVec2(width, body_height), false, ImGuiWindowFlags_NoBackground);
     list_page_keys(pitch);
-    draw_rows(app, actions);
+    draw_rows(app, page, actions);
     ImGui::EndChild();
 }
 
 }  // namespace
 
-void draw_list_page(App& app, std::vector<UiAction>& actions) {
+void draw_list_page(const App& app, ListPageState& page, std::vector<UiAction>& actions) {
     const FontSet& fonts = app.fonts();
     if (app.tab == Tab::TemporaryFiles) {
         draw_quick_scan_banner(app, actions);
@@ -381,18 +376,18 @@ void draw_list_page(App& app, std::vector<UiAction>& actions) {
         draw_type_filter_note(app, actions);
         widgets::vertical_space(8);
     }
-    bool view_changed = refresh_view(app);
-    view_changed = draw_filter_bar(app, actions) || view_changed;
+    bool view_changed = refresh_view(app, page);
+    view_changed = draw_filter_bar(app, page, actions) || view_changed;
     // Ctrl+A outside the filter field selects what "Select all shown" would.
     const ImGuiIO& io = ImGui::GetIO();
     if (app.tab != Tab::Folders && io.KeyCtrl && list_keys_free() &&
         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_A), false)) {
-        actions.push_back(ui_action::SelectAllShown{});
+        actions.push_back(ui_action::SelectAllShown{shown_rows(page)});
     }
     widgets::vertical_space(8);
     text(fonts, FOOTNOTES[static_cast<int>(app.tab)], 12, FontFamily::proportional, palette::muted, true);
     widgets::vertical_space(6);
-    draw_table_card(app, view_changed, actions);
+    draw_table_card(app, page, view_changed, actions);
 }
 
 void file_context_menu(const App& app, const FileEntry& entry, std::vector<UiAction>& actions) {

@@ -12,7 +12,7 @@
 
 #include "core/file_info.hpp"
 #include "scanner/records.hpp"
-#include "shell/shell_actions.hpp"
+#include "ui/app_services.hpp"
 
 namespace tidewell {
 

@@ -9,6 +9,7 @@
 #include "imgui.h"
 #include "imgui_internal.h"
 #include "ui/app.hpp"
+#include "ui/view_state.hpp"
 #include "ui/widgets.hpp"
 
 namespace tidewell::list_table {
@@ -150,8 +151,9 @@ void file_menu_entries(const App& app, const FileEntry& entry, std::vector<UiAct
 void folder_menu_entries(const App& app, const FolderEntry& folder, std::vector<UiAction>& actions);
 
 // One row of each kind, drawn over `row` (the full table width, one row high).
-void draw_file_row(const App& app, const FileEntry& entry, std::size_t index, const ImRect& row,
-                   std::vector<UiAction>& actions);
+// A Shift+click on a file's check box selects a range of the page's rows.
+void draw_file_row(const App& app, const ListPageState& page, const FileEntry& entry, std::size_t index,
+                   const ImRect& row, std::vector<UiAction>& actions);
 void draw_folder_row(const App& app, const FolderEntry& folder, std::uint64_t total_bytes, std::size_t index,
                      const ImRect& row, std::vector<UiAction>& actions);
 

@@ -113,19 +113,25 @@ void keep_file_type(std::vector<std::size_t>& rows, const ScanReport& report, Ta
     std::erase_if(rows, [&](std::size_t row) { return row >= list.size() || file_extension(list[row].path.native()) != extension; });
 }
 
-ViewKey current_view_key(const App& app) {
-    return ViewKey{filter_needle(app.filter_text), app.sort_descending, app.sort_column, app.tab,
+ViewKey current_view_key(const App& app, const ListPageState& page) {
+    return ViewKey{filter_needle(page.filter_text), app.sort_descending, app.sort_column, app.tab,
                    app.report_generation, app.type_filter};
 }
 
-bool refresh_view(App& app) {
-    ViewKey key = current_view_key(app);
-    if (app.view_key == key) return false;
-    app.visible_rows = app.report ? compute_rows(*app.report, key.tab, key.needle, key.column, key.descending)
-                                  : std::vector<std::size_t>{};
-    if (app.report && key.extension) keep_file_type(app.visible_rows, *app.report, key.tab, *key.extension);
-    app.view_key = std::move(key);
+bool refresh_view(const App& app, ListPageState& page) {
+    ViewKey key = current_view_key(app, page);
+    if (page.key == key) return false;
+    page.rows = app.report ? compute_rows(*app.report, key.tab, key.needle, key.column, key.descending)
+                           : std::vector<std::size_t>{};
+    if (app.report && key.extension) keep_file_type(page.rows, *app.report, key.tab, *key.extension);
+    page.key = std::move(key);
     return true;
+}
+
+ui_action::ShownRows shown_rows(const ListPageState& page) {
+    // Rows not yet computed belong to no tab, so an action carrying them is refused.
+    if (!page.key) return {};
+    return ui_action::ShownRows{page.key->tab, page.key->generation, page.rows};
 }
 
 }  // namespace tidewell

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/app.hpp"
+#include "ui/view_state.hpp"
 
 namespace tidewell {
 
@@ -39,10 +40,13 @@ double folder_share(std::uint64_t bytes, std::uint64_t total_bytes);
 // Keeps the rows of the file tabs whose file has this extension; other tabs keep every row.
 void keep_file_type(std::vector<std::size_t>& rows, const ScanReport& report, Tab tab, const std::string& extension);
 
-ViewKey current_view_key(const App& app);
+ViewKey current_view_key(const App& app, const ListPageState& page);
 
-// Rebuilds `visible_rows` and `view_key` when the key has changed; true when
-// it did. The only code that changes those two fields.
-bool refresh_view(App& app);
+// Rebuilds the page's rows when their key has changed; true when it did.
+// The only code that changes `rows` and `key`.
+bool refresh_view(const App& app, ListPageState& page);
+
+// The page's rows as an action carries them.
+ui_action::ShownRows shown_rows(const ListPageState& page);
 
 }  // namespace tidewell

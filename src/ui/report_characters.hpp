@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "scanner/records.hpp"
-#include "shell/shell_actions.hpp"
+#include "ui/app_services.hpp"
 
 namespace tidewell {
 

@@ -198,7 +198,7 @@ void draw_overview(const App& app, std::vector<UiAction>& actions) {
 
 }  // namespace
 
-void draw_result_page(App& app, float bottom_inset, std::vector<UiAction>& actions) {
+void draw_result_page(const App& app, ViewState& views, float bottom_inset, std::vector<UiAction>& actions) {
     const FontSet& fonts = app.fonts();
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     // The page scrolls when even the shortest Overview area or list table
@@ -221,9 +221,9 @@ void draw_result_page(App& app, float bottom_inset, std::vector<UiAction>& actio
         draw_overview(app, actions);
         ImGui::EndChild();
     } else if (app.tab == Tab::SpaceMap) {
-        draw_space_map_page(app, actions);
+        draw_space_map_page(app, views.space_map, actions);
     } else {
-        draw_list_page(app, actions);
+        draw_list_page(app, views.list, actions);
     }
     draw_notice_overlay(app);
     ImGui::End();

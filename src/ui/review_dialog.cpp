@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "core/texts.hpp"
-#include "imgui_internal.h"
 #include "scanner/format_size.hpp"
 #include "ui/cleanup_views.hpp"
 #include "ui/format.hpp"
@@ -24,18 +23,6 @@ constexpr std::size_t PATH_LINES = 2;
 constexpr float SEPARATOR_GAP = 6;
 std::string files_text(std::size_t files) {
     return fill(files == 1 ? TextId::one_file : TextId::many_files, {std::to_string(files)});
-}
-
-// The toolkit keeps a modal open until it is closed; the dialog follows
-// `review` instead.
-void close_popup(ImGuiID id) {
-    const ImGuiContext& g = *GImGui;
-    for (int level = 0; level < g.OpenPopupStack.Size; ++level) {
-        if (g.OpenPopupStack[level].PopupId == id) {
-            ImGui::ClosePopupToLevel(level, true);
-            return;
-        }
-    }
 }
 
 // Each file takes the same height, its path in at most PATH_LINES lines, so
@@ -87,11 +74,12 @@ std::string review_subtitle(std::size_t files, std::uint64_t bytes) {
 
 std::string move_button_label(std::size_t files) { return fill(TextId::move_files, {files_text(files)}); }
 
-ReviewDialogFlags draw_review_dialog(const App& app) {
+void draw_review_dialog(const App& app, std::vector<UiAction>& actions) {
     const ImGuiID id = ImGui::GetID(POPUP_ID);
     if (!app.review) {
-        close_popup(id);
-        return {};
+        // The toolkit keeps a modal open until it is closed; the dialog follows `review`.
+        imgui_internals::close_popup(id);
+        return;
     }
     if (!ImGui::IsPopupOpen(id, ImGuiPopupFlags_None)) ImGui::OpenPopup(id);
 
@@ -101,7 +89,6 @@ ReviewDialogFlags draw_review_dialog(const App& app) {
     std::uint64_t total = 0;
     for (const FileEntry& entry : files) total = saturating_add(total, entry.bytes);
 
-    ReviewDialogFlags flags;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
     ImGui::SetNextWindowSize(ImVec2(CONTENT_WIDTH + 2 * PADDING, 0));
@@ -116,7 +103,7 @@ ReviewDialogFlags draw_review_dialog(const App& app) {
                                                  ImGuiWindowFlags_AlwaysAutoResize);
     ImGui::PopStyleVar(3);
     ImGui::PopStyleColor(2);
-    if (!open) return flags;
+    if (!open) return;
 
     widgets::text(fonts, tr(TextId::review_title).data(), 22, FontFamily::semibold, palette::ink);
     widgets::text(fonts, review_subtitle(files.size(), total), 14, FontFamily::proportional, palette::muted);
@@ -151,20 +138,21 @@ ReviewDialogFlags draw_review_dialog(const App& app) {
     const float right = ImGui::GetCursorStartPos().x + CONTENT_WIDTH;
     ImGui::SetCursorPos(ImVec2(right - move_width, row_top));
     if (widgets::button(fonts, move_label.c_str(), !files.empty() && !busy, widgets::ButtonStyle::danger)) {
-        flags.confirm = true;
+        actions.push_back(ui_action::StartCleanup{});
     }
     ImGui::SetCursorPos(ImVec2(right - move_width - ImGui::GetStyle().ItemSpacing.x - cancel_width, row_top));
-    if (widgets::button(fonts, labelled(TextId::cancel, "review").c_str(), !busy)) flags.cancel = true;
+    if (widgets::button(fonts, labelled(TextId::cancel, "review").c_str(), !busy)) {
+        actions.push_back(ui_action::CloseReview{});
+    }
 
     // A click on the backdrop asks the dialog to close.
     if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
         !ImGui::IsWindowHovered(ImGuiHoveredFlags_RootAndChildWindows | ImGuiHoveredFlags_AllowWhenBlockedByPopup |
                                 ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
         !ImGui::IsWindowAppearing()) {
-        flags.close_requested = true;
+        actions.push_back(ui_action::CloseReview{});
     }
     ImGui::EndPopup();
-    return flags;
 }
 
 }  // namespace tidewell

@@ -3,10 +3,9 @@
 #pragma once
 
 #include <algorithm>
-#include <cfloat>
 
 #include "imgui.h"
-#include "imgui_internal.h"
+#include "ui/imgui_internals.hpp"
 
 namespace tidewell {
 
@@ -20,31 +19,16 @@ void scroll_area(const char* id, float width, float max_height, Draw draw) {
     const float known = storage->GetFloat(key, max_height);
     ImGui::BeginChild(id, ImVec2(width, std::clamp(known, 1.0f, max_height)), false);
     draw();
-    const ImGuiWindow* area = ImGui::GetCurrentWindow();
-    const float content = area->DC.CursorMaxPos.y - area->DC.CursorStartPos.y;
+    const float content = imgui_internals::drawn_content_height();
     ImGui::EndChild();
     storage->SetFloat(key, content);
-}
-
-// The child window that BeginChild(str_id) opens in the current window, as
-// it was left by the last frame; nullptr before it was first drawn.
-inline ImGuiWindow* child_window(const char* str_id) {
-    ImGuiWindow* parent = ImGui::GetCurrentWindow();
-    char name[256];
-    ImFormatString(name, sizeof name, "%s/%s_%08X", parent->Name, str_id, parent->GetID(str_id));
-    return ImGui::FindWindowByName(name);
 }
 
 // Call before BeginChild(str_id): when this frame's wheel turn scrolls that
 // area, it moves WHEEL_ROWS rows of `row_pitch` per notch instead of the
 // toolkit's few lines of text.
 inline void list_wheel_step(const char* str_id, float row_pitch) {
-    ImGuiWindow* area = child_window(str_id);
-    const ImGuiIO& io = ImGui::GetIO();
-    if (area == nullptr || io.MouseWheel == 0 || io.KeyCtrl || io.KeyShift) return;
-    if (GImGui->WheelingWindow != area || area->ScrollMax.y <= 0) return;
-    area->ScrollTarget.y = std::max(0.0f, area->Scroll.y - io.MouseWheel * WHEEL_ROWS * row_pitch);
-    area->ScrollTargetCenterRatio.y = 0;
+    imgui_internals::wheel_scroll_child(str_id, WHEEL_ROWS * row_pitch);
 }
 
 // True while keys may move or act on a list: no text field takes them and

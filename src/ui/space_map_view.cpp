@@ -220,7 +220,7 @@ void draw_legend(const App& app, const SpaceMapCache& cache) {
 }
 
 // The file menu of the lists, for the file whose tile was right-clicked.
-void draw_file_menu(App& app, SpaceMapCache& cache, std::vector<UiAction>& actions) {
+void draw_file_menu(const App& app, const SpaceMapCache& cache, std::vector<UiAction>& actions) {
     if (!ImGui::BeginPopup("##map_file_menu")) return;
     const auto& files = app.report->largest_files;
     const auto file = std::find_if(files.begin(), files.end(),
@@ -234,7 +234,7 @@ void draw_file_menu(App& app, SpaceMapCache& cache, std::vector<UiAction>& actio
 }
 
 // The tiles, their labels and what the pointer does over them.
-void draw_map(App& app, SpaceMapCache& cache, ImVec2 origin, ImVec2 size, std::vector<UiAction>& actions) {
+void draw_map(const App& app, SpaceMapCache& cache, ImVec2 origin, ImVec2 size, std::vector<UiAction>& actions) {
     const FontSet& fonts = app.fonts();
     const ScanReport& report = *app.report;
     ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -295,7 +295,7 @@ void draw_centred_note(const App& app, const char* note) {
 
 }  // namespace
 
-void draw_space_map_page(App& app, std::vector<UiAction>& actions) {
+void draw_space_map_page(const App& app, SpaceMapCache& cache, std::vector<UiAction>& actions) {
     if (!app.report) {
         draw_empty_state(app, actions);
         return;
@@ -305,7 +305,6 @@ void draw_space_map_page(App& app, std::vector<UiAction>& actions) {
         draw_centred_note(app, NOTHING_TO_MAP);
         return;
     }
-    SpaceMapCache& cache = app.map_cache;
     // The trail is known before the map's size: lay out at the last size first.
     refresh_space_map(cache, report, app.report_generation, app.map_folder, cache.width, cache.height);
     draw_breadcrumb(app, cache, actions);

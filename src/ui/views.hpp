@@ -1,11 +1,12 @@
 // The panels of the window. They read the App and queue UiAction values;
-// they change nothing else.
+// the only other thing they change is their own page's state (ViewState).
 #pragma once
 
 #include <vector>
 
 #include "ui/app.hpp"
 #include "ui/selection.hpp"
+#include "ui/view_state.hpp"
 
 namespace tidewell {
 
@@ -19,9 +20,9 @@ void draw_banners(const App& app, std::vector<UiAction>& actions);
 void draw_notice_overlay(const App& app);
 void draw_empty_state(const App& app, std::vector<UiAction>& actions);
 void draw_drive_cards(const App& app, std::vector<UiAction>& actions);
-// The central area above `bottom_inset` (the selection bar's height). Takes
-// the App mutably only for the list page's filter text and cached rows.
-void draw_result_page(App& app, float bottom_inset, std::vector<UiAction>& actions);
+// The central area above `bottom_inset` (the selection bar's height); the
+// list page and the space map keep their state in `views`.
+void draw_result_page(const App& app, ViewState& views, float bottom_inset, std::vector<UiAction>& actions);
 
 // The Overview's card of what changed since the compared saved report.
 void draw_changes_card(const App& app, std::vector<UiAction>& actions);
@@ -29,11 +30,12 @@ void draw_changes_card(const App& app, std::vector<UiAction>& actions);
 ImU32 change_color(const SizeChange& change);
 
 // The list page of the Largest files, Temporary files and Folders tabs.
-void draw_list_page(App& app, std::vector<UiAction>& actions);
+void draw_list_page(const App& app, ListPageState& page, std::vector<UiAction>& actions);
 // The id of the list table's scrolling rows, a child of the result page.
 inline constexpr const char* LIST_ROWS_ID = "##rows";
-// The Space map tab; it alone rebuilds the App's map layout when stale.
-void draw_space_map_page(App& app, std::vector<UiAction>& actions);
+// The Space map tab; it lays the map out again when the report, the folder
+// or the size changed.
+void draw_space_map_page(const App& app, SpaceMapCache& map, std::vector<UiAction>& actions);
 // The Overview's File types card, and the note above a list showing one type.
 void draw_file_types_card(const App& app, std::vector<UiAction>& actions);
 void draw_type_filter_note(const App& app, std::vector<UiAction>& actions);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "imgui_internal.h"
+#include "ui/imgui_internals.hpp"
 #include "ui/item_probe.hpp"
 #include "ui/palette.hpp"
 
@@ -22,7 +23,7 @@ void text(const FontSet& fonts, std::string_view s, float size, FontFamily famil
     FontScope font(fonts.get(family, size));
     ImGui::PushStyleColor(ImGuiCol_Text, color);
     // Inside a card the card's wrap position already holds.
-    const bool push_wrap = wrap && ImGui::GetCurrentWindow()->DC.TextWrapPos < 0.0f;
+    const bool push_wrap = wrap && !imgui_internals::text_wrap_set();
     if (push_wrap) ImGui::PushTextWrapPos(0.0f);
     ImGui::TextUnformatted(s.data(), s.data() + s.size());
     if (ItemProbe::active()) ItemProbe::record_text(s, ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
@@ -169,38 +170,6 @@ float button_width(const FontSet& fonts, const char* label, ButtonStyle style) {
 
 namespace {
 
-// The toolkit's button, with the label cut by "…" when the button is too
-// narrow for it.
-bool cut_label_button(const char* label, ImVec2 size_arg) {
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    if (window->SkipItems) return false;
-    const ImGuiStyle& style = ImGui::GetStyle();
-    const ImGuiID id = window->GetID(label);
-    const char* label_end = ImGui::FindRenderedTextEnd(label);
-    const ImVec2 label_size = ImGui::CalcTextSize(label, label_end);
-    const ImVec2 size = ImGui::CalcItemSize(size_arg, label_size.x + style.FramePadding.x * 2,
-                                            label_size.y + style.FramePadding.y * 2);
-    const ImVec2 pos = window->DC.CursorPos;
-    const ImRect box(pos, ImVec2(pos.x + size.x, pos.y + size.y));
-    ImGui::ItemSize(size, style.FramePadding.y);
-    if (!ImGui::ItemAdd(box, id)) return false;
-    bool hovered = false;
-    bool held = false;
-    const bool pressed = ImGui::ButtonBehavior(box, id, &hovered, &held);
-    const ImU32 fill = ImGui::GetColorU32(held && hovered ? ImGuiCol_ButtonActive
-                                          : hovered        ? ImGuiCol_ButtonHovered
-                                                           : ImGuiCol_Button);
-    ImGui::RenderNavHighlight(box, id);
-    ImGui::RenderFrame(box.Min, box.Max, fill, true, style.FrameRounding);
-    const ImVec2 text_min(box.Min.x + style.FramePadding.x, box.Min.y + style.FramePadding.y);
-    const ImVec2 text_max(box.Max.x - style.FramePadding.x, box.Max.y - style.FramePadding.y);
-    ImGui::RenderTextEllipsis(window->DrawList, text_min, text_max, text_max.x, text_max.x, label, label_end,
-                              &label_size);
-    ImGuiContext& g = *GImGui;  // named as the probe's hook expects
-    IMGUI_TEST_ENGINE_ITEM_INFO(id, label, g.LastItemData.StatusFlags);
-    return pressed;
-}
-
 bool styled_button(const FontSet& fonts, const char* label, bool enabled, ButtonStyle style, ImVec2 size,
                    bool cut_label) {
     const bool danger = style == ButtonStyle::danger;
@@ -221,7 +190,7 @@ bool styled_button(const FontSet& fonts, const char* label, bool enabled, Button
     }
     if (small) ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(8, 3));
     if (!enabled) ImGui::BeginDisabled();
-    const bool clicked = cut_label ? cut_label_button(label, size) : ImGui::Button(label, size);
+    const bool clicked = cut_label ? imgui_internals::cut_label_button(label, size) : ImGui::Button(label, size);
     if (!enabled) ImGui::EndDisabled();
     if (small) ImGui::PopStyleVar();
     ImGui::PopStyleColor(colors);
@@ -279,10 +248,9 @@ void Row::place_right(float right, float width, float offset_y) {
 }
 
 Row::~Row() {
-    // Straight to the next line: unlike SetCursorPos this leaves the
-    // measure of the content (and so of a card around it) at the items.
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    window->DC.CursorPos = ImVec2(left_, std::max(next_line_, window->DC.CursorPos.y));
+    // Straight to the next line, leaving the measure of the content (and so
+    // of a card around it) at the items.
+    imgui_internals::move_cursor_keeping_content(ImVec2(left_, std::max(next_line_, ImGui::GetCursorScreenPos().y)));
 }
 
 Card::Card(const CardStyle& style, float width, const char* probe_name) : style_(style), probe_name_(probe_name) {
@@ -299,19 +267,10 @@ Card::Card(const CardStyle& style, float width, const char* probe_name) : style_
 
 Card::~Card() {
     ImGui::PopTextWrapPos();
-    // The toolkit measures the content to the lowest item or cursor move.
-    // A cursor moved to the start of the next line (as after a row laid out
-    // from both sides) lies one item spacing below the items; when the
-    // cursor is what reached lowest, the content ends at the lower of the
-    // last line and that cursor less the spacing.
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    float content_bottom = window->DC.CursorMaxPos.y;
-    if (window->DC.CursorPos.y >= content_bottom) {
-        const float last_line = window->DC.CursorPosPrevLine.y + window->DC.PrevLineSize.y;
-        content_bottom = std::max(last_line, window->DC.CursorPos.y - ImGui::GetStyle().ItemSpacing.y);
-    }
-    content_bottom = std::max(content_bottom, origin_.y + style_.padding_min.y);
-    window->DC.CursorMaxPos.y = content_bottom;
+    // The toolkit measures the content to the lowest item or cursor move; a
+    // cursor moved to the start of the next line (as after a row laid out
+    // from both sides) would make the card one item spacing taller.
+    const float content_bottom = imgui_internals::end_content_at_items(origin_.y + style_.padding_min.y);
     ImGui::EndGroup();
     const float bottom = content_bottom + style_.padding_max.y;
     ImGui::SetCursorScreenPos(ImVec2(origin_.x, bottom));

@@ -5,9 +5,26 @@
 #include "platform/dialogs.hpp"
 #include "platform/fonts.hpp"
 #include "platform/window.hpp"
-#include "ui/app.hpp"
 
 namespace tidewell {
+namespace {
+
+// The App and its pages' state, for as long as the window runs.
+class OwnedAppWindow final : public platform::WindowApp {
+public:
+    OwnedAppWindow(std::unique_ptr<AppServices> services, FontSet fonts)
+        : app_(std::move(services), std::move(fonts)), window_(app_, views_) {}
+
+    platform::FrameOutput frame(const platform::FrameInput& input) override { return window_.frame(input); }
+    bool refresh_fonts(float content_scale) override { return window_.refresh_fonts(content_scale); }
+
+private:
+    App app_;
+    ViewState views_;
+    AppWindow window_;
+};
+
+}  // namespace
 
 int launch_window() {
     platform::WindowOptions options;
@@ -21,7 +38,7 @@ int launch_window() {
     const auto result = platform::run_window(options, [](float content_scale) {
         FontSet fonts = install_fonts(platform::find_font_files(), content_scale);
         apply_style();
-        return std::make_unique<App>(make_system_services(), std::move(fonts));
+        return std::make_unique<OwnedAppWindow>(make_system_services(), std::move(fonts));
     });
     if (result) return 0;
     platform::write_error(std::string(tr(TextId::start_failed)) + result.error() + "\n");

@@ -11,6 +11,8 @@
 #include "support/headless_imgui.hpp"
 #include "ui/app.hpp"
 #include "ui/item_probe.hpp"
+#include "ui/view_state.hpp"
+#include "ui/window_launch.hpp"
 
 namespace tidewell::testing {
 
@@ -42,7 +44,7 @@ struct FakeDesktop {
 class FakeServices final : public AppServices {
 public:
     explicit FakeServices(FakeDesktop& desktop) : d_(desktop) {}
-    std::vector<DriveInfo> read_drives() override {
+    std::vector<DriveInfo> read_drives() const override {
         ++d_.drive_reads;
         return d_.drives;
     }
@@ -70,9 +72,9 @@ public:
         ++d_.open_dialogs;
         give(d_.open_choice, std::move(answer));
     }
-    std::optional<std::filesystem::path> temporary_folder() override { return d_.temporary; }
-    std::filesystem::path default_scan_location() override { return d_.default_location; }
-    Clock::time_point now() override { return d_.now; }
+    std::optional<std::filesystem::path> temporary_folder() const override { return d_.temporary; }
+    std::filesystem::path default_scan_location() const override { return d_.default_location; }
+    Clock::time_point now() const override { return d_.now; }
 
 private:
     void give(const platform::DialogResult& choice, platform::DialogAnswer answer) {
@@ -106,15 +108,22 @@ protected:
         ImGui::DestroyContext();
     }
 
+    // A new App starts with fresh page state, as a new window would.
     App& app() {
-        if (!app_) app_ = std::make_unique<App>(std::make_unique<FakeServices>(desktop), FontSet{});
+        if (!app_) {
+            app_ = std::make_unique<App>(std::make_unique<FakeServices>(desktop), FontSet{});
+            views = ViewState{};
+        }
         return *app_;
     }
+
+    // The App as a window shell runs it, with the page state above.
+    platform::WindowApp& app_window() { return window_.emplace(app(), views); }
 
     platform::FrameOutput frame(const platform::FrameInput& input = {}) {
         ItemProbe::clear();
         ImGui::NewFrame();
-        const platform::FrameOutput output = app().update(input);
+        const platform::FrameOutput output = app().update(input, views);
         ImGui::Render();
         return output;
     }
@@ -193,6 +202,9 @@ protected:
 
     FakeDesktop desktop;
     std::unique_ptr<App> app_;
+    // What the pages keep beside the App: the list's filter and rows, the space map.
+    ViewState views;
+    std::optional<AppWindow> window_;
 };
 
 }  // namespace tidewell::testing

@@ -324,9 +324,7 @@ TEST_F(AppTest, ActionsTable) {
     app().start_scan(tree / "data", false);
     finish_scan();
     app().tab = Tab::LargestFiles;
-    refresh_view(app());
-    app().visible_rows = {0, 1, 2, 99};
-    app().apply(ui_action::SelectAllShown{});
+    app().apply(ui_action::SelectAllShown{{Tab::LargestFiles, app().report_generation, {0, 1, 2, 99}}});
     EXPECT_EQ(app().selection.size(), 3u);
     app().apply(ui_action::OpenReview{});
     ASSERT_TRUE(app().review);
@@ -341,15 +339,24 @@ TEST_F(AppTest, SelectAllShownTakesOnlyRowsComputedForTheShownFileTab) {
     // Folders tab, or still there when the tab has just changed, they pick
     // nothing.
     app().tab = Tab::Folders;
-    refresh_view(app());
-    ASSERT_FALSE(app().visible_rows.empty());
-    app().apply(ui_action::SelectAllShown{});
+    refresh_view(app(), views.list);
+    ASSERT_FALSE(views.list.rows.empty());
+    app().apply(ui_action::SelectAllShown{shown_rows(views.list)});
     app().tab = Tab::LargestFiles;
-    app().apply(ui_action::SelectAllShown{});
+    app().apply(ui_action::SelectAllShown{shown_rows(views.list)});
+    app().apply(ui_action::SelectRange{tree / "data/top.bin", shown_rows(views.list)});
     EXPECT_TRUE(app().selection.empty());
 
-    refresh_view(app());
-    app().apply(ui_action::SelectAllShown{});
+    // Rows of the report before a rescan pick nothing either.
+    refresh_view(app(), views.list);
+    const ui_action::ShownRows before_rescan = shown_rows(views.list);
+    ++app().report_generation;
+    app().apply(ui_action::SelectAllShown{before_rescan});
+    app().apply(ui_action::SelectRange{tree / "data/top.bin", before_rescan});
+    EXPECT_TRUE(app().selection.empty());
+
+    refresh_view(app(), views.list);
+    app().apply(ui_action::SelectAllShown{shown_rows(views.list)});
     EXPECT_EQ(app().selection.size(), 3u);
 }
 

@@ -148,7 +148,7 @@ protected:
 
     platform::FrameOutput frame() {
         ImGui::NewFrame();
-        const platform::FrameOutput output = app().update({});
+        const platform::FrameOutput output = app().update({}, views_);
         ImGui::Render();
         return output;
     }
@@ -168,6 +168,7 @@ protected:
     testing::ScopedEnv path{"PATH", (tree / "bin").string()};
     testing::ScopedEnv no_bus{"DBUS_SESSION_BUS_ADDRESS", std::nullopt};
     std::unique_ptr<App> app_;
+    ViewState views_;
 };
 
 TEST_F(LinuxDesktopReplies, ThePickerRunsWhileFramesGoOnAndItsChoiceStartsTheScan) {

@@ -126,7 +126,7 @@ TEST_F(FileListTest, HeadersSortAndShowTheDirection) {
     click("Size  ↓##sort");
     EXPECT_FALSE(app().sort_descending);
     EXPECT_TRUE(present("Size  ↑##sort"));
-    EXPECT_EQ(app().visible_rows, (std::vector<std::size_t>{2, 1, 0}));
+    EXPECT_EQ(views.list.rows, (std::vector<std::size_t>{2, 1, 0}));
     click("Name##sort");  // the name starts ascending
     EXPECT_EQ(app().sort_column, SORT_NAME);
     EXPECT_FALSE(app().sort_descending);
@@ -189,11 +189,11 @@ TEST_F(FileListTest, RowButtonsAndDoubleClick) {
 
 TEST_F(FileListTest, SelectAllShownTakesTheShownRecyclableRows) {
     show(Tab::LargestFiles);
-    app().filter_text = "NOTES ";
+    views.list.filter_text = "NOTES ";
     click("Select all shown");
     EXPECT_EQ(app().selection.size(), 1u);
     EXPECT_TRUE(app().selection.contains(tree / "docs/notes.txt"));
-    app().filter_text.clear();
+    views.list.filter_text.clear();
     click("Select all shown");
     EXPECT_EQ(app().selection.size(), 2u);
     EXPECT_FALSE(app().selection.contains(tree / "sys/locked.dll"));
@@ -253,10 +253,10 @@ TEST_F(FileListTest, FilterEditsShowInTheSameFrame) {
     click("##filter");
     ImGui::GetIO().AddInputCharactersUTF8("notes");
     frame();
-    EXPECT_EQ(app().filter_text, "notes");
-    ASSERT_TRUE(app().view_key);
-    EXPECT_EQ(app().view_key->needle, "notes");
-    EXPECT_EQ(app().visible_rows, std::vector<std::size_t>{2});
+    EXPECT_EQ(views.list.filter_text, "notes");
+    ASSERT_TRUE(views.list.key);
+    EXPECT_EQ(views.list.key->needle, "notes");
+    EXPECT_EQ(views.list.rows, std::vector<std::size_t>{2});
 
     // Escape in the field empties it.
     ImGuiIO& io = ImGui::GetIO();
@@ -264,15 +264,15 @@ TEST_F(FileListTest, FilterEditsShowInTheSameFrame) {
     io.KeysDown[300] = true;
     frame();
     io.KeysDown[300] = false;
-    EXPECT_EQ(app().filter_text, "");
-    EXPECT_EQ(app().visible_rows.size(), 3u);
+    EXPECT_EQ(views.list.filter_text, "");
+    EXPECT_EQ(views.list.rows.size(), 3u);
 
-    app().filter_text = "zzz";
+    views.list.filter_text = "zzz";
     frame();
-    EXPECT_TRUE(app().visible_rows.empty());
+    EXPECT_TRUE(views.list.rows.empty());
     click("Clear");
-    EXPECT_EQ(app().filter_text, "");
-    EXPECT_EQ(app().visible_rows.size(), 3u);
+    EXPECT_EQ(views.list.filter_text, "");
+    EXPECT_EQ(views.list.rows.size(), 3u);
 
     // Ctrl+F puts the typing into the field.
     platform::FrameInput ctrl_f;
@@ -281,7 +281,7 @@ TEST_F(FileListTest, FilterEditsShowInTheSameFrame) {
     frame();
     io.AddInputCharactersUTF8("big");
     frame();
-    EXPECT_EQ(app().filter_text, "big");
+    EXPECT_EQ(views.list.filter_text, "big");
 }
 
 TEST_F(FileListTest, TenThousandRowsDrawOnlyWhatIsVisibleAndKeepTheirScroll) {
@@ -312,7 +312,7 @@ TEST_F(FileListTest, TenThousandRowsDrawOnlyWhatIsVisibleAndKeepTheirScroll) {
 
     click("Size  ↓##sort");  // a new view starts at the top
     EXPECT_TRUE(present("##select0"));
-    EXPECT_EQ(app().visible_rows.front(), 9999u);
+    EXPECT_EQ(views.list.rows.front(), 9999u);
 }
 
 TEST_F(FileListTest, EmptyAndOutOfRangeRows) {
@@ -322,7 +322,7 @@ TEST_F(FileListTest, EmptyAndOutOfRangeRows) {
     // Rows that no longer point into the list are skipped, not drawn.
     report.largest_files = {entry("a", 1, true)};
     show(Tab::LargestFiles);
-    app().visible_rows = {5, 0};
+    views.list.rows = {5, 0};
     EXPECT_FALSE(present("##select0"));
     EXPECT_TRUE(present("##select1"));
 }
@@ -496,9 +496,9 @@ TEST_F(FileListTest, ShiftClickSelectsARangeAndCtrlASelectsAllShown) {
     // The same rules as "Select all shown": nothing changes during a cleanup.
     auto [sender, receiver] = make_channel<RecycleOutcome>();
     app().cleanup_job = CleanupJob{std::move(receiver)};
-    app().filter_text.clear();
+    views.list.filter_text.clear();
     press(ImGuiKey_A, true);
-    app().apply(ui_action::SelectRange{tree / "big.iso"});
+    app().apply(ui_action::SelectRange{tree / "big.iso", shown_rows(views.list)});
     EXPECT_EQ(app().selection.size(), 2u);
     app().cleanup_job.reset();
     app().tab = Tab::Folders;

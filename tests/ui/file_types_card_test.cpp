@@ -40,21 +40,21 @@ TEST_F(FileTypesCard, ListsTypesAndOpensLargestFilesForOne) {
     EXPECT_EQ(app().tab, Tab::LargestFiles);
     EXPECT_EQ(app().type_filter, std::optional<std::string>("iso"));
     frame();
-    EXPECT_EQ(app().visible_rows, (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(views.list.rows, (std::vector<std::size_t>{0, 2}));
     EXPECT_NE(ItemProbe::find("Showing only .iso files."), nullptr);
 
     // Upper-case names count as their lower-case type.
     app().apply(ui_action::ShowFileType{"txt"});
     frame();
-    EXPECT_EQ(app().visible_rows, (std::vector<std::size_t>{1}));
+    EXPECT_EQ(views.list.rows, (std::vector<std::size_t>{1}));
     app().apply(ui_action::ShowFileType{""});
     frame();
-    EXPECT_EQ(app().visible_rows, (std::vector<std::size_t>{3}));
+    EXPECT_EQ(views.list.rows, (std::vector<std::size_t>{3}));
 
     click("Show all types");
     EXPECT_FALSE(app().type_filter);
     frame();
-    EXPECT_EQ(app().visible_rows.size(), 4u);
+    EXPECT_EQ(views.list.rows.size(), 4u);
 }
 
 }  // namespace

@@ -40,12 +40,12 @@ protected:
         app().report = report;
         ++app().report_generation;
         app().tab = tab;
-        shell.after_event(app());
+        shell.after_event(app_window());
     }
 
     // Where an item is, after the frames so far.
     ImVec2 at(const std::string& label) {
-        shell.frame(app());
+        shell.frame(app_window());
         const ProbedItem* item = ItemProbe::find(label);
         EXPECT_NE(item, nullptr) << "no item labelled " << label;
         return item ? centre(*item) : ImVec2(-1, -1);
@@ -54,7 +54,7 @@ protected:
     // The pointer comes to rest on `label` first, as a person's would.
     void rest_on(const std::string& label) {
         ImGui::GetIO().MousePos = at(label);
-        shell.after_event(app());
+        shell.after_event(app_window());
     }
 
     // The last frame drew the toolkit window `name` at its final size with
@@ -67,7 +67,7 @@ protected:
         const ProbedItem* inside = ItemProbe::find(item);
         ASSERT_NE(inside, nullptr) << item;
         EXPECT_TRUE(window->Rect().Contains(ImRect(inside->min, inside->max))) << item;
-        EXPECT_TRUE(shell.picture_is_final(app()));
+        EXPECT_TRUE(shell.picture_is_final(app_window()));
         EXPECT_FALSE(shell.driver.settler.settling());
     }
 
@@ -95,15 +95,15 @@ TEST_F(FrameInputTest, APressAndReleaseBeforeOneFrameStillCount) {
              input.key(HeadlessShell::CTRL, true);
              shell.tap_key(HeadlessShell::KEY_F);
              input.key(HeadlessShell::CTRL, false);
-             shell.after_event(app());
+             shell.after_event(app_window());
              ImGui::GetIO().AddInputCharactersUTF8("big");
          },
-         [this] { return app().filter_text == "big"; }},
+         [this] { return views.list.filter_text == "big"; }},
         {"Escape closes the review dialog",
          [this] {
              app().report = report;
              app().review = report.largest_files;
-             shell.after_event(app());
+             shell.after_event(app_window());
              shell.tap_key(HeadlessShell::ESCAPE);
          },
          [this] { return !app().review.has_value(); }},
@@ -121,9 +121,9 @@ TEST_F(FrameInputTest, APressAndReleaseBeforeOneFrameStillCount) {
         SCOPED_TRACE(c.name);
         app_.reset();
         desktop.drive_reads = 0;
-        shell.after_event(app());
+        shell.after_event(app_window());
         c.send();
-        shell.after_event(app());
+        shell.after_event(app_window());
         EXPECT_TRUE(c.done());
         EXPECT_FALSE(shell.driver.input.pending());
     }
@@ -134,12 +134,12 @@ TEST_F(FrameInputTest, ADoubleClickSentAtOnceIsSeenAsOne) {
     const ImVec2 name = at("##select0");
     const ImVec2 row(name.x + 200, name.y);
     ImGui::GetIO().MousePos = row;
-    shell.after_event(app());
+    shell.after_event(app_window());
     for (int i = 0; i < 2; ++i) {
         shell.driver.input.button(0, true);
         shell.driver.input.button(0, false);
     }
-    shell.after_event(app());
+    shell.after_event(app_window());
     EXPECT_EQ(desktop.revealed, std::vector<fs::path>{report.largest_files[0].path});
 }
 
@@ -151,7 +151,7 @@ TEST_F(FrameInputTest, AClickWithThePointerStillDrawsTheReviewDialog) {
     app().selection.insert(report.largest_files[0].path);
     rest_on("Review selected (1)");
     shell.tap_button(ImGui::GetIO().MousePos);
-    shell.after_event(app());
+    shell.after_event(app_window());
 
     ASSERT_TRUE(app().review.has_value());
     // The final picture includes the fully dimmed backdrop.
@@ -162,9 +162,9 @@ TEST_F(FrameInputTest, ARightClickWithThePointerStillDrawsTheRowMenu) {
     show(Tab::LargestFiles);
     const ImVec2 box = at("##select0");
     ImGui::GetIO().MousePos = ImVec2(box.x + 200, box.y);
-    shell.after_event(app());
+    shell.after_event(app_window());
     shell.tap_button(ImGui::GetIO().MousePos, 1);
-    shell.after_event(app());
+    shell.after_event(app_window());
 
     expect_drawn_and_settled("##Popup_", tr(TextId::reveal_menu).data());
 }

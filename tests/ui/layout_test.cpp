@@ -631,7 +631,7 @@ TEST_F(LayoutTest, FilterRowIsCentredAndTheTableStaysPutAcrossTabs) {
             app().tab = tab;
             for (const std::string filter : {"", "file"}) {
                 SCOPED_TRACE(static_cast<int>(tab));
-                app().filter_text = filter;
+                views.list.filter_text = filter;
                 frame();
                 frame();
                 const ProbedItem* field = ItemProbe::find("##filter");

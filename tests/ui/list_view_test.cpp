@@ -120,34 +120,35 @@ TEST(ListView, FolderShare) {
 TEST(ListView, RecomputedOnlyWhenTheKeyChanges) {
     // A bare App is enough: the view reads only its fields.
     App app(std::make_unique<testing::NullServices>(), FontSet{});
+    ListPageState page;
     app.tab = Tab::LargestFiles;
-    EXPECT_TRUE(refresh_view(app));
-    EXPECT_TRUE(app.visible_rows.empty());  // no report yet
+    EXPECT_TRUE(refresh_view(app, page));
+    EXPECT_TRUE(page.rows.empty());  // no report yet
 
     app.report = fixture();
     ++app.report_generation;
-    EXPECT_TRUE(refresh_view(app));
-    EXPECT_EQ(app.visible_rows.size(), 5u);
+    EXPECT_TRUE(refresh_view(app, page));
+    EXPECT_EQ(page.rows.size(), 5u);
 
-    app.filter_text = "report";
-    EXPECT_TRUE(refresh_view(app));
-    EXPECT_EQ(app.visible_rows, (std::vector<std::size_t>{3, 0}));
+    page.filter_text = "report";
+    EXPECT_TRUE(refresh_view(app, page));
+    EXPECT_EQ(page.rows, (std::vector<std::size_t>{3, 0}));
     // Case and white space at the ends leave the view alone, and so does the selection.
-    app.filter_text = "  REPORT ";
+    page.filter_text = "  REPORT ";
     app.selection.insert(app.report->largest_files[0].path);
-    EXPECT_FALSE(refresh_view(app));
+    EXPECT_FALSE(refresh_view(app, page));
     // Each field of the key rebuilds it.
     const auto changes = std::vector<std::function<void()>>{
         [&] { app.sort_descending = false; },
         [&] { app.sort_column = SORT_NAME; },
         [&] { app.tab = Tab::TemporaryFiles; },
         [&] { ++app.report_generation; },
-        [&] { app.filter_text = "repo"; },
+        [&] { page.filter_text = "repo"; },
     };
     for (const auto& change : changes) {
         change();
-        EXPECT_TRUE(refresh_view(app));
-        EXPECT_FALSE(refresh_view(app));
+        EXPECT_TRUE(refresh_view(app, page));
+        EXPECT_FALSE(refresh_view(app, page));
     }
 }
 

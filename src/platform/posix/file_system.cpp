@@ -54,11 +54,10 @@ std::expected<EntryMetadata, std::string> read_entry_metadata(const std::filesys
     return posix::metadata_from_statx(sx, parent_device);
 }
 
-namespace posix {
-std::expected<FileSnapshot, std::string> read_file_identity_at(int folder_fd, const char* name) {
+std::expected<FileSnapshot, std::string> read_file_identity(const std::filesystem::path& path) {
     // O_PATH opens without reading: it never blocks on a FIFO and never
     // follows the final link.
-    const int fd = ::openat(folder_fd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return std::unexpected(last_os_error_text());
     const FdCloser closer{fd};
     struct statx sx {};
@@ -71,23 +70,11 @@ std::expected<FileSnapshot, std::string> read_file_identity_at(int folder_fd, co
         false);
     return FileSnapshot{m.attributes, m.reparse_tag, m.bytes, m.modified, posix::identity_of(sx)};
 }
-}  // namespace posix
-
-std::expected<FileSnapshot, std::string> read_file_identity(const std::filesystem::path& path) {
-    return posix::read_file_identity_at(AT_FDCWD, path.c_str());
-}
 
 std::expected<std::filesystem::path, std::string> canonical_path(const std::filesystem::path& path) {
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
     if (!resolved) return std::unexpected(last_os_error_text());
     return std::filesystem::path(resolved.get());
-}
-
-std::expected<void, std::string> check_folder_listable(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(last_os_error_text());
-    ::close(fd);
-    return {};
 }
 
 bool is_existing_directory(const std::filesystem::path& path) {

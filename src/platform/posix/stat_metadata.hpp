@@ -70,7 +70,4 @@ inline EntryMetadata metadata_from_stat(const struct stat& st) {
     return metadata_from_mode(st.st_mode, static_cast<long long>(st.st_size), file_time_from(st.st_mtim), false);
 }
 
-// The identity read of read_file_identity, for `name` inside an open folder.
-std::expected<FileSnapshot, std::string> read_file_identity_at(int folder_fd, const char* name);
-
 }  // namespace tidewell::platform::posix

@@ -68,21 +68,6 @@ std::expected<std::filesystem::path, std::string> canonical_path(const std::file
     }
 }
 
-std::expected<void, std::string> check_folder_listable(const std::filesystem::path& path) {
-    std::wstring pattern = path.native();
-    if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
-    pattern += L'*';
-    WIN32_FIND_DATAW data;
-    const HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
-    if (find == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND) return {};  // an empty drive root lists nothing
-        return std::unexpected(os_error_text(static_cast<int>(error)));
-    }
-    FindClose(find);
-    return {};
-}
-
 bool is_existing_directory(const std::filesystem::path& path) {
     const HANDLE handle = win32::open_for_attributes(path.native(), 0);
     if (handle == INVALID_HANDLE_VALUE) return false;

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
+#include <source_location>
 #include <string_view>
 #include <thread>
 
@@ -19,8 +21,11 @@ namespace tidewell::testing {
 // shared machine; a test waits this long only when something is broken.
 inline constexpr std::chrono::seconds EVENT_TIMEOUT{60};
 
-// How long a wait sleeps between two looks.
-inline constexpr std::chrono::milliseconds WAIT_PAUSE{2};
+// The pause between two looks grows from the first to the longest: quick
+// events are seen at once, and a long wait does not take the processor from
+// the work it waits for.
+inline constexpr std::chrono::milliseconds FIRST_PAUSE{1};
+inline constexpr std::chrono::milliseconds LONGEST_PAUSE{50};
 
 // Looks at `done` until it holds. `done` may also do one step of the work
 // it waits for, such as drawing a frame that drains a worker's channel.
@@ -29,26 +34,28 @@ template <typename Done>
 ::testing::AssertionResult wait_until(std::string_view what, Done&& done,
                                       std::chrono::milliseconds timeout = EVENT_TIMEOUT) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::chrono::milliseconds pause = FIRST_PAUSE;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) {
-            return ::testing::AssertionFailure()
-                   << "gave up waiting for " << what << " after "
-                   << std::chrono::duration_cast<std::chrono::milliseconds>(timeout).count() << " ms";
+            return ::testing::AssertionFailure() << "gave up waiting for " << what << " after " << timeout.count() << " ms";
         }
-        std::this_thread::sleep_for(WAIT_PAUSE);
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, LONGEST_PAUSE);
     }
     return ::testing::AssertionSuccess();
 }
 
 // The channel's next value, or nullopt once every sender is gone. A value
-// or the close that does not come in time fails the test and gives nullopt.
+// or the close that does not come in time fails the test (at the caller's
+// line) and gives nullopt.
 template <typename T>
 std::optional<T> receive_within(Receiver<T>& receiver, std::string_view what,
-                                std::chrono::milliseconds timeout = EVENT_TIMEOUT) {
+                                std::chrono::milliseconds timeout = EVENT_TIMEOUT,
+                                std::source_location caller = std::source_location::current()) {
     std::optional<T> value;
     const ::testing::AssertionResult came =
         wait_until(what, [&] { return receiver.try_receive(value) != TryReceive::empty; }, timeout);
-    if (!came) ADD_FAILURE() << came.message();
+    if (!came) ADD_FAILURE_AT(caller.file_name(), static_cast<int>(caller.line())) << came.message();
     return value;
 }
 

@@ -306,10 +306,10 @@ TEST_F(AppTest, SortByTurnsTheSortedColumnAroundAndStartsANewColumnInItsOwnOrder
         const char* why;
     };
     const Step steps[] = {
-        {2, true, "a size column starts largest first"},
+        {2, true, "a column other than the name starts descending"},
         {2, false, "the same column again turns the order around"},
         {1, false, "the name column starts ascending"},
-        {2, true, "back to a size column, largest first again"},
+        {2, true, "back from the name, descending again"},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.why);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cleanup/cleanup_fixture.hpp"
+#include "support/wait.hpp"
 
 namespace tidewell {
 namespace {
@@ -23,14 +24,14 @@ TEST(CleanupWorker, SendsExactlyOneOutcomeAndThenCloses) {
     const FileEntry moved = entry_for(tree.file_with_text("data/moved.txt", "goes"));
 
     Receiver<RecycleOutcome> receiver = spawn_cleanup(tree.at("data"), {kept, moved});
-    const std::optional<RecycleOutcome> outcome = receiver.receive();
+    const std::optional<RecycleOutcome> outcome = testing::receive_within(receiver, "the cleanup outcome");
 
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->moved, std::vector<fs::path>{moved.path});
     EXPECT_EQ(outcome->moved_bytes, 4u);
     ASSERT_EQ(outcome->failures.size(), 1u);
     EXPECT_EQ(outcome->failures[0].path, kept.path);
-    EXPECT_FALSE(receiver.receive()) << "a second message";
+    EXPECT_FALSE(testing::receive_within(receiver, "the channel to close")) << "a second message";
     EXPECT_TRUE(fs::exists(kept.path));
 }
 

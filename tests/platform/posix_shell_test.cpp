@@ -15,6 +15,7 @@
 #include "platform/posix/file_manager.hpp"
 #include "platform/shell.hpp"
 #include "support/fixture.hpp"
+#include "support/wait.hpp"
 
 namespace tidewell {
 namespace {
@@ -40,13 +41,11 @@ protected:
     }
 
     // What the stand-in was called with; empty when it was not called
-    // within `wait`.
-    std::string calls(const std::string& name, std::chrono::milliseconds wait = 5s) const {
-        const auto deadline = std::chrono::steady_clock::now() + wait;
-        while (!fs::exists(tree / "calls" / name) && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(10ms);
-        }
-        return fs::exists(tree / "calls" / name) ? testing::read_all(tree / "calls" / name) : std::string();
+    // within `wait`, which a test that expects no call makes short.
+    std::string calls(const std::string& name, std::chrono::milliseconds wait = testing::EVENT_TIMEOUT) const {
+        const fs::path written = tree / "calls" / name;
+        if (!testing::wait_until("a call of " + name, [&] { return fs::exists(written); }, wait)) return {};
+        return testing::read_all(written);
     }
 
     // A late-failure receiver and what it was told, if anything, within `wait`.
@@ -131,7 +130,7 @@ TEST_F(DesktopHandOver, RevealReturnsAtOnceAndFallsBackLater) {
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(platform::reveal_in_file_manager(file, {}));
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
-    EXPECT_EQ(calls("xdg-open", 10s), (tree / "folder").string() + "\n");
+    EXPECT_EQ(calls("xdg-open"), (tree / "folder").string() + "\n");
 }
 
 TEST_F(DesktopHandOver, ANeverUsedTrashGetsItsFoldersAndOpens) {
@@ -189,7 +188,7 @@ TEST_F(DesktopHandOver, XdgOpenRefusalsAreReportedLate) {
         const auto started = c.reveal ? platform::reveal_in_file_manager(file, report.receiver())
                                       : platform::open_recycle_bin_folder(report.receiver());
         ASSERT_TRUE(started) << started.error();
-        EXPECT_EQ(report.within(c.late ? 5s : 1500ms), c.late);
+        EXPECT_EQ(report.within(c.late ? testing::EVENT_TIMEOUT : 1500ms), c.late);
         EXPECT_EQ(calls("xdg-open"), c.last_call + "\n");
     }
 }
@@ -219,7 +218,7 @@ TEST_F(DialogPrograms, TheFolderPickerAnswersFromAnotherThread) {
                              });
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 800ms);
     auto future = answered.get_future();
-    ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(future.wait_for(testing::EVENT_TIMEOUT), std::future_status::ready);
     const auto [result, thread] = future.get();
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(*result, std::optional<fs::path>(chosen));

@@ -274,8 +274,7 @@ TEST(WindowDialogs, TheFolderPickerIsModalToTheWindow) {
     run_script([&](int, HWND hwnd) {
         main = hwnd;
         std::thread closer([&] {
-            HWND picker = testing::wait_for_window(GetCurrentProcessId(), L"Tidewell picker test", [] { return false; },
-                                                   30s);
+            HWND picker = testing::wait_for_window(GetCurrentProcessId(), L"Tidewell picker test", [] { return false; });
             if (picker == nullptr) return;
             owner = GetWindow(picker, GW_OWNER);
             window_enabled = IsWindowEnabled(hwnd) != 0;
@@ -450,16 +449,15 @@ std::optional<std::wstring> picker_listing(const fs::path& start, const std::vec
     std::optional<std::wstring> listed;
     run_script([&](int, HWND) {
         std::thread closer([&] {
-            HWND picker = testing::wait_for_window(GetCurrentProcessId(), L"Tidewell picker test", [] { return false; },
-                                                   30s);
+            HWND picker = testing::wait_for_window(GetCurrentProcessId(), L"Tidewell picker test", [] { return false; });
             if (picker == nullptr) return;
-            for (int attempt = 0; attempt < 100 && !listed; ++attempt) {
+            testing::wait_until("the picker to list its folder", [&] {
                 const std::vector<std::wstring> shown = testing::shown_texts(picker);
                 for (const std::wstring& name : names) {
                     if (std::ranges::find(shown, name) != shown.end()) listed = name;
                 }
-                std::this_thread::sleep_for(100ms);
-            }
+                return listed.has_value();
+            });
             PostMessageW(picker, WM_COMMAND, IDCANCEL, 0);
         });
         const auto picked = platform::pick_folder("Tidewell picker test", start);

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/wait.hpp"
+
 namespace tidewell::testing {
 
 inline std::wstring window_text(HWND hwnd) {
@@ -39,15 +41,12 @@ inline HWND find_window(DWORD process_id, const std::wstring& title) {
     return search.found;
 }
 
-// Polls for the window until it appears, `give_up` says so, or time runs out.
-inline HWND wait_for_window(DWORD process_id, const std::wstring& title, const std::function<bool()>& give_up,
-                            std::chrono::milliseconds limit = std::chrono::seconds(60)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end && !give_up()) {
-        if (HWND found = find_window(process_id, title)) return found;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return nullptr;
+// The window once it appears; nullptr when `give_up` says so first or the
+// wait runs out.
+inline HWND wait_for_window(DWORD process_id, const std::wstring& title, const std::function<bool()>& give_up) {
+    HWND found = nullptr;
+    wait_until("a window", [&] { return (found = find_window(process_id, title)) != nullptr || give_up(); });
+    return found;
 }
 
 // The texts of the window's static controls: a message box's message.

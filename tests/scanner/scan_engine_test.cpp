@@ -13,6 +13,7 @@
 #include "platform/file_system.hpp"
 #include "platform/os_error.hpp"
 #include "support/fixture.hpp"
+#include "support/wait.hpp"
 #ifdef _WIN32
 #include "support/junction.hpp"
 #else
@@ -307,7 +308,9 @@ TEST_F(ScanEngine, AWorkerThatThrowsEndsWithoutAResultInsteadOfEndingTheProcess)
     std::vector<std::size_t> kinds;
     {
         ScanHandle handle = spawn_scan(root);
-        while (auto message = handle.receiver.receive()) kinds.push_back(message->value.index());
+        while (auto message = testing::receive_within(handle.receiver, "the scan to end")) {
+            kinds.push_back(message->value.index());
+        }
     }
     ::setrlimit(RLIMIT_AS, &old_limit);
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 1u), 0) << "a Finished message";
@@ -404,16 +407,16 @@ TEST_F(ScanEngine, SpawnedScanEndsWithExactlyOneFinalMessage) {
     tree.file("root/a.bin", 3);
     ScanHandle ok = spawn_scan(root);
     std::vector<std::size_t> kinds;
-    while (auto message = ok.receiver.receive()) kinds.push_back(message->value.index());
+    while (auto message = testing::receive_within(ok.receiver, "the scan to end")) kinds.push_back(message->value.index());
     ASSERT_FALSE(kinds.empty());
     EXPECT_EQ(kinds.back(), 1u);  // Finished
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), 1u), 1);
 
     ScanHandle failed = spawn_scan(tree / "missing");
-    auto first = failed.receiver.receive();
+    auto first = testing::receive_within(failed.receiver, "the failed message");
     ASSERT_TRUE(first);
     EXPECT_TRUE(std::holds_alternative<ScanMessage::Failed>(first->value));
-    EXPECT_FALSE(failed.receiver.receive());
+    EXPECT_FALSE(testing::receive_within(failed.receiver, "the channel to close"));
 }
 
 
@@ -530,27 +533,6 @@ TEST_F(ScanEngine, JunctionsInsideAreSkippedAndAJunctionAsRootIsRefused) {
     EXPECT_EQ(report->totals.skipped_entries, 1u);
     EXPECT_EQ(scan(root / "link").error(), "Choose an ordinary folder or drive, not a link or junction.");
     EXPECT_EQ(scan((root / "link").wstring() + L"\\").error(), "Choose an ordinary folder or drive, not a link or junction.");
-}
-
-TEST(FileIdentity, ReadsFilesAndFoldersWithoutFollowingLinks) {
-    TempTree tree;
-    const fs::path file = tree.file("f.bin", 42);
-    const auto snapshot = platform::read_file_identity(file);
-    ASSERT_TRUE(snapshot) << snapshot.error();
-    EXPECT_EQ(snapshot->bytes, 42u);
-    EXPECT_EQ(snapshot->attributes & attribute::NOT_A_PLAIN_FILE, 0u);
-    const auto again = platform::read_file_identity(file);
-    EXPECT_EQ(again->identity, snapshot->identity);
-    const auto other = platform::read_file_identity(tree.file("g.bin", 42));
-    EXPECT_NE(other->identity.file_index, snapshot->identity.file_index);
-
-    const auto folder = platform::read_file_identity(tree.root());
-    ASSERT_TRUE(folder) << folder.error();
-    EXPECT_NE(folder->attributes & attribute::DIRECTORY, 0u);
-
-    const auto missing = platform::read_file_identity(tree / "missing");
-    ASSERT_FALSE(missing);
-    EXPECT_TRUE(missing.error().ends_with(" (os error 2)")) << missing.error();
 }
 
 #endif

@@ -190,33 +190,33 @@ TEST_P(TreeWalk, MovingAFolderAwayDuringTheWalkLosesNothingAboveOrBesideIt) {
 
 // A folder swapped for another between its listing and its opening (or
 // mounted over) is not the folder that was listed: it is reported as
-// unreadable and what was swapped in is never walked.
+// unreadable and what was swapped in is never walked. Once the walk has
+// listed root/x, `swap` puts the folder `outside` in its place.
+void expect_swapped_folder_never_entered(TempTree& tree, WalkMode mode,
+                                         const std::function<void(const fs::path& outside, const fs::path& x)>& swap) {
+    tree.file("root/x/mine", 1);
+    tree.file("outside/theirs", 1);
+    const auto seen = walk(tree / "root", mode, [&](const Seen& s, TreeWalker&) {
+        if (s.path == "x") swap(tree / "outside", tree / "root/x");
+    });
+    EXPECT_FALSE(contains(seen, "x/theirs"));
+    // Either the folder was read before the swap, or it is an error now.
+    EXPECT_TRUE(contains(seen, "x/mine") || errors(seen) == 1u);
+}
+
 TEST_P(TreeWalk, AFolderSwappedAfterItsListingIsNeverEntered) {
-    struct Case {
-        const char* name;
-        bool mount;
-    };
-    for (const Case& c : {Case{"exchanged", false}, Case{"mounted over", true}}) {
-        SCOPED_TRACE(c.name);
-        if (c.mount && !testing::enter_private_mount_namespace()) continue;
-        TempTree fresh;
-        const fs::path top = fresh.folder("root");
-        fresh.file("root/x/mine", 1);
-        fresh.file("outside/theirs", 1);
-        std::unique_ptr<testing::BindMount> mount;
-        const auto seen = walk(top, GetParam(), [&](const Seen& s, TreeWalker&) {
-            if (s.path != "x") return;
-            if (c.mount) {
-                mount = std::make_unique<testing::BindMount>(fresh / "outside", top / "x");
-                ASSERT_TRUE(mount->mounted());
-            } else {
-                ASSERT_EQ(::renameat2(AT_FDCWD, (top / "x").c_str(), AT_FDCWD, (fresh / "outside").c_str(), RENAME_EXCHANGE), 0);
-            }
-        });
-        EXPECT_FALSE(contains(seen, "x/theirs"));
-        // Either the folder was read before the swap, or it is an error now.
-        EXPECT_TRUE(contains(seen, "x/mine") || errors(seen) == 1u);
-    }
+    expect_swapped_folder_never_entered(tree, GetParam(), [](const fs::path& outside, const fs::path& x) {
+        ASSERT_EQ(::renameat2(AT_FDCWD, x.c_str(), AT_FDCWD, outside.c_str(), RENAME_EXCHANGE), 0);
+    });
+}
+
+TEST_P(TreeWalk, AFolderMountedOverAfterItsListingIsNeverEntered) {
+    if (!testing::enter_private_mount_namespace()) GTEST_SKIP() << "needs root for a private mount namespace";
+    std::unique_ptr<testing::BindMount> mount;  // gone before the tree
+    expect_swapped_folder_never_entered(tree, GetParam(), [&](const fs::path& outside, const fs::path& x) {
+        mount = std::make_unique<testing::BindMount>(outside, x);
+        ASSERT_TRUE(mount->mounted());
+    });
 }
 
 #endif

@@ -4,11 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "imgui.h"
 #include "support/headless_imgui.hpp"
+#include "support/wait.hpp"
 #include "ui/app.hpp"
 #include "ui/item_probe.hpp"
 #include "ui/view_state.hpp"
@@ -193,11 +191,18 @@ protected:
 
     // Runs frames until the scan ends (the real scan engine works meanwhile).
     void finish_scan() {
-        for (int i = 0; i < 2000 && app().scan_job; ++i) {
+        ASSERT_TRUE(wait_until("the scan to end", [&] {
             frame();
-            if (app().scan_job) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        ASSERT_FALSE(app().scan_job) << "the scan did not end";
+            return !app().scan_job;
+        }));
+    }
+
+    // Runs frames until the cleanup worker's outcome has come and been taken.
+    void finish_cleanup() {
+        ASSERT_TRUE(wait_until("the cleanup to end", [&] {
+            frame();
+            return !app().cleanup_job;
+        }));
     }
 
     FakeDesktop desktop;

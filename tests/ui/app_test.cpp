@@ -299,28 +299,58 @@ TEST_F(AppTest, NoticeExpiresAfterFourWholeSecondsAndFramesStop) {
     EXPECT_FALSE(frame().next_frame_after);
 }
 
-TEST_F(AppTest, ActionsTable) {
-    app().apply(ui_action::SortBy{2});
-    EXPECT_EQ(app().sort_column, 2u);
-    EXPECT_TRUE(app().sort_descending);
-    app().apply(ui_action::SortBy{2});
-    EXPECT_FALSE(app().sort_descending);
-    app().apply(ui_action::SortBy{1});
-    EXPECT_EQ(app().sort_column, 1u);
-    EXPECT_FALSE(app().sort_descending);  // the name starts ascending
+TEST_F(AppTest, SortByTurnsTheSortedColumnAroundAndStartsANewColumnInItsOwnOrder) {
+    struct Step {
+        unsigned column;
+        bool descending;  // afterwards
+        const char* why;
+    };
+    const Step steps[] = {
+        {2, true, "a column other than the name starts descending"},
+        {2, false, "the same column again turns the order around"},
+        {1, false, "the name column starts ascending"},
+        {2, true, "back from the name, descending again"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.why);
+        app().apply(ui_action::SortBy{step.column});
+        EXPECT_EQ(app().sort_column, step.column);
+        EXPECT_EQ(app().sort_descending, step.descending);
+    }
+}
 
+TEST_F(AppTest, AFailedHandOverToTheDesktopBecomesTheStatusMessageUntilDismissed) {
+    struct Case {
+        const char* name;
+        UiAction action;
+        std::string shown;
+    };
     desktop.reveal_result = std::unexpected(std::string("This path is no longer available."));
-    app().apply(ui_action::RevealPath{tree / "gone"});
-    EXPECT_EQ(desktop.revealed.back(), tree / "gone");
-    EXPECT_EQ(app().status_message, std::string(tr(TextId::reveal_failed)) + "This path is no longer available.");
     desktop.recycle_bin_result = std::unexpected(std::string("no file manager"));
-    app().apply(ui_action::OpenRecycleBin{});
-    EXPECT_EQ(app().status_message, std::string(tr(TextId::open_bin_failed)) + "no file manager");
-    app().apply(ui_action::DismissMessage{});
-    EXPECT_FALSE(app().status_message);
-    app().apply(ui_action::RefreshDrives{});
-    EXPECT_EQ(desktop.drive_reads, 2);
+    const Case cases[] = {
+        {"reveal", ui_action::RevealPath{tree / "gone"},
+         std::string(tr(TextId::reveal_failed)) + "This path is no longer available."},
+        {"open the bin", ui_action::OpenRecycleBin{}, std::string(tr(TextId::open_bin_failed)) + "no file manager"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app().apply(c.action);
+        EXPECT_EQ(app().status_message, c.shown);
+        app().apply(ui_action::DismissMessage{});
+        EXPECT_FALSE(app().status_message);
+    }
+    EXPECT_EQ(desktop.revealed, std::vector<fs::path>{tree / "gone"});
+    EXPECT_EQ(desktop.recycle_bin_opened, 1);
+}
 
+TEST_F(AppTest, RefreshDrivesReadsThemAgain) {
+    app();
+    const int reads = desktop.drive_reads;
+    app().apply(ui_action::RefreshDrives{});
+    EXPECT_EQ(desktop.drive_reads, reads + 1);
+}
+
+TEST_F(AppTest, SelectAllShownPassesOverRowsBeyondTheListAndReviewTakesTheSelection) {
     app().start_scan(tree / "data", false);
     finish_scan();
     app().tab = Tab::LargestFiles;

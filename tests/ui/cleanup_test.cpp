@@ -190,11 +190,7 @@ TEST_F(CleanupApp, StartingACleanupKeepsTheDialogOpenAndClearsTheLastResult) {
     EXPECT_TRUE(app().cleanup_job);
     EXPECT_TRUE(app().review);
     EXPECT_FALSE(app().cleanup_result);
-    for (int i = 0; i < 500 && app().cleanup_job; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        frame();
-    }
-    EXPECT_FALSE(app().cleanup_job);
+    finish_cleanup();
     EXPECT_FALSE(app().review);
     EXPECT_TRUE(app().cleanup_result);
 }
@@ -347,11 +343,7 @@ TEST_F(CleanupEndToEnd, ReviewConfirmAndBanner) {
     EXPECT_TRUE(app().review);
     release = true;
 
-    for (int i = 0; i < 1000 && app().cleanup_job; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        frame();
-    }
-    ASSERT_FALSE(app().cleanup_job);
+    finish_cleanup();
     EXPECT_FALSE(app().review);
     ASSERT_TRUE(app().cleanup_result);
     const RecycleOutcome& outcome = *app().cleanup_result;
@@ -389,10 +381,7 @@ TEST_F(CleanupEndToEnd, AFileReplacedUnderItsOldInodeNumberIsLeftInPlace) {
     frame();
     frame();
     click(move_button_label(1));
-    for (int i = 0; i < 1000 && app().cleanup_job; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        frame();
-    }
+    finish_cleanup();
 
     ASSERT_TRUE(app().cleanup_result);
     EXPECT_TRUE(app().cleanup_result->moved.empty());

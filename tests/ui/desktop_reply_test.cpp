@@ -153,15 +153,13 @@ protected:
         return output;
     }
 
-    // Runs frames, as the window's wake-ups would, until `done` or 10 s.
+    // Runs frames, as the window's wake-ups would, until `done`.
     template <typename Done>
-    bool frames_until(Done done) {
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
+    ::testing::AssertionResult frames_until(std::string_view what, Done done) {
+        return testing::wait_until(what, [&] {
             frame();
-            std::this_thread::sleep_for(10ms);
-        }
-        return done();
+            return done();
+        });
     }
 
     testing::TempTree tree;
@@ -180,7 +178,7 @@ TEST_F(LinuxDesktopReplies, ThePickerRunsWhileFramesGoOnAndItsChoiceStartsTheSca
     frame();
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 800ms) << "the window waited for the picker";
     EXPECT_FALSE(app().scan_job);
-    ASSERT_TRUE(frames_until([&] { return app().report.has_value(); })) << app().status_message.value_or("");
+    ASSERT_TRUE(frames_until("the chosen folder's report", [&] { return app().report.has_value(); })) << app().status_message.value_or("");
     EXPECT_EQ(app().report->root, chosen);
 }
 
@@ -203,7 +201,7 @@ TEST_F(LinuxDesktopReplies, AnXdgOpenThatRefusesIsReportedForRevealAndTheTrash) 
         app().status_message.reset();
         app().apply(c.action);
         EXPECT_FALSE(app().status_message) << "the failure is only known later";
-        EXPECT_TRUE(frames_until([&] { return app().status_message.has_value(); }));
+        EXPECT_TRUE(frames_until("the late failure's status message", [&] { return app().status_message.has_value(); }));
         EXPECT_EQ(app().status_message, c.shown);
     }
 }

@@ -134,6 +134,9 @@ private:
             largest_.insert(std::move(entry));
         }
 
+        // Reading the clock for every file costs more than the rest of the
+        // tally; every 64th file is often enough even on a slow disk.
+        if ((++files_since_clock_ & 63) != 0) return;
         const auto now = Clock::now();
         if (now - last_progress_ >= PROGRESS_INTERVAL) {
             counters_.current_path = native_text(item.path);
@@ -207,6 +210,7 @@ private:
     FileTypeTotals file_types_;
     Clock::time_point start_;
     Clock::time_point last_progress_;
+    unsigned files_since_clock_ = 0;
 };
 
 }  // namespace

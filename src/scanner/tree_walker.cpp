@@ -160,21 +160,21 @@ struct TreeWalker::State {
         return ahead ? std::unique_lock(ahead->mutex) : std::unique_lock<BriefLock>();
     }
 
-    // Keeps a finished batch for another read. With the read-ahead lock
-    // held (`locked`), what the walk's own spares have no room for goes to
-    // the helper's.
-    void recycle(std::unique_ptr<Batch> b, bool locked) {
-        if (spare_batches.size() >= MAX_SPARE_BATCHES) {
-            if (locked) ahead->keep_spare(std::move(b));
+    // Keeps a finished batch for another read. It is emptied (which lets go
+    // of the folders it listed) outside the read-ahead lock, so that the
+    // helper does not wait on the walk's frees; what the walk's own spares
+    // have no room for goes to the helper's.
+    void recycle(std::unique_ptr<Batch> b) {
+        b->reset();
+        if (spare_batches.size() < MAX_SPARE_BATCHES) {
+            spare_batches.push_back(std::move(b));
             return;
         }
-        b->reset();
-        spare_batches.push_back(std::move(b));
+        if (!ahead) return;
+        const auto lock = lock_read_ahead();
+        ahead->keep_spare(std::move(b));
     }
 
-    // The batch leaves the folder under the lock; emptying it (which lets
-    // go of the folders it listed) happens after, so that the helper does
-    // not wait on the walk's frees.
     void finish_front_batch(Folder& folder) {
         std::unique_ptr<Batch> b;
         {
@@ -182,13 +182,7 @@ struct TreeWalker::State {
             b = std::move(folder.batches.front());
             folder.batches.erase(folder.batches.begin());
         }
-        b->reset();
-        if (spare_batches.size() < MAX_SPARE_BATCHES || !ahead) {
-            recycle(std::move(b), false);
-            return;
-        }
-        const auto lock = lock_read_ahead();
-        ahead->keep_spare(std::move(b));
+        recycle(std::move(b));
     }
 
     void read_more(Folder& folder, std::size_t path_length) {
@@ -203,7 +197,7 @@ struct TreeWalker::State {
         const bool done = status != platform::ListingStatus::more;
         const bool failed = status == platform::ListingStatus::failed;
         if (b->listing.entries.empty()) {
-            recycle(std::move(b), false);
+            recycle(std::move(b));
             folder.listing_done = done;
             folder.error_owed = failed;
             return;

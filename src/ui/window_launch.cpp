@@ -9,19 +9,19 @@
 namespace tidewell {
 namespace {
 
-// The App and its pages' state, for as long as the window runs.
-class OwnedAppWindow final : public platform::WindowApp {
+// The App and its pages' state, for as long as the window runs. A base of
+// their own, so that they exist before the AppWindow that refers to them.
+struct OwnedAppAndViews {
+    OwnedAppAndViews(std::unique_ptr<AppServices> services, FontSet fonts)
+        : app(std::move(services), std::move(fonts)) {}
+    App app;
+    ViewState views;
+};
+
+class OwnedAppWindow final : private OwnedAppAndViews, public AppWindow {
 public:
     OwnedAppWindow(std::unique_ptr<AppServices> services, FontSet fonts)
-        : app_(std::move(services), std::move(fonts)), window_(app_, views_) {}
-
-    platform::FrameOutput frame(const platform::FrameInput& input) override { return window_.frame(input); }
-    bool refresh_fonts(float content_scale) override { return window_.refresh_fonts(content_scale); }
-
-private:
-    App app_;
-    ViewState views_;
-    AppWindow window_;
+        : OwnedAppAndViews(std::move(services), std::move(fonts)), AppWindow(app, views) {}
 };
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace tidewell {
 
 // The App as a window shell runs it: every frame updates the App together
 // with what the pages keep beside it. Both are owned by the caller.
-class AppWindow final : public platform::WindowApp {
+class AppWindow : public platform::WindowApp {
 public:
     AppWindow(App& app, ViewState& views) : app_(app), views_(views) {}
 

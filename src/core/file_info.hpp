@@ -52,6 +52,11 @@ struct EntryMetadata {
     std::uint32_t reparse_tag = 0;
     std::uint64_t bytes = 0;
     FileTime modified = 0;
+    // The space the file takes on its volume (blocks or clusters it holds),
+    // which a sparse or compressed file keeps below `bytes`; and its number
+    // of hard links, 0 where the listing does not say.
+    std::uint64_t allocated_bytes = 0;
+    std::uint32_t links = 0;
 
     bool is_directory() const { return (attributes & attribute::DIRECTORY) != 0; }
     bool is_reparse_point() const { return (attributes & attribute::REPARSE_POINT) != 0; }

@@ -24,14 +24,17 @@ namespace tidewell::platform {
 // Whether an entry's metadata is one read of the entry itself (links not
 // followed) that also gives its identity: then that read is the entry's
 // identity read too, and the identity matches the metadata by construction.
+// Whether an entry's metadata holds its space on disk and its hard links.
 #ifdef _WIN32
 inline constexpr bool OPENS_FOLDERS_BY_PATH = true;
 inline constexpr bool NAMES_COME_WITH_METADATA = true;
 inline constexpr bool LISTING_READS_IDENTITY = false;
+inline constexpr bool LISTING_READS_ALLOCATION = false;
 #else
 inline constexpr bool OPENS_FOLDERS_BY_PATH = false;
 inline constexpr bool NAMES_COME_WITH_METADATA = false;
 inline constexpr bool LISTING_READS_IDENTITY = true;
+inline constexpr bool LISTING_READS_ALLOCATION = true;
 #endif
 
 // What a folder was when its parent listed it, checked again when it is

@@ -45,7 +45,7 @@ std::string file_extension(NativeView path) {
     return out;
 }
 
-void FileTypeTotals::add(NativeView path, std::uint64_t bytes) {
+void FileTypeTotals::add(NativeView path, std::uint64_t bytes, std::uint64_t allocated_bytes) {
     extension_into(path, key_);
     // Files of one folder often share their type: the last group is at hand.
     Totals* totals = last_;
@@ -62,14 +62,17 @@ void FileTypeTotals::add(NativeView path, std::uint64_t bytes) {
         last_key_ = key_;
     }
     totals->bytes = saturating_add(totals->bytes, bytes);
+    totals->allocated_bytes = saturating_add(totals->allocated_bytes, allocated_bytes);
     ++totals->files;
 }
 
 std::vector<FileTypeEntry> FileTypeTotals::take_sorted() {
     std::vector<FileTypeEntry> out;
     out.reserve(table_.size() + 1);
-    for (auto& [extension, totals] : table_) out.push_back(FileTypeEntry{extension, totals.bytes, totals.files, false});
-    if (other_.files > 0) out.push_back(FileTypeEntry{"", other_.bytes, other_.files, true});
+    for (auto& [extension, totals] : table_) {
+        out.push_back(FileTypeEntry{extension, totals.bytes, totals.files, false, totals.allocated_bytes});
+    }
+    if (other_.files > 0) out.push_back(FileTypeEntry{"", other_.bytes, other_.files, true, other_.allocated_bytes});
     std::sort(out.begin(), out.end(), [](const FileTypeEntry& a, const FileTypeEntry& b) {
         if (a.bytes != b.bytes) return a.bytes > b.bytes;
         if (a.other != b.other) return !a.other;

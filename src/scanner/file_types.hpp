@@ -27,7 +27,7 @@ class FileTypeTotals {
 public:
     explicit FileTypeTotals(std::size_t capacity = FILE_TYPES_LIMIT) : capacity_(capacity) {}
 
-    void add(NativeView path, std::uint64_t bytes);
+    void add(NativeView path, std::uint64_t bytes, std::uint64_t allocated_bytes = 0);
     // The groups, largest first (equal sizes by extension), "other" among them.
     std::vector<FileTypeEntry> take_sorted();
 
@@ -35,6 +35,7 @@ private:
     struct Totals {
         std::uint64_t bytes = 0;
         std::uint64_t files = 0;
+        std::uint64_t allocated_bytes = 0;
     };
     struct Hash {
         using is_transparent = void;

@@ -12,7 +12,8 @@ bool BoundedFolderMap::ranks_above(std::uint64_t a_bytes, std::size_t a_depth, N
     return compare_paths<NativeChar>(a_path, b.path, NATIVE_SYNTAX) < 0;
 }
 
-void BoundedFolderMap::offer(NativeView path, std::size_t depth, std::uint64_t bytes, std::uint64_t files) {
+void BoundedFolderMap::offer(NativeView path, std::size_t depth, std::uint64_t bytes, std::uint64_t files,
+                             std::uint64_t allocated_bytes) {
     if (capacity_ == 0) return;
     // The heap's front is its lowest-ranked folder.
     if (heap_.size() == capacity_) {
@@ -20,7 +21,7 @@ void BoundedFolderMap::offer(NativeView path, std::size_t depth, std::uint64_t b
         std::pop_heap(heap_.begin(), heap_.end(), heap_order);
         heap_.pop_back();
     }
-    heap_.push_back(Kept{NativeString(path), depth, bytes, files});
+    heap_.push_back(Kept{NativeString(path), depth, bytes, files, allocated_bytes});
     std::push_heap(heap_.begin(), heap_.end(), heap_order);
 }
 
@@ -29,7 +30,7 @@ std::vector<FolderEntry> BoundedFolderMap::take_sorted() {
     std::vector<FolderEntry> out;
     out.reserve(heap_.size());
     for (Kept& kept : heap_) {
-        out.push_back(FolderEntry{CompactPath(std::move(kept.path)), kept.bytes, kept.files});
+        out.push_back(FolderEntry{CompactPath(std::move(kept.path)), kept.bytes, kept.files, kept.allocated_bytes});
     }
     heap_ = {};
     return out;
@@ -42,13 +43,14 @@ void FolderTotals::reach(std::size_t depth) {
 void FolderTotals::open(NativeView path, std::size_t depth) {
     reach(depth);
     open_path_.assign(path);
-    open_.push_back(Open{path.size(), depth, 0, 0});
+    open_.push_back(Open{path.size(), depth, 0, 0, 0});
 }
 
-void FolderTotals::add_file(std::uint64_t bytes) {
+void FolderTotals::add_file(std::uint64_t bytes, std::uint64_t allocated_bytes) {
     if (open_.empty()) return;
     Open& folder = open_.back();
     folder.bytes = saturating_add(folder.bytes, bytes);
+    folder.allocated_bytes = saturating_add(folder.allocated_bytes, allocated_bytes);
     ++folder.files;
 }
 
@@ -56,12 +58,14 @@ void FolderTotals::close_innermost() {
     const Open done = open_.back();
     open_.pop_back();
     if (done.depth <= FOLDER_MAP_DEPTH_LIMIT) {
-        map_.offer(NativeView(open_path_).substr(0, done.path_length), done.depth, done.bytes, done.files);
+        map_.offer(NativeView(open_path_).substr(0, done.path_length), done.depth, done.bytes, done.files,
+                   done.allocated_bytes);
     }
     if (open_.empty()) return;
     Open& parent = open_.back();
     parent.bytes = saturating_add(parent.bytes, done.bytes);
     parent.files = saturating_add(parent.files, done.files);
+    parent.allocated_bytes = saturating_add(parent.allocated_bytes, done.allocated_bytes);
     open_path_.resize(parent.path_length);
 }
 
@@ -80,10 +84,12 @@ std::size_t name_start_below(NativeView folder, NativeView path) {
     return is_separator(path[folder.size()]) ? folder.size() + 1 : 0;
 }
 
-void lower_map_totals(std::vector<FolderEntry>& map, NativeView file, std::uint64_t bytes) {
+void lower_map_totals(std::vector<FolderEntry>& map, NativeView file, std::uint64_t bytes,
+                      std::uint64_t allocated_bytes) {
     for (FolderEntry& folder : map) {
         if (!holds_path(folder.path.native(), file)) continue;
         folder.bytes = folder.bytes > bytes ? folder.bytes - bytes : 0;
+        folder.allocated_bytes = folder.allocated_bytes > allocated_bytes ? folder.allocated_bytes - allocated_bytes : 0;
         folder.files = folder.files > 0 ? folder.files - 1 : 0;
     }
 }

@@ -28,7 +28,8 @@ class BoundedFolderMap {
 public:
     explicit BoundedFolderMap(std::size_t capacity) : capacity_(capacity) {}
 
-    void offer(NativeView path, std::size_t depth, std::uint64_t bytes, std::uint64_t files);
+    void offer(NativeView path, std::size_t depth, std::uint64_t bytes, std::uint64_t files,
+               std::uint64_t allocated_bytes = 0);
     std::size_t size() const { return heap_.size(); }
     // The kept folders, highest rank first.
     std::vector<FolderEntry> take_sorted();
@@ -39,6 +40,7 @@ private:
         std::size_t depth = 0;
         std::uint64_t bytes = 0;
         std::uint64_t files = 0;
+        std::uint64_t allocated_bytes = 0;
     };
     // True when a ranks above b.
     static bool ranks_above(std::uint64_t a_bytes, std::size_t a_depth, NativeView a_path, const Kept& b);
@@ -61,8 +63,8 @@ public:
     void reach(std::size_t depth);
     // The folder just reached will be entered; its path extends the open one's.
     void open(NativeView path, std::size_t depth);
-    // A file inside the innermost open folder.
-    void add_file(std::uint64_t bytes);
+    // A file inside the innermost open folder, and the space on disk it adds.
+    void add_file(std::uint64_t bytes, std::uint64_t allocated_bytes = 0);
     // Completes every open folder and hands over the kept ones, highest rank first.
     std::vector<FolderEntry> finish();
 
@@ -72,6 +74,7 @@ private:
         std::size_t depth = 0;
         std::uint64_t bytes = 0;
         std::uint64_t files = 0;
+        std::uint64_t allocated_bytes = 0;
     };
     void close_innermost();
 
@@ -87,7 +90,8 @@ std::size_t name_start_below(NativeView folder, NativeView path);
 inline bool holds_path(NativeView folder, NativeView path) { return name_start_below(folder, path) != 0; }
 
 // A file of `bytes` left the disk: every kept folder that holds it loses
-// its bytes and one file.
-void lower_map_totals(std::vector<FolderEntry>& map, NativeView file, std::uint64_t bytes);
+// its bytes, one file and the space on disk the file counted for there.
+void lower_map_totals(std::vector<FolderEntry>& map, NativeView file, std::uint64_t bytes,
+                      std::uint64_t allocated_bytes = 0);
 
 }  // namespace tidewell

@@ -31,12 +31,19 @@ struct FileEntry {
     std::optional<FileTime> modified;
     bool temporary = false;
     bool can_recycle = false;
+    // The space on disk the file itself holds, and its hard links (0 when
+    // unknown): a file with other links frees nothing while they remain.
+    std::uint64_t allocated_bytes = 0;
+    std::uint32_t links = 0;
 };
 
 struct FolderEntry {
     CompactPath path;
     std::uint64_t bytes = 0;
     std::uint64_t files = 0;
+    // On disk, a file of several links counted once in the scan (where the
+    // walk met its first link).
+    std::uint64_t allocated_bytes = 0;
 };
 
 // Bytes and files of one file-name extension (lower-cased text after the last
@@ -46,6 +53,7 @@ struct FileTypeEntry {
     std::uint64_t bytes = 0;
     std::uint64_t files = 0;
     bool other = false;  // the group for extensions beyond the table's bound
+    std::uint64_t allocated_bytes = 0;  // on disk, each file once
 };
 
 struct ScanProgress {
@@ -53,6 +61,8 @@ struct ScanProgress {
     std::uint64_t files_scanned = 0;
     std::uint64_t logical_bytes = 0;
     std::uint64_t skipped_entries = 0;
+    // Space on disk, a file of several links counted once.
+    std::uint64_t allocated_bytes = 0;
 };
 
 struct ScanReport {
@@ -71,6 +81,12 @@ struct ScanReport {
     // When the scan finished (UTC); none for reports put together by hand.
     std::optional<FileTime> scanned_at;
     bool cancelled = false;
+    // The set that lets a file of several links count once reached its
+    // bound: the on-disk figures may count some links twice.
+    bool links_may_count_twice = false;
+    // The system reported each file's space on disk; where it did not, the
+    // on-disk figures are not shown.
+    bool allocation_known = false;
 };
 
 struct ScanMessage {

@@ -12,6 +12,7 @@
 #include "scanner/bounded_file_list.hpp"
 #include "scanner/file_types.hpp"
 #include "scanner/folder_map.hpp"
+#include "scanner/linked_files.hpp"
 #include "scanner/location_rules.hpp"
 #include "scanner/tree_walker.hpp"
 
@@ -73,6 +74,8 @@ public:
         report.file_types = file_types_.take_sorted();
         report.cancelled = cancel_.is_set();
         report.totals = std::move(counters_);
+        report.allocation_known = platform::LISTING_READS_ALLOCATION;
+        report.links_may_count_twice = linked_files_.bound_reached();
         report.scanned_at = file_time_now();
         const auto elapsed = Clock::now() - start_;
         const auto whole = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
@@ -114,8 +117,10 @@ private:
     void count_file(const WalkItem& item, const EntryMetadata& m, const TreeWalker& walker) {
         ++counters_.files_scanned;
         counters_.logical_bytes = saturating_add(counters_.logical_bytes, m.bytes);
-        if (item.depth >= 2) add_to_top_folder(m.bytes);
-        tally_for_map(item.path, m.bytes);
+        const std::uint64_t on_disk = counted_allocation(m, walker);
+        counters_.allocated_bytes = saturating_add(counters_.allocated_bytes, on_disk);
+        if (item.depth >= 2) add_to_top_folder(m.bytes, on_disk);
+        tally_for_map(item.path, m.bytes, on_disk);
 
         const bool temporary = is_old_temporary(item.path, m.modified);
         const bool candidate = largest_.admits(m.bytes) || (temporary && temporary_.admits(m.bytes));
@@ -125,6 +130,8 @@ private:
             entry.bytes = m.bytes;
             entry.modified = m.modified;
             entry.temporary = temporary;
+            entry.allocated_bytes = m.allocated_bytes;
+            entry.links = m.links;
             entry.identity = matching_identity(walker, m);
             // Files that cannot enter a list are not looked at further: their
             // entry would be discarded anyway.
@@ -145,13 +152,25 @@ private:
         }
     }
 
-    void add_to_top_folder(std::uint64_t bytes) {
+    // The file's space on disk as the totals count it: a file of several
+    // links counts at the first link the walk meets, later links add nothing.
+    std::uint64_t counted_allocation(const EntryMetadata& m, const TreeWalker& walker) {
+        if (m.links <= 1 || m.allocated_bytes == 0) return m.allocated_bytes;
+        // Where the listing read the entry itself this is that read, no
+        // second look at the file.
+        const auto snapshot = walker.read_identity();
+        if (!snapshot) return m.allocated_bytes;
+        return linked_files_.first_link(snapshot->identity, m.links) ? m.allocated_bytes : 0;
+    }
+
+    void add_to_top_folder(std::uint64_t bytes, std::uint64_t on_disk) {
         if (!current_top_index_) {
             current_top_index_ = folders_.size();
             folders_.push_back(FolderEntry{CompactPath(current_top_), 0, 0});
         }
         FolderEntry& folder = folders_[*current_top_index_];
         folder.bytes = saturating_add(folder.bytes, bytes);
+        folder.allocated_bytes = saturating_add(folder.allocated_bytes, on_disk);
         ++folder.files;
     }
 
@@ -168,9 +187,9 @@ private:
     }
 
     // The space map's folder totals and the file types.
-    void tally_for_map(NativeView path, std::uint64_t bytes) {
-        folder_totals_.add_file(bytes);
-        file_types_.add(path, bytes);
+    void tally_for_map(NativeView path, std::uint64_t bytes, std::uint64_t on_disk) {
+        folder_totals_.add_file(bytes, on_disk);
+        file_types_.add(path, bytes, on_disk);
     }
 
     bool is_old_temporary(NativeView path, FileTime modified) const {
@@ -208,6 +227,7 @@ private:
     std::optional<std::pair<NativeString, bool>> protected_folder_;  // the last folder and its verdict
     FolderTotals folder_totals_;
     FileTypeTotals file_types_;
+    LinkedFiles linked_files_;
     Clock::time_point start_;
     Clock::time_point last_progress_;
     unsigned files_since_clock_ = 0;

@@ -113,6 +113,59 @@ TEST(JsonReport, KeepsEveryEarlierMemberByteForByte) {
     EXPECT_EQ(REPORT_NOTES.size(), 279u);
 }
 
+// The text without every line that holds one of `keys`.
+std::string without_lines(const std::string& text, std::initializer_list<std::string> keys) {
+    std::string out;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t end = text.find('\n', from);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(from, end - from);
+        bool drop = false;
+        for (const std::string& key : keys) drop = drop || line.find("\"" + key + "\": ") != std::string::npos;
+        if (!drop) out += line;
+        from = end;
+    }
+    return out;
+}
+
+ScanReport report_on_disk() {
+    ScanReport report = report_with_map();
+    report.allocation_known = true;
+    report.totals.allocated_bytes = 12288;
+    report.largest_files[0].allocated_bytes = 8192;
+    report.largest_files[0].links = 3;
+    report.largest_files[1].allocated_bytes = 4096;
+    report.largest_files[1].links = 1;
+    report.temporary_files[0] = report.largest_files[1];
+    report.folders[0].allocated_bytes = 4096;
+    report.folder_map[0].allocated_bytes = 12288;
+    report.folder_map[1].allocated_bytes = 4096;
+    report.file_types[0].allocated_bytes = 8192;
+    report.file_types[1].allocated_bytes = 4096;
+    return report;
+}
+
+TEST(JsonReport, SpaceOnDiskJoinsEveryEntryAndChangesNoEarlierMember) {
+    const std::string text = render_report(report_on_disk());
+    // Every earlier member keeps its value and its place.
+    EXPECT_EQ(without_lines(text, {"allocated_bytes", "links", "hard_links_counted_once"}),
+              render_report(report_with_map()));
+    const auto has = [&](const std::string& part) { return text.find(part) != std::string::npos; };
+    EXPECT_TRUE(text.starts_with("{\n  \"allocated_bytes\": 12288,\n"));
+    EXPECT_TRUE(has("  \"format\": 1,\n  \"hard_links_counted_once\": true,\n"));
+    EXPECT_TRUE(has("      \"allocated_bytes\": 8192,\n"
+                    "      \"bytes\": 4096,\n"
+                    "      \"can_recycle\": true,\n"
+                    "      \"links\": 3,\n"));
+    EXPECT_TRUE(has("      \"allocated_bytes\": 12288,\n      \"bytes\": 4106,\n      \"files\": 3,\n"));
+    EXPECT_TRUE(has("      \"allocated_bytes\": 4096,\n      \"bytes\": 10,\n      \"extension\": \"\",\n"));
+
+    ScanReport bounded = report_on_disk();
+    bounded.links_may_count_twice = true;
+    EXPECT_NE(render_report(bounded).find("\"hard_links_counted_once\": false,"), std::string::npos);
+}
+
 TEST(JsonReport, WritesTheFolderMapAndFileTypesInOrder) {
     const std::string text = render_report(report_with_map());
     const std::string expected_types =

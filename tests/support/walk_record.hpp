@@ -25,7 +25,8 @@ struct RecordedItem {
     bool operator==(const RecordedItem& o) const {
         return path == o.path && depth == o.depth && is_error == o.is_error && has_metadata == o.has_metadata &&
                metadata.attributes == o.metadata.attributes && metadata.reparse_tag == o.metadata.reparse_tag &&
-               metadata.bytes == o.metadata.bytes && metadata.modified == o.metadata.modified;
+               metadata.bytes == o.metadata.bytes && metadata.modified == o.metadata.modified &&
+               metadata.allocated_bytes == o.metadata.allocated_bytes && metadata.links == o.metadata.links;
     }
 };
 

@@ -21,8 +21,12 @@ inline FileTime file_time_from(long long unix_seconds, long long nanoseconds) {
 
 inline FileTime file_time_from(const struct timespec& t) { return file_time_from(t.tv_sec, t.tv_nsec); }
 
-// The fields of an entry's own statx that the scan reads.
-inline constexpr unsigned ENTRY_STATX_MASK = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME;
+// The fields of an entry's own statx that the scan reads: blocks and links
+// give the size on disk and count a file of several links once.
+inline constexpr unsigned ENTRY_STATX_MASK =
+    STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BLOCKS | STATX_NLINK;
+// statx and stat count blocks of 512 bytes whatever the file system's own block size.
+inline constexpr std::uint64_t STAT_BLOCK_BYTES = 512;
 // Links are not followed and automount points are not triggered.
 inline constexpr int ENTRY_STATX_FLAGS = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT;
 
@@ -59,15 +63,22 @@ inline EntryMetadata metadata_from_mode(unsigned mode, long long size, FileTime 
 
 // An entry listed in a folder on `parent_device`.
 inline EntryMetadata metadata_from_statx(const struct statx& sx, dev_t parent_device) {
-    return metadata_from_mode(sx.stx_mode, static_cast<long long>(sx.stx_size),
-                              file_time_from(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec),
-                              is_mount_root(sx, parent_device));
+    EntryMetadata m = metadata_from_mode(sx.stx_mode, static_cast<long long>(sx.stx_size),
+                                         file_time_from(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec),
+                                         is_mount_root(sx, parent_device));
+    // A file system that cannot report a field leaves it out of stx_mask.
+    if ((sx.stx_mask & STATX_BLOCKS) != 0) m.allocated_bytes = sx.stx_blocks * STAT_BLOCK_BYTES;
+    if ((sx.stx_mask & STATX_NLINK) != 0) m.links = sx.stx_nlink;
+    return m;
 }
 
 // The metadata of an object read through its own descriptor: what it is,
 // never where it is mounted.
 inline EntryMetadata metadata_from_stat(const struct stat& st) {
-    return metadata_from_mode(st.st_mode, static_cast<long long>(st.st_size), file_time_from(st.st_mtim), false);
+    EntryMetadata m = metadata_from_mode(st.st_mode, static_cast<long long>(st.st_size), file_time_from(st.st_mtim), false);
+    m.allocated_bytes = static_cast<std::uint64_t>(st.st_blocks) * STAT_BLOCK_BYTES;
+    m.links = static_cast<std::uint32_t>(st.st_nlink);
+    return m;
 }
 
 }  // namespace tidewell::platform::posix

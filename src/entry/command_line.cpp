@@ -116,12 +116,19 @@ std::string progress_line(const ScanProgress& progress) {
            format_size(progress.logical_bytes) + ", " + std::to_string(progress.skipped_entries) + " skipped    ";
 }
 
+// " (X on disk)" after the logical total, where the scan read the space on disk.
+static std::string on_disk_note(const ScanReport& report) {
+    if (!report.allocation_known) return {};
+    return " (" + format_size(report.totals.allocated_bytes) + " on disk" +
+           (report.links_may_count_twice ? ", some hard links may count twice" : "") + ")";
+}
+
 std::string summary_text(const ScanReport& report) {
     std::string out = "Scan of " + path_text(report.root) + (report.cancelled ? " (partial)" : "") + "\n";
     char seconds[64];
     std::snprintf(seconds, sizeof seconds, "%.1f", report.seconds);
     out += "  " + std::to_string(report.totals.files_scanned) + " files, " + format_size(report.totals.logical_bytes) +
-           ", " + std::to_string(report.totals.skipped_entries) + " skipped, " + seconds + " s\n";
+           on_disk_note(report) + ", " + std::to_string(report.totals.skipped_entries) + " skipped, " + seconds + " s\n";
     const std::uint64_t temporary_bytes =
         std::accumulate(report.temporary_files.begin(), report.temporary_files.end(), std::uint64_t{0},
                         [](std::uint64_t sum, const FileEntry& e) { return saturating_add(sum, e.bytes); });

@@ -8,6 +8,7 @@
 #include "core/text.hpp"
 #include "core/texts.hpp"
 #include "core/windows_arguments.hpp"
+#include "platform/directory_walker.hpp"
 #include "platform/file_system.hpp"
 #include "platform/os_error.hpp"
 #include "support/fixture.hpp"
@@ -78,6 +79,24 @@ TEST(ParseArguments, APathWithAQuoteIsRefusedOnlyOnWindows) {
     EXPECT_EQ(parse_arguments(args({"--scan", R"(D:")", "--scan", "D:\\"}), PathSyntax::windows).outcome, O::scan);
     EXPECT_EQ(parse_arguments(args({"--scan", R"(D:")", "-h"}), PathSyntax::windows).outcome, O::help);
     EXPECT_EQ(parse_arguments(args({"--scan", R"(/tmp/say "hi")"}), PathSyntax::posix).outcome, O::scan);
+}
+
+TEST(SummaryText, TheFirstFigureLineGivesTheSpaceOnDiskWhereTheScanReadIt) {
+    ScanReport report;
+    report.root = "/data";
+    report.totals = ScanProgress{"", 3, 4096, 2};
+    report.totals.allocated_bytes = 8192;
+    report.seconds = 0.5;
+    const auto figure_line = [](const ScanReport& r) {
+        const std::string text = summary_text(r);
+        const std::size_t start = text.find('\n') + 1;
+        return text.substr(start, text.find('\n', start) - start);
+    };
+    EXPECT_EQ(figure_line(report), "  3 files, 4.0 KiB, 2 skipped, 0.5 s");
+    report.allocation_known = true;
+    EXPECT_EQ(figure_line(report), "  3 files, 4.0 KiB (8.0 KiB on disk), 2 skipped, 0.5 s");
+    report.links_may_count_twice = true;
+    EXPECT_EQ(figure_line(report), "  3 files, 4.0 KiB (8.0 KiB on disk, some hard links may count twice), 2 skipped, 0.5 s");
 }
 
 TEST(ProgressLine, PlainCountsAndFormattedSize) {
@@ -166,7 +185,10 @@ TEST_F(CommandLine, SummaryListsTopTenFoldersAndTopTwentyFiles) {
     for (std::string line; std::getline(lines, line);) out.push_back(line);
     ASSERT_EQ(out.size(), 3u + 2 + 10 + 3 + 2 + 20);
     EXPECT_EQ(out[0], "Scan of " + canonical_root());
-    EXPECT_TRUE(std::regex_match(out[1], std::regex(R"(  26 files, 27\.2 KiB, 2 skipped, \d+\.\d s)"))) << out[1];
+    // The fixture's files hold no blocks: they are sparse.
+    const std::string on_disk = platform::LISTING_READS_ALLOCATION ? R"( \(0 B on disk\))" : "";
+    EXPECT_TRUE(std::regex_match(out[1], std::regex("  26 files, 27\\.2 KiB" + on_disk + R"(, 2 skipped, \d+\.\d s)")))
+        << out[1];
     EXPECT_EQ(out[2], "  0 temporary files older than 24 h (0 B)");
     EXPECT_EQ(out[3], "");
     EXPECT_EQ(out[4], "Top folders:");
@@ -214,7 +236,9 @@ TEST_F(CommandLine, OddFileNamesAreEscapedInTheJsonReport) {
     ASSERT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out, "Report written to " + out.string() + "\n");
     const std::string json = testing::read_all(out);
-    EXPECT_TRUE(json.starts_with("{\n  \"cancelled\": false,\n  \"file_types\": [\n")) << json;
+    // The space on disk comes first where the scan read it; the members after it are as they were.
+    EXPECT_EQ(json.starts_with("{\n  \"allocated_bytes\": "), platform::LISTING_READS_ALLOCATION) << json;
+    EXPECT_NE(json.find("\n  \"cancelled\": false,\n  \"file_types\": [\n"), std::string::npos) << json;
     EXPECT_NE(json.find("\n  \"files_scanned\": 2,\n"), std::string::npos) << json;
     EXPECT_NE(json.find("\"path\": \"" + canonical_root() + "/q\\\"uote\\\\back\\ttab\\nline\\u0001.txt\""),
               std::string::npos)
@@ -252,7 +276,7 @@ TEST_F(CommandLine, UnreadableFoldersAsRootAndInsideTheTree) {
     fs::permissions(root / "closed", fs::perms::owner_all);
     const auto inside = run_tidewell({"--scan", root.string()}, testing::unprivileged_prefix());
     ASSERT_EQ(inside.exit_code, 0) << inside.err;
-    EXPECT_NE(inside.out.find("  1 files, 4 B, 1 skipped, "), std::string::npos) << inside.out;
+    EXPECT_NE(inside.out.find("  1 files, 4 B (0 B on disk), 1 skipped, "), std::string::npos) << inside.out;
 
     const auto refused = run_tidewell({"--scan", (root / "closed").string()}, testing::unprivileged_prefix());
     EXPECT_EQ(refused.exit_code, 1);

@@ -172,6 +172,19 @@ enum class TextId {
     compare_title,
     compare_failed,
     column_change,
+    // Space on disk
+    column_on_disk,
+    size_basis,
+    size_on_disk,
+    size_on_disk_hint,
+    on_disk_value,
+    links_may_count_twice,
+    one_other_link,
+    other_links,
+    other_links_hint,
+    frees_nothing,
+    review_frees,
+    emptying_frees,
     count,
 };
 
@@ -378,6 +391,27 @@ inline constexpr TextRow TEXT_TABLE[] = {
     {TextId::compare_title, "Compare with a saved report", SAME},
     {TextId::compare_failed, "Can't compare with {}: {}", SAME},
     {TextId::column_change, "Change", SAME},
+
+    {TextId::column_on_disk, "On disk", SAME},
+    {TextId::size_basis, "Size", SAME},
+    {TextId::size_on_disk, "Size on disk", SAME},
+    {TextId::size_on_disk_hint,
+     "Size on disk: the space the files take on the drive. A file with several hard links counts once, in the "
+     "folder where the scan met it first.",
+     SAME},
+    {TextId::on_disk_value, "{} on disk", SAME},
+    {TextId::links_may_count_twice, "Too many linked files to follow: some hard links may count twice on disk.", SAME},
+    {TextId::one_other_link, "+1 link", SAME},
+    {TextId::other_links, "+{} links", SAME},
+    {TextId::other_links_hint,
+     "This file has other hard links: its space on disk is shared with them and is freed only when every link is "
+     "gone.",
+     SAME},
+    {TextId::frees_nothing, "frees nothing: other links of this file stay", SAME},
+    {TextId::review_frees, "Emptying the Recycle Bin then frees about {}.", "Emptying the Trash then frees about {}."},
+    {TextId::emptying_frees,
+     "Emptying the Recycle Bin frees about {}. Until then, you can restore any of these files.",
+     "Emptying the Trash frees about {}. Until then, you can restore any of these files."},
 };
 
 consteval bool text_table_in_order() {

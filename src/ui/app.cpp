@@ -323,6 +323,7 @@ void App::apply(const UiAction& action) {
                 if (!selection_anchor) selection_anchor = range.path;
             },
             [&](const a::SetTab& set) { tab = set.tab; },
+            [&](const a::ShowSizeOnDisk& show) { size_on_disk = show.on; },
             [&](const a::SortBy& sort) {
                 if (sort.column == sort_column) {
                     sort_descending = !sort_descending;

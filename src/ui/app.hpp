@@ -107,6 +107,10 @@ struct ClearFileType {};
 struct StartCleanup {};
 // The review dialog's Cancel, or a click beside it; refused while the cleanup runs.
 struct CloseReview {};
+// Folder sizes as the space they take on disk (else as their logical size).
+struct ShowSizeOnDisk {
+    bool on = false;
+};
 }  // namespace ui_action
 
 using UiAction = std::variant<ui_action::ScanFolder, ui_action::QuickScanTemp, ui_action::ChooseFolder,
@@ -117,7 +121,7 @@ using UiAction = std::variant<ui_action::ScanFolder, ui_action::QuickScanTemp, u
                               ui_action::DismissCleanupResult, ui_action::CompareWithReport,
                               ui_action::CloseComparison, ui_action::OpenMapFolder,
                               ui_action::ShowFileType, ui_action::ClearFileType, ui_action::StartCleanup,
-                              ui_action::CloseReview>;
+                              ui_action::CloseReview, ui_action::ShowSizeOnDisk>;
 
 // Answers from the desktop that arrive after the request has returned: the
 // dialogs' choices, and hand-overs to the file manager that failed late.
@@ -240,6 +244,17 @@ public:
     const FontSet& fonts() const { return fonts_; }
     // Ctrl+F was pressed this frame: the list page focuses its filter field.
     bool filter_focus_requested() const { return focus_filter_; }
+    // Whether folder sizes are shown as space on disk: the switch is on and
+    // the report holds the figures. The Folders tab and the space map follow it.
+    bool shows_size_on_disk() const { return size_on_disk && report && report->allocation_known; }
+    // A folder's size as the folder views show it, and the whole scan's.
+    std::uint64_t shown_bytes(const FolderEntry& folder) const {
+        return shows_size_on_disk() ? folder.allocated_bytes : folder.bytes;
+    }
+    std::uint64_t shown_total_bytes() const {
+        if (!report) return 0;
+        return shows_size_on_disk() ? report->totals.allocated_bytes : report->totals.logical_bytes;
+    }
 
     std::optional<ScanJob> scan_job;
     std::optional<CleanupJob> cleanup_job;
@@ -248,6 +263,9 @@ public:
     std::optional<ScanReport> report;
     std::optional<std::vector<FileEntry>> review;
     std::optional<RecycleOutcome> cleanup_result;
+    // The space on disk emptying the Recycle Bin gives back after the last
+    // cleanup; none where the report does not know it.
+    std::optional<std::uint64_t> cleanup_frees;
     std::optional<std::string> status_message;
     std::optional<Notice> notice;
     std::optional<Comparison> comparison;
@@ -262,6 +280,9 @@ public:
     std::optional<std::string> type_filter;
     // The folder the space map shows; empty for the scan root.
     std::filesystem::path map_folder;
+    // The size / size-on-disk switch of the folder views, kept for the
+    // session whatever is scanned.
+    bool size_on_disk = false;
 
 private:
     void drain_scan_channel();

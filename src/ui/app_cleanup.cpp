@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cleanup/cleanup_worker.hpp"
+#include "cleanup/freed_space.hpp"
 #include "core/paths.hpp"
 #include "core/text.hpp"
 #include "platform/recycle_bin.hpp"
@@ -16,6 +17,11 @@ namespace {
 constexpr std::string_view CLEANUP_VANISHED = tr(TextId::cleanup_vanished);
 
 std::uint64_t saturating_sub(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
+
+// The space on disk a moved file took from the totals: a file of several
+// links counted where the scan first met one of them, which the report does
+// not keep, so its share stays until the next scan.
+std::uint64_t counted_on_disk(const FileEntry& entry) { return entry.links <= 1 ? entry.allocated_bytes : 0; }
 
 // The top folder holding a moved file loses its size and one file; a file
 // directly in the scanned folder (or outside it) changes no folder.
@@ -31,6 +37,7 @@ void lower_folder_total(ScanReport& report, const FileEntry& entry) {
                                      [&](const FolderEntry& f) { return f.path == top; });
     if (folder == report.folders.end()) return;
     folder->bytes = saturating_sub(folder->bytes, entry.bytes);
+    folder->allocated_bytes = saturating_sub(folder->allocated_bytes, counted_on_disk(entry));
     folder->files = saturating_sub(folder->files, 1);
 }
 
@@ -65,7 +72,11 @@ void App::apply_recycle_outcome(RecycleOutcome outcome) {
     moved.insert(outcome.deleted.begin(), outcome.deleted.end());
     const std::size_t gone_files = outcome.moved.size() + outcome.deleted.size();
     const std::uint64_t gone_bytes = saturating_add(outcome.moved_bytes, outcome.deleted_bytes);
+    cleanup_frees.reset();
     if (report) {
+        // Only files that reached the bin wait there to be freed.
+        const PathSet recycled(outcome.moved.begin(), outcome.moved.end());
+        std::vector<FileEntry> recycled_entries;
         if (!moved.empty()) {
             // A file in both lists lowers its folder once.
             PathSet counted;
@@ -73,11 +84,15 @@ void App::apply_recycle_outcome(RecycleOutcome outcome) {
                 for (const FileEntry& entry : *list) {
                     if (moved.contains(entry.path) && counted.insert(entry.path).second) {
                         lower_folder_total(*report, entry);
-                        lower_map_totals(report->folder_map, entry.path.native(), entry.bytes);
+                        lower_map_totals(report->folder_map, entry.path.native(), entry.bytes, counted_on_disk(entry));
+                        report->totals.allocated_bytes =
+                            saturating_sub(report->totals.allocated_bytes, counted_on_disk(entry));
+                        if (recycled.contains(entry.path)) recycled_entries.push_back(entry);
                     }
                 }
             }
         }
+        if (report->allocation_known) cleanup_frees = freed_space(recycled_entries).bytes;
         report->totals.files_scanned = saturating_sub(report->totals.files_scanned, gone_files);
         report->totals.logical_bytes = saturating_sub(report->totals.logical_bytes, gone_bytes);
         std::stable_sort(report->folders.begin(), report->folders.end(),

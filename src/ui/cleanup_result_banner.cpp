@@ -23,6 +23,8 @@ std::string cleanup_headline(const RecycleOutcome& outcome) {
     return fill(TextId::moved_files, {counted_files(outcome.moved.size()), format_size(outcome.moved_bytes)});
 }
 
+std::string cleanup_frees_line(std::uint64_t bytes) { return fill(TextId::emptying_frees, {format_size(bytes)}); }
+
 std::string failures_heading(std::size_t failures) {
     return fill(TextId::failures_heading, {counted_files(failures)});
 }
@@ -43,7 +45,10 @@ void draw_cleanup_result_banner(const App& app, std::vector<UiAction>& actions) 
     widgets::Card card(
         widgets::CardStyle{failed ? palette::rose_soft : palette::teal_soft, 0, 0, 12, {16, 16}, {16, 16}});
     widgets::text(fonts, cleanup_headline(outcome), 16, FontFamily::semibold, palette::ink);
-    if (!outcome.moved.empty()) widgets::text(fonts, tr(TextId::not_freed_yet), 14, FontFamily::proportional, palette::muted, true);
+    if (!outcome.moved.empty()) {
+        const std::string freed = app.cleanup_frees ? cleanup_frees_line(*app.cleanup_frees) : std::string(tr(TextId::not_freed_yet));
+        widgets::text(fonts, freed, 14, FontFamily::proportional, palette::muted, true);
+    }
     if (!outcome.deleted.empty()) {
         widgets::vertical_space(4);
         widgets::text(fonts, deleted_heading(outcome.deleted.size(), outcome.deleted_bytes), 14,

@@ -118,9 +118,14 @@ void draw_file_row(const App& app, const ListPageState& page, const FileEntry& e
             widgets::hover_text(tr(TextId::protected_hint).data());
         }
     }
+    const bool on_disk = app.report && app.report->allocation_known;
     {
-        CellArea area("name", index, cell(name));
+        CellArea area("name", index, on_disk ? without_on_disk_column(cell(name)) : cell(name));
         name_cell(fonts, area, entry.path);
+    }
+    if (on_disk) {
+        CellArea area("disk", index, on_disk_rect(row.Max.x, row.Min.y, row.Max.y));
+        on_disk_cell(fonts, area, entry);
     }
     {
         CellArea area("mod", index, cell(third));
@@ -145,6 +150,27 @@ void draw_file_row(const App& app, const ListPageState& page, const FileEntry& e
 
     if (row_double_clicked(hovered)) actions.push_back(ui_action::RevealPath{entry.path});
     menu.draw(hovered, [&] { file_menu_entries(app, entry, actions); });
+}
+
+void on_disk_cell(const FontSet& fonts, const CellArea& cell, const FileEntry& entry) {
+    const std::string bytes = format_size(entry.allocated_bytes);
+    const float width = cell.rect().GetWidth();
+    const ImVec2 extent = widgets::text_size(fonts, bytes, 12.5f, FontFamily::proportional);
+    if (entry.links <= 1) {
+        cell.centre_vertically(extent.y, width - extent.x);
+        text(fonts, bytes, 12.5f, FontFamily::proportional, palette::muted);
+        return;
+    }
+    // A quiet second line: the space is shared with the file's other links.
+    const std::string links = entry.links == 2 ? std::string(tr(TextId::one_other_link))
+                                               : fill(TextId::other_links, {std::to_string(entry.links - 1)});
+    const ImVec2 links_extent = widgets::text_size(fonts, links, 11.5f, FontFamily::proportional);
+    const float top = cell.rect().Min.y + (cell.rect().GetHeight() - extent.y - links_extent.y - 1) * 0.5f;
+    ImGui::SetCursorScreenPos(ImVec2(cell.rect().Max.x - extent.x, top));
+    text(fonts, bytes, 12.5f, FontFamily::proportional, palette::muted);
+    ImGui::SetCursorScreenPos(ImVec2(cell.rect().Max.x - links_extent.x, top + extent.y + 1));
+    text(fonts, links, 11.5f, FontFamily::proportional, palette::teal_dark);
+    widgets::hover_text(tr(TextId::other_links_hint));
 }
 
 void file_menu_entries(const App& app, const FileEntry& entry, std::vector<UiAction>& actions) {
@@ -199,8 +225,30 @@ void draw_quick_scan_banner(const App& app, std::vector<UiAction>& actions) {
     if (widgets::button(fonts, label, !app.busy())) actions.push_back(ui_action::QuickScanTemp{});
 }
 
+// Size or size on disk for the folder views: two buttons, the one in force
+// filled, at the right end of the row that starts at `top`.
+void draw_size_switch(const App& app, float right, float top, std::vector<UiAction>& actions) {
+    const FontSet& fonts = app.fonts();
+    const bool on_disk = app.shows_size_on_disk();
+    const std::string size_label = labelled(TextId::size_basis, "basis");
+    const std::string disk_label = labelled(TextId::size_on_disk, "basis");
+    const float disk_width = widgets::button_width(fonts, disk_label.c_str(), widgets::ButtonStyle::primary);
+    const float size_width = widgets::button_width(fonts, size_label.c_str(), widgets::ButtonStyle::primary);
+    const float spacing = 4;
+    widgets::place_right(right - disk_width - spacing, size_width, top);
+    const auto style = [](bool current) { return current ? widgets::ButtonStyle::primary : widgets::ButtonStyle::normal; };
+    if (widgets::button(fonts, size_label.c_str(), true, style(!on_disk)) && on_disk) {
+        actions.push_back(ui_action::ShowSizeOnDisk{false});
+    }
+    widgets::place_right(right, disk_width, top);
+    if (widgets::button(fonts, disk_label.c_str(), true, style(on_disk)) && !on_disk) {
+        actions.push_back(ui_action::ShowSizeOnDisk{true});
+    }
+    widgets::hover_text(tr(TextId::size_on_disk_hint));
+}
+
 // The filter field, "Clear", the count and, on the file tabs, "Select all
-// shown". The view is computed again after the field, so that what was typed
+// shown"; on Folders, the size switch. The view is computed again after the field, so that what was typed
 // or cleared in this frame shows at once; true when that changed the view.
 bool draw_filter_bar(const App& app, ListPageState& page, std::vector<UiAction>& actions) {
     const FontSet& fonts = app.fonts();
@@ -239,6 +287,8 @@ bool draw_filter_bar(const App& app, ListPageState& page, std::vector<UiAction>&
         widgets::place_right(std::max(row_right, ImGui::GetItemRectMax().x + spacing + width), width, row_top_screen);
         if (widgets::button(fonts, label, !app.cleanup_job)) actions.push_back(ui_action::SelectAllShown{shown_rows(page)});
         widgets::hover_text(tr(TextId::select_all_shown_hint).data());
+    } else if (app.report->allocation_known) {
+        draw_size_switch(app, row_right, row_top_screen, actions);
     }
     // The next line starts below the field on every tab, whatever the row's
     // items did to the cursor.
@@ -270,10 +320,18 @@ void draw_header(const App& app, float left, float right, std::vector<UiAction>&
     const float top = ImGui::GetCursorScreenPos().y;
     const float bottom = top + HEADER_HEIGHT;
     const bool change_column = app.tab == Tab::Folders && app.comparison;
+    const bool on_disk_column = app.tab != Tab::Folders && app.report && app.report->allocation_known;
     {
         const ImRect name_span = cell_rect(name, left, right, top, bottom);
-        CellArea cell("head", name, change_column ? without_change_column(name_span) : name_span);
+        CellArea cell("head", name,
+                      change_column    ? without_change_column(name_span)
+                      : on_disk_column ? without_on_disk_column(name_span)
+                                       : name_span);
         header_button(app, SORT_NAME, tr(TextId::column_name).data(), cell, false, actions);
+    }
+    if (on_disk_column) {
+        CellArea cell("head", 6, on_disk_rect(right, top, bottom));
+        header_button(app, SORT_ON_DISK, tr(TextId::column_on_disk).data(), cell, true, actions);
     }
     if (change_column) {
         CellArea cell("head", 5, change_rect(right, top, bottom));
@@ -288,7 +346,9 @@ void draw_header(const App& app, float left, float right, std::vector<UiAction>&
     }
     {
         CellArea cell("head", size, cell_rect(size, left, right, top, bottom));
-        header_button(app, SORT_SIZE, tr(TextId::column_size).data(), cell, true, actions);
+        const bool folders_on_disk = app.tab == Tab::Folders && app.shows_size_on_disk();
+        header_button(app, SORT_SIZE, tr(folders_on_disk ? TextId::column_on_disk : TextId::column_size).data(), cell,
+                      true, actions);
     }
     // A hairline below, with 6 units of space on either side.
     const float line = bottom + 6;
@@ -311,7 +371,7 @@ void draw_rows(const App& app, const ListPageState& page, std::vector<UiAction>&
             const ImRect row(left, top, right, top + ROW_HEIGHT);
             if (app.tab == Tab::Folders) {
                 if (entry < report.folders.size()) {
-                    draw_folder_row(app, report.folders[entry], report.totals.logical_bytes, index, row, actions);
+                    draw_folder_row(app, report.folders[entry], app.shown_total_bytes(), index, row, actions);
                 }
             } else {
                 const auto& list = app.tab == Tab::TemporaryFiles ? report.temporary_files : report.largest_files;
@@ -386,6 +446,9 @@ void draw_list_page(const App& app, ListPageState& page, std::vector<UiAction>& 
     }
     widgets::vertical_space(8);
     text(fonts, FOOTNOTES[static_cast<int>(app.tab)], 12, FontFamily::proportional, palette::muted, true);
+    if (app.tab == Tab::Folders && app.shows_size_on_disk()) {
+        text(fonts, tr(TextId::size_on_disk_hint), 12, FontFamily::proportional, palette::muted, true);
+    }
     widgets::vertical_space(6);
     draw_table_card(app, page, view_changed, actions);
 }

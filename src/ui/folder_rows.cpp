@@ -70,7 +70,9 @@ void draw_folder_row(const App& app, const FolderEntry& folder, std::uint64_t to
     const bool menu_open = menu.is_open();
     draw_row_background(row, row_state(false, hovered || menu_open, index), menu_open);
     const auto cell = [&](Cell c) { return cell_rect(c, row.Min.x, row.Max.x, row.Min.y, row.Max.y); };
-    const double share = folder_share(folder.bytes, total_bytes);
+    // The size or the size on disk, as the switch says; `total_bytes` is the scan's in the same measure.
+    const std::uint64_t folder_bytes = app.shown_bytes(folder);
+    const double share = folder_share(folder_bytes, total_bytes);
 
     draw_folder_icon(row.Min.x + 24, (row.Min.y + row.Max.y) * 0.5f);
     const ImRect name_span = app.comparison ? without_change_column(cell(name)) : cell(name);
@@ -94,7 +96,7 @@ void draw_folder_row(const App& app, const FolderEntry& folder, std::uint64_t to
     }
     {
         CellArea area("size", index, cell(size));
-        const std::string bytes = format_size(folder.bytes);
+        const std::string bytes = format_size(folder_bytes);
         const std::string percent = format_percent(static_cast<float>(share), PercentStyle::share_of_scan);
         const ImVec2 bytes_extent = widgets::text_size(fonts, bytes, 14, FontFamily::semibold);
         const ImVec2 percent_extent = widgets::text_size(fonts, percent, 11.5f, FontFamily::proportional);

@@ -84,11 +84,17 @@ std::vector<StatTile> progress_tiles(const ScanProgress& progress) {
 std::vector<StatTile> summary_tiles(const ScanReport& report) {
     std::uint64_t temporary_bytes = 0;
     for (const FileEntry& entry : report.temporary_files) temporary_bytes = saturating_add(temporary_bytes, entry.bytes);
-    return {{tr(TextId::files_scanned), format_count(report.totals.files_scanned)},
-            {tr(TextId::total_size), format_size(report.totals.logical_bytes)},
-            {tr(TextId::old_temporary_files), format_count(report.temporary_files.size()) + " · " + format_size(temporary_bytes)},
-            {tr(TextId::skipped), format_count(report.totals.skipped_entries)},
-            {tr(TextId::duration), format_duration(report.seconds)}};
+    std::vector<StatTile> tiles{
+        {tr(TextId::files_scanned), format_count(report.totals.files_scanned)},
+        {tr(TextId::total_size), format_size(report.totals.logical_bytes)},
+        {tr(TextId::old_temporary_files), format_count(report.temporary_files.size()) + " · " + format_size(temporary_bytes)},
+        {tr(TextId::skipped), format_count(report.totals.skipped_entries)},
+        {tr(TextId::duration), format_duration(report.seconds)}};
+    // The space the scan takes on disk, beside its total.
+    if (report.allocation_known) {
+        tiles.insert(tiles.begin() + 2, StatTile{tr(TextId::column_on_disk), format_size(report.totals.allocated_bytes)});
+    }
+    return tiles;
 }
 
 std::string drive_label(const DriveInfo& drive) {

@@ -50,6 +50,17 @@ inline ImRect without_change_column(ImRect name_cell) {
     return name_cell;
 }
 
+// The file tabs show each file's space on disk in a column taken from the
+// name's width in the same place, where the report holds the figures.
+inline constexpr float ON_DISK_COLUMN_WIDTH = 112;
+inline ImRect on_disk_rect(float right, float top, float bottom) {
+    return {right - 384 - ON_DISK_COLUMN_WIDTH + 14, top, right - 384, bottom};
+}
+inline ImRect without_on_disk_column(ImRect name_cell) {
+    name_cell.Max.x -= ON_DISK_COLUMN_WIDTH;
+    return name_cell;
+}
+
 // A cell's own area: an ID scope made of a short tag and the row index,
 // clipped to the cell, with the cursor at its top left.
 class CellArea {
@@ -145,6 +156,8 @@ int action_buttons(const FontSet& fonts, const CellArea& cell, const SmallButton
 // The name on one line with the full path as hover text, and below it the
 // folder that holds it; both cut with an ellipsis.
 void name_cell(const FontSet& fonts, const CellArea& cell, const std::filesystem::path& path);
+// The file's space on disk and, on a file with other hard links, how many.
+void on_disk_cell(const FontSet& fonts, const CellArea& cell, const FileEntry& entry);
 
 // The entries of the file menu, inside an open popup.
 void file_menu_entries(const App& app, const FileEntry& entry, std::vector<UiAction>& actions);

@@ -43,6 +43,11 @@ std::uint64_t size_key(const Entry& e) {
 }
 
 template <class Entry>
+std::uint64_t on_disk_key(const Entry& e) {
+    return e.allocated_bytes;
+}
+
+template <class Entry>
 std::string name_key(const Entry& e) {
     return to_lower(entry_name(e.path));
 }
@@ -61,6 +66,8 @@ std::vector<std::size_t> rows_of(const std::vector<Entry>& list, std::string_vie
             return stable_sorted(std::move(rows), list, descending, name_key<Entry>);
         case SORT_MODIFIED_OR_FILES:
             return stable_sorted(std::move(rows), list, descending, third);
+        case SORT_ON_DISK:
+            return stable_sorted(std::move(rows), list, descending, on_disk_key<Entry>);
         default:
             return stable_sorted(std::move(rows), list, descending, size_key<Entry>);
     }
@@ -113,8 +120,13 @@ void keep_file_type(std::vector<std::size_t>& rows, const ScanReport& report, Ta
     std::erase_if(rows, [&](std::size_t row) { return row >= list.size() || file_extension(list[row].path.native()) != extension; });
 }
 
+unsigned effective_sort_column(const App& app) {
+    if (app.tab == Tab::Folders && app.sort_column == SORT_SIZE && app.shows_size_on_disk()) return SORT_ON_DISK;
+    return app.sort_column;
+}
+
 ViewKey current_view_key(const App& app, const ListPageState& page) {
-    return ViewKey{filter_needle(page.filter_text), app.sort_descending, app.sort_column, app.tab,
+    return ViewKey{filter_needle(page.filter_text), app.sort_descending, effective_sort_column(app), app.tab,
                    app.report_generation, app.type_filter};
 }
 

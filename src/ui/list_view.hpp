@@ -17,6 +17,11 @@ namespace tidewell {
 inline constexpr unsigned SORT_SIZE = 0;
 inline constexpr unsigned SORT_NAME = 1;
 inline constexpr unsigned SORT_MODIFIED_OR_FILES = 2;  // modified on the file tabs, file count on Folders
+inline constexpr unsigned SORT_ON_DISK = 3;  // space on disk: a column of the file tabs, Size on Folders when switched
+
+// The column the rows are sorted by: the Folders tab's Size column sorts by
+// space on disk while it shows it.
+unsigned effective_sort_column(const App& app);
 
 // The filter as it is matched: Unicode white space trimmed at both ends,
 // then lower-cased.

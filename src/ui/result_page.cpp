@@ -84,6 +84,9 @@ void draw_summary_card(const App& app, std::vector<UiAction>& actions) {
     if (const auto footnote = skipped_footnote(report.totals.skipped_entries)) {
         text(fonts, *footnote, 12.5f, FontFamily::proportional, palette::muted, true);
     }
+    if (report.allocation_known && report.links_may_count_twice) {
+        text(fonts, tr(TextId::links_may_count_twice), 12.5f, FontFamily::proportional, palette::muted, true);
+    }
 }
 
 void draw_top_folders(const App& app, float width, std::vector<UiAction>& actions) {

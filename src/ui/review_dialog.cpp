@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cleanup/freed_space.hpp"
 #include "core/texts.hpp"
 #include "scanner/format_size.hpp"
 #include "ui/cleanup_views.hpp"
@@ -43,7 +44,9 @@ RowMetrics row_metrics(const FontSet& fonts) {
     return {size_height, path_top, separator, separator + 1 + SEPARATOR_GAP};
 }
 
-void draw_file_rows(const FontSet& fonts, const std::vector<FileEntry>& files, const RowMetrics& metrics) {
+// `keeps_other_links` marks, by row, the files whose removal frees nothing.
+void draw_file_rows(const FontSet& fonts, const std::vector<FileEntry>& files, const std::vector<bool>& keeps_other_links,
+                    const RowMetrics& metrics) {
     const float left = ImGui::GetCursorScreenPos().x;
     const float width = ImGui::GetContentRegionAvail().x;
     ImGuiListClipper clipper;
@@ -54,6 +57,11 @@ void draw_file_rows(const FontSet& fonts, const std::vector<FileEntry>& files, c
             const float top = ImGui::GetCursorScreenPos().y;
             ImGui::PushID(i);
             widgets::text(fonts, format_size(file.bytes), 12.5f, FontFamily::semibold, palette::teal_dark);
+            if (keeps_other_links[static_cast<std::size_t>(i)]) {
+                ImGui::SameLine();
+                widgets::text(fonts, tr(TextId::frees_nothing), 12.5f, FontFamily::proportional, palette::muted);
+                widgets::hover_text(tr(TextId::other_links_hint));
+            }
             ImGui::SetCursorScreenPos(ImVec2(left, top + metrics.path_top));
             widgets::path_block(fonts, display_path(file.path), 12.5f, palette::ink, PATH_LINES);
             ImGui::PopID();
@@ -71,6 +79,8 @@ void draw_file_rows(const FontSet& fonts, const std::vector<FileEntry>& files, c
 std::string review_subtitle(std::size_t files, std::uint64_t bytes) {
     return fill(TextId::review_subtitle, {files_text(files), format_size(bytes)});
 }
+
+std::string review_frees_line(std::uint64_t bytes) { return fill(TextId::review_frees, {format_size(bytes)}); }
 
 std::string move_button_label(std::size_t files) { return fill(TextId::move_files, {files_text(files)}); }
 
@@ -107,6 +117,13 @@ void draw_review_dialog(const App& app, std::vector<UiAction>& actions) {
 
     widgets::text(fonts, tr(TextId::review_title).data(), 22, FontFamily::semibold, palette::ink);
     widgets::text(fonts, review_subtitle(files.size(), total), 14, FontFamily::proportional, palette::muted);
+    // What the files give back on disk once the bin is emptied; worked out
+    // again each frame, which a few thousand files cost nothing against drawing.
+    const bool on_disk = app.report && app.report->allocation_known;
+    const FreedSpace freed = on_disk ? freed_space(files) : FreedSpace{0, std::vector<bool>(files.size(), false)};
+    if (on_disk) {
+        widgets::text(fonts, review_frees_line(freed.bytes), 14, FontFamily::semibold, palette::teal_dark);
+    }
     widgets::vertical_space(8);
     {
         widgets::Card note(widgets::CardStyle{palette::teal_soft, 0, 0, 10, {14, 10}, {14, 10}}, CONTENT_WIDTH);
@@ -118,7 +135,8 @@ void draw_review_dialog(const App& app, std::vector<UiAction>& actions) {
                            CONTENT_WIDTH);
         const RowMetrics metrics = row_metrics(fonts);
         list_wheel_step("##review_files", metrics.pitch);
-        scroll_area("##review_files", CONTENT_WIDTH - 20, LIST_HEIGHT, [&] { draw_file_rows(fonts, files, metrics); });
+        scroll_area("##review_files", CONTENT_WIDTH - 20, LIST_HEIGHT,
+                    [&] { draw_file_rows(fonts, files, freed.keeps_other_links, metrics); });
     }
     widgets::vertical_space(12);
 

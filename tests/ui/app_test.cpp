@@ -256,7 +256,9 @@ TEST_F(AppTest, ExportFlow) {
     app().apply(ui_action::ExportJson{});
     ASSERT_TRUE(app().notice);
     EXPECT_EQ(app().notice->text, "Report saved to " + path_text(target));
-    EXPECT_TRUE(testing::read_all(target).starts_with("{\n  \"cancelled\": false,"));
+    const std::string written = testing::read_all(target);
+    EXPECT_TRUE(written.starts_with("{\n")) << written;
+    EXPECT_NE(written.find("\n  \"cancelled\": false,\n"), std::string::npos) << written;
 
     // The file exists now: the writer never replaces it.
     app().apply(ui_action::ExportJson{});

@@ -141,6 +141,62 @@ TEST_F(CleanupApp, FilesDeletedInsteadOfRecycledLeaveTheListsToo) {
     EXPECT_NE(ItemProbe::find(path_text(scanned_root() / "a/big.bin")), nullptr);
 }
 
+// The space on disk a cleanup gives back: a file counts only when every
+// link of it goes, in the review dialog before and in the banner after.
+TEST_F(CleanupApp, TheReviewAndTheBannerSayWhatEmptyingTheBinFrees) {
+    ScanReport& r = *app().report;
+    r.allocation_known = true;
+    r.totals.allocated_bytes = 20000;
+    r.folders[0].allocated_bytes = 9000;
+    const auto on_disk = [](FileEntry entry, std::uint64_t allocated, std::uint32_t links, std::uint64_t index) {
+        entry.allocated_bytes = allocated;
+        entry.links = links;
+        entry.identity = FileIdentity{1, index};
+        return entry;
+    };
+    // big.bin and kept.bin are two links of one file; mid.bin has a link outside the lists.
+    r.largest_files = {on_disk(file("a/big.bin", 600), 4096, 2, 77), on_disk(file("b/mid.bin", 400), 8192, 2, 78),
+                       on_disk(file("top.bin", 100), 1024, 1, 79), on_disk(file("a/kept.bin", 600), 4096, 2, 77)};
+    r.temporary_files = {r.largest_files[1]};
+
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> reviewed;  // into the largest files
+        std::uint64_t freed;
+        std::size_t frees_nothing_rows;
+    };
+    const Case cases[] = {
+        {"every link of the shared file", {0, 3, 2}, 4096 + 1024, 0},
+        {"one link of each shared file", {0, 1, 2}, 1024, 2},
+        {"no link of a shared file", {2}, 1024, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<FileEntry> review;
+        for (const std::size_t i : c.reviewed) review.push_back(r.largest_files[i]);
+        app().review = review;
+        frame();
+        frame();
+        EXPECT_NE(ItemProbe::find(review_frees_line(c.freed)), nullptr);
+        std::size_t marked = 0;
+        for (const auto& item : ItemProbe::items()) marked += item.label == tr(TextId::frees_nothing) ? 1 : 0;
+        EXPECT_EQ(marked, c.frees_nothing_rows);
+    }
+    app().review.reset();
+
+    RecycleOutcome outcome;
+    outcome.moved = {scanned_root() / "a/big.bin", scanned_root() / "a/kept.bin", scanned_root() / "top.bin"};
+    outcome.moved_bytes = 1300;
+    app().apply_recycle_outcome(outcome);
+    EXPECT_EQ(app().cleanup_frees, std::optional<std::uint64_t>(4096 + 1024));
+    // Only the single-link file leaves the on-disk totals: where a shared
+    // file counted is not kept.
+    EXPECT_EQ(app().report->totals.allocated_bytes, 20000u - 1024);
+    EXPECT_EQ(app().report->folders.back().allocated_bytes, 9000u);
+    frame();
+    EXPECT_NE(ItemProbe::find(cleanup_frees_line(4096 + 1024)), nullptr);
+}
+
 TEST_F(CleanupApp, TotalsNeverGoBelowZero) {
     app().report->totals = {};
     app().report->folders = {folder("a", 100, 0)};

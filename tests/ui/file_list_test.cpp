@@ -9,6 +9,7 @@
 #include "core/texts.hpp"
 #include "imgui_internal.h"
 #include "platform/file_system.hpp"
+#include "scanner/format_size.hpp"
 #include "support/fixture.hpp"
 #include "support/ui_harness.hpp"
 #include "ui/format.hpp"
@@ -140,6 +141,63 @@ TEST_F(FileListTest, HeadersSortAndShowTheDirection) {
     EXPECT_FALSE(present("Modified  ↓##sort"));
     app().tab = Tab::TemporaryFiles;
     EXPECT_TRUE(present("Modified  ↓##sort"));
+}
+
+TEST_F(FileListTest, TheOnDiskColumnSortsAndMarksFilesWithOtherLinks) {
+    show(Tab::LargestFiles);
+    EXPECT_FALSE(present("On disk##sort")) << "no column where the scan did not read the space on disk";
+
+    report.allocation_known = true;
+    report.largest_files[0].allocated_bytes = 4096;   // big.iso
+    report.largest_files[1].allocated_bytes = 12288;  // locked.dll
+    report.largest_files[2].allocated_bytes = 8192;   // notes.txt, with three other links
+    report.largest_files[2].links = 4;
+    report.largest_files[1].links = 1;
+    show(Tab::LargestFiles);
+    EXPECT_TRUE(present(format_size(12288)));
+    EXPECT_TRUE(present("+3 links"));
+    EXPECT_FALSE(present("+0 links"));
+    click("On disk##sort");  // the space starts descending
+    EXPECT_EQ(app().sort_column, SORT_ON_DISK);
+    EXPECT_TRUE(app().sort_descending);
+    EXPECT_TRUE(present("On disk  ↓##sort"));
+    EXPECT_EQ(views.list.rows, (std::vector<std::size_t>{1, 2, 0}));
+    // The link mark says why the space is shared.
+    ImGui::GetIO().MousePos = centre(item("+3 links"));
+    frame();
+    frame();
+    const ImGuiWindow* tooltip = ImGui::FindWindowByName("##Tooltip_00");
+    EXPECT_TRUE(tooltip != nullptr && tooltip->Active);
+}
+
+TEST_F(FileListTest, FoldersSwitchBetweenSizeAndSizeOnDiskForTheSession) {
+    show(Tab::Folders);
+    EXPECT_FALSE(present("Size on disk##basis"));
+
+    report.allocation_known = true;
+    report.folders[0].allocated_bytes = 8192;   // sys
+    report.folders[1].allocated_bytes = 40960;  // docs: many small files
+    report.totals.allocated_bytes = 49152;
+    show(Tab::Folders);
+    EXPECT_EQ(views.list.rows, (std::vector<std::size_t>{0, 1}));
+    click("Size on disk##basis");
+    EXPECT_TRUE(app().size_on_disk);
+    EXPECT_TRUE(app().shows_size_on_disk());
+    EXPECT_TRUE(present("On disk  ↓##sort"));
+    EXPECT_EQ(views.list.rows, (std::vector<std::size_t>{1, 0}));
+    EXPECT_TRUE(present(format_size(40960)));
+    EXPECT_TRUE(present(std::string(tr(TextId::size_on_disk_hint))));
+    EXPECT_EQ(app().shown_bytes(report.folders[1]), 40960u);
+    EXPECT_EQ(app().shown_total_bytes(), 49152u);
+
+    // A new report keeps the choice.
+    show(Tab::Folders);
+    EXPECT_TRUE(app().size_on_disk);
+    EXPECT_EQ(views.list.rows, (std::vector<std::size_t>{1, 0}));
+    click("Size##basis");
+    EXPECT_FALSE(app().size_on_disk);
+    EXPECT_TRUE(present("Size  ↓##sort"));
+    EXPECT_EQ(views.list.rows, (std::vector<std::size_t>{0, 1}));
 }
 
 TEST_F(FileListTest, CheckBoxesAndMenusSelectOnlyRecyclableFiles) {

@@ -92,6 +92,12 @@ TEST(PanelTexts, SummaryTilesInOrderWithTheSkippedTileAtZero) {
                                             {"Skipped", "0"},
                                             {"Duration", "0.0 s"}};
     EXPECT_EQ(summary_tiles(report), expected);
+    // Where the scan read the space on disk, it stands beside the total.
+    report.allocation_known = true;
+    report.totals.allocated_bytes = 8192;
+    std::vector<StatTile> with_on_disk = expected;
+    with_on_disk.insert(with_on_disk.begin() + 2, StatTile{"On disk", format_size(8192)});
+    EXPECT_EQ(summary_tiles(report), with_on_disk);
     EXPECT_EQ(progress_tiles(ScanProgress{"/x", 1000, 0, 7}),
               (std::vector<StatTile>{{"Files scanned", "1,000"}, {"Size found", format_size(0)}, {"Skipped entries", "7"}}));
 }

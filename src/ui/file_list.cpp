@@ -169,7 +169,7 @@ void on_disk_cell(const FontSet& fonts, const CellArea& cell, const FileEntry& e
     ImGui::SetCursorScreenPos(ImVec2(cell.rect().Max.x - extent.x, top));
     text(fonts, bytes, 12.5f, FontFamily::proportional, palette::muted);
     ImGui::SetCursorScreenPos(ImVec2(cell.rect().Max.x - links_extent.x, top + extent.y + 1));
-    text(fonts, links, 11.5f, FontFamily::proportional, palette::teal_dark);
+    text(fonts, links, 11.5f, FontFamily::proportional, palette::muted);
     widgets::hover_text(tr(TextId::other_links_hint));
 }
 

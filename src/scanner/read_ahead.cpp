@@ -347,7 +347,7 @@ void ReadAhead::undo_step(Job& job, Garbage& garbage) {
             // Never opened, as far as anyone knows: the walk opens it.
             f.owner = Owner::nobody;
             Folder::Shared& p = job.parent->locked();
-            if (--p.handle_users == 0 && p.dropped) garbage.listing = std::move(job.parent->listing);
+            if (--p.handle_users == 0 && p.dropped) garbage.parent_listing = std::move(job.parent->listing);
         } else {
             // Its listing moved on past a batch that is lost.
             folder.listing_done = true;
@@ -410,7 +410,7 @@ void ReadAhead::work_on(Job& job, bool on_helper) {
         if (job.parent) {
             Folder::Shared& p = job.parent->locked();
             if (--p.handle_users == 0) {
-                if (p.dropped) garbage.listing = std::move(job.parent->listing);
+                if (p.dropped) garbage.parent_listing = std::move(job.parent->listing);
                 wakeup[walk_side].notify_all();  // the walk may wait to give the handle up
             }
             if (*opened) {

@@ -70,6 +70,8 @@ public:
     struct Garbage {
         std::vector<std::unique_ptr<Batch>> batches;
         platform::FolderListing listing;
+        // A dropped parent's handle, once the helper's last open through it ends.
+        platform::FolderListing parent_listing;
     };
 
     // The walk's side. Those marked "locked" are called with `mutex` held.

@@ -51,18 +51,19 @@ Role role_of(bool on_helper, bool joining) {
 
 bool on_walk(Role role) { return role == Role::walk_reads || role == Role::walk_joins; }
 
-bool joins(Role role) { return role == Role::walk_joins || role == Role::helper_joins; }
-
-// Fails the `fail_at`th chunk read in `role` (counting from 0), once. The
-// chunks of the other role (joining or reading) are slowed down a little,
-// so that the role under test takes many: a reader's give the other
-// thread the time to join it, a joiner's leave more to the reader.
+// Fails the `fail_at`th chunk read in `role` (counting from 0), once. Every
+// other chunk is slowed down a little, so that the role under test takes
+// many: a reader's chunks give the other thread the time to join, a
+// joiner's leave more to the reader, and one thread's leave the other the
+// time to reach the next big folder first.
 class ChunkFault {
 public:
     ChunkFault(Role role, int fail_at) : role_(role), fail_at_(fail_at) {
         metadata_chunk_hook = [this](bool on_helper, bool joining) {
-            if (joining != joins(role_)) std::this_thread::sleep_for(std::chrono::microseconds(300));
-            if (role_of(on_helper, joining) != role_) return;
+            if (role_of(on_helper, joining) != role_) {
+                std::this_thread::sleep_for(std::chrono::microseconds(300));
+                return;
+            }
             if (seen_.fetch_add(1) == fail_at_) {
                 injected_.store(true);
                 throw InjectedFailure{};
@@ -189,9 +190,10 @@ TEST_P(WalkFaults, EveryChunkFailsInTurnWithoutAHangOrALostItem) {
         SCOPED_TRACE(std::string("the user ") + name_of(then));
         int failed_chunks = 0;
         // Chunk after chunk, until walks read no chunk that far in this
-        // role. Which thread takes which chunk depends on timing, so a
-        // chunk that a walk did not reach is given a few more walks.
-        for (int fail_at = 0, misses = 0; fail_at < 200 && misses < 4;) {
+        // role. Which thread takes which chunk depends on timing (a loaded
+        // machine may not run the helper for a while), so a chunk that a
+        // walk did not reach is given more walks; the first, many more.
+        for (int fail_at = 0, misses = 0; fail_at < 200 && misses < (fail_at == 0 ? 20 : 4);) {
             SCOPED_TRACE("failing chunk " + std::to_string(fail_at));
             const Outcome out = under_watchdog(root, role, fail_at, then);
             if (!out.injected) {

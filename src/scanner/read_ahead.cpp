@@ -26,16 +26,16 @@ constexpr std::size_t METADATA_CHUNK = 16;
 
 ReadAhead::ReadAhead(const std::vector<Frame>& walk_frames) : frames(walk_frames) {
     // The helper's spares never grow under the lock.
-    helper_spares.reserve(MAX_SPARE_BATCHES);
+    locked_.helper_spares.reserve(MAX_SPARE_BATCHES);
 }
 
 ReadAhead::~ReadAhead() {
     if (!helper.joinable()) return;
     {
         std::lock_guard lock(mutex);
-        stop = true;
+        locked().stop = true;
     }
-    helper_wakeup.notify_all();
+    wakeup[helper_side].notify_all();
     helper.join();
 }
 
@@ -49,29 +49,24 @@ bool ReadAhead::start() {
 }
 
 void ReadAhead::unsettle(Folder& folder, std::size_t index) {
-    folder.settled = false;
-    settled_below = std::min(settled_below, index);
+    folder.locked().settled = false;
+    locked().settled_below = std::min(locked().settled_below, index);
 }
 
-void ReadAhead::stack_shrunk(std::size_t size) { settled_below = std::min(settled_below, size); }
+void ReadAhead::stack_shrunk(std::size_t size) { locked().settled_below = std::min(locked().settled_below, size); }
 
-void ReadAhead::wait_until_unused(std::unique_lock<BriefLock>& lock, const Folder& folder) {
-    walk_wakeup.wait(lock, [&] { return folder.handle_users == 0; });
+void ReadAhead::stop_lending(std::unique_lock<BriefLock>& lock, Folder& folder) {
+    folder.locked().lends_handle = false;
+    wakeup[walk_side].wait(lock, [&] { return folder.locked().handle_users == 0; });
 }
 
-void ReadAhead::keep_spare(std::unique_ptr<Batch> batch) {
-    if (helper_spares.size() >= MAX_SPARE_BATCHES) return;
-    batch->reset();
-    helper_spares.push_back(std::move(batch));
+void ReadAhead::keep_spare(std::unique_ptr<Batch>& batch) {
+    if (locked().helper_spares.size() < MAX_SPARE_BATCHES) locked().helper_spares.push_back(std::move(batch));
 }
 
-// Reads chunks of the offered batch's metadata until none is left. Every
-// chunk taken is counted as done, even when its read throws: the other
-// thread waits for the count. Nothing between taking a chunk and the try
-// may throw (an atomic add and a minimum). A chunk that fails on the
-// joining thread is handed back for the reader to read; one that fails on
-// the reader is its own error, raised once the other thread is out of the
-// batch.
+// Reads chunks of the offered batch's metadata until none is left. A chunk
+// that fails on the joining thread is handed back for the reader to read;
+// one that fails on the reader is its own error.
 void ReadAhead::read_offered_chunks(SharedRead& r, bool on_helper, bool joining) {
     for (;;) {
         const std::size_t from = r.next.fetch_add(METADATA_CHUNK, std::memory_order_relaxed);
@@ -82,60 +77,53 @@ void ReadAhead::read_offered_chunks(SharedRead& r, bool on_helper, bool joining)
             r.listing->read_metadata(*r.batch, from, to);
         } catch (...) {
             if (joining) r.returned_from.store(from, std::memory_order_relaxed);
-            r.done.fetch_add(to - from, std::memory_order_release);
             throw;
         }
-        r.done.fetch_add(to - from, std::memory_order_release);
     }
 }
 
 void ReadAhead::read_metadata_shared(const platform::FolderListing& listing, platform::ListingBatch& batch) {
-    read_shared(walk_offer, listing, batch, false);
+    read_shared(walk_side, listing, batch);
 }
 
 // The metadata of a big batch is read by both threads: the other thread is
 // offered chunks of it while this one reads the rest, so that a large
 // folder is not read by one thread alone.
-void ReadAhead::read_shared(Offer& offer, const platform::FolderListing& listing, platform::ListingBatch& batch,
-                            bool on_helper) {
+void ReadAhead::read_shared(Side side, const platform::FolderListing& listing, platform::ListingBatch& batch) {
     const std::size_t size = batch.entries.size();
     if (size < SHARED_METADATA_MIN) {
         listing.read_metadata(batch, 0, size);
         return;
     }
-    SharedRead& r = offer.read;
+    const Side other = side == walk_side ? helper_side : walk_side;
+    SharedRead& r = reads[side];
     r.listing = &listing;
     r.batch = &batch;
     r.size = size;
     r.next.store(0, std::memory_order_relaxed);
-    r.done.store(0, std::memory_order_relaxed);
     r.returned_from.store(SharedRead::NONE, std::memory_order_relaxed);
-    std::condition_variable_any& own_wakeup = on_helper ? helper_wakeup : walk_wakeup;
     {
         std::lock_guard lock(mutex);
-        ++offer.count;
-        offer.open = true;
-        if (on_helper) {
-            walk_wakeup.notify_all();
-        } else {
-            helper_wakeup.notify_one();
-        }
+        OfferTurns& turns = locked().turns[side];
+        ++turns.count;
+        turns.open = true;
+        wakeup[other].notify_all();
     }
     std::exception_ptr own_error;
     try {
-        read_offered_chunks(r, on_helper, false);
+        read_offered_chunks(r, side == helper_side, false);
     } catch (...) {
         own_error = std::current_exception();
+        // The chunks nobody has taken are taken now and left unread, so that
+        // the other thread stops at the chunk in its hands.
+        r.next.store(size, std::memory_order_relaxed);
     }
-    // The other thread finishes the chunk it holds: a few reads. It counts
-    // the chunk even when it fails, so this ends.
-    for (unsigned spins = 0; r.done.load(std::memory_order_acquire) < size; ++spins) {
-        if (spins > 1000) std::this_thread::yield();
-    }
+    // Every chunk is taken. The other thread, if it joined, finishes the one
+    // in its hands (a few reads) and says so under the lock.
     {
         std::unique_lock lock(mutex);
-        offer.open = false;
-        own_wakeup.wait(lock, [&] { return !offer.joined; });
+        locked().turns[side].open = false;
+        wakeup[side].wait(lock, [&] { return !locked().turns[side].joined; });
     }
     if (own_error) std::rethrow_exception(own_error);
     if (const std::size_t from = r.returned_from.load(std::memory_order_relaxed); from != SharedRead::NONE) {
@@ -143,22 +131,24 @@ void ReadAhead::read_shared(Offer& offer, const platform::FolderListing& listing
     }
 }
 
-// Called with `lock` held: reads chunks of an open offer not joined yet;
-// false when there is none. The reader is woken when this thread is out.
-bool ReadAhead::join_offer(Offer& offer, std::unique_lock<BriefLock>& lock, bool on_helper) {
-    if (!offer.open || offer.taken == offer.count) return false;
-    offer.taken = offer.count;
-    offer.joined = true;
+// Called with `lock` held: reads chunks of the `side`'s open offer, not
+// joined yet, on the other thread; false when there is none. The reader
+// is woken when this thread is out.
+bool ReadAhead::join_offer(Side side, std::unique_lock<BriefLock>& lock) {
+    OfferTurns& turns = locked().turns[side];
+    if (!turns.open || turns.taken == turns.count) return false;
+    turns.taken = turns.count;
+    turns.joined = true;
     lock.unlock();
     std::exception_ptr error;
     try {
-        read_offered_chunks(offer.read, on_helper, true);
+        read_offered_chunks(reads[side], side == walk_side, true);
     } catch (...) {
         error = std::current_exception();
     }
     lock.lock();
-    offer.joined = false;
-    (on_helper ? walk_wakeup : helper_wakeup).notify_all();
+    locked().turns[side].joined = false;
+    wakeup[side].notify_all();
     if (error) std::rethrow_exception(error);
     return true;
 }
@@ -169,69 +159,94 @@ bool ReadAhead::take_over(Folder& folder) {
     std::unique_lock lock(mutex);
     // The helper is reading it right now. Rather than wait idle, the walk
     // reads with it, or does the next read-ahead step itself meanwhile.
-    while (folder.busy) {
-        if (join_offer(helper_offer, lock, false)) continue;
+    while (folder.locked().busy) {
+        if (join_offer(helper_side, lock)) continue;
         Job job;
         if (find_job(job, false) && window_allows(job)) {
             start_job(job);
             lock.unlock();
-            work_on(job, false);
+            std::exception_ptr error;
+            try {
+                work_on(job, false);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            if (error) {
+                // Freed after the lock, with the job.
+                Garbage garbage;
+                lock.lock();
+                undo_step(job, garbage);
+                lock.unlock();
+                job = Job{};
+                std::rethrow_exception(error);
+            }
+            job = Job{};  // may hold the last reference to a dropped folder
             lock.lock();
         } else {
-            walk_wakeup.wait(lock);
+            wakeup[walk_side].wait(lock);
         }
     }
-    if (folder.owner == Owner::helper) {
-        window_bytes -= folder.held_bytes;
-        folder.held_bytes = 0;
-        if (folder.counted_open) window_folders -= 1;
-        folder.counted_open = false;
+    Folder::Shared& f = folder.locked();
+    if (f.owner == Owner::helper) {
+        locked().window_bytes -= f.held_bytes;
+        f.held_bytes = 0;
+        if (f.counted_open) locked().window_folders -= 1;
+        f.counted_open = false;
         wake_for_room();
     }
-    folder.owner = Owner::walk;
-    folder.settled = true;
-    return !folder.open_failed;
+    f.owner = Owner::walk;
+    f.settled = true;
+    return !f.open_failed;
 }
 
 // Called with the lock held. Nothing more is read below `folder`; what
 // was read is let go (by the helper, if it is working on it now).
-void ReadAhead::drop(Folder& folder) {
-    folder.dropped = true;
-    folder.settled = true;
-    if (!folder.busy) let_go(folder);
+void ReadAhead::drop(Folder& folder, Garbage* garbage) {
+    folder.locked().dropped = true;
+    folder.locked().settled = true;
+    if (!folder.locked().busy) let_go(folder, garbage);
 }
 
-void ReadAhead::let_go(Folder& folder) {
+// Takes `folder`'s batches (and its handle, unless the helper is opening
+// a child through it) out of the window. They go to `garbage`, where the
+// folders below go with them; without one (a folder inside what is let go
+// already) they stay where they are, to be freed with it.
+void ReadAhead::let_go(Folder& folder, Garbage* garbage) {
+    Folder::Shared& f = folder.locked();
     for (auto& b : folder.batches) {
         for (auto& c : b->children) {
-            if (c) drop(*c);
+            if (c) drop(*c, nullptr);
         }
     }
+    locked().window_bytes -= f.held_bytes;
+    f.held_bytes = 0;
+    if (f.counted_open) locked().window_folders -= 1;
+    f.counted_open = false;
+    f.lends_handle = false;
+    if (garbage == nullptr) return;
+    garbage->batches = std::move(folder.batches);
     folder.batches.clear();
-    window_bytes -= folder.held_bytes;
-    folder.held_bytes = 0;
-    if (folder.counted_open) window_folders -= 1;
-    folder.counted_open = false;
-    // The helper may be opening a child through it right now.
-    if (folder.handle_users == 0) folder.listing = platform::FolderListing();
+    // The helper may be opening a child through it right now; its step
+    // closes the handle when it lands.
+    if (f.handle_users == 0) garbage->listing = std::move(folder.listing);
 }
 
 // The first folder in the order the walk will need them with work for
 // the helper: a folder nobody has opened, or one it is reading.
 bool ReadAhead::find_job(Job& job, bool leave_next_to_walk) {
     bool pending = false;
-    for (std::size_t i = frames.size(); i-- > settled_below;) {
+    for (std::size_t i = frames.size(); i-- > locked().settled_below;) {
         const std::shared_ptr<Folder>& frame = frames[i].folder;
-        if (frame->settled) continue;
+        if (frame->locked().settled) continue;
         bool frame_pending = false;
         if (search_below(frame, job, frame_pending, leave_next_to_walk && i + 1 == frames.size())) return true;
         if (frame_pending) {
             pending = true;
         } else {
-            frame->settled = true;
+            frame->locked().settled = true;
         }
     }
-    if (!pending) settled_below = frames.size();
+    if (!pending) locked().settled_below = frames.size();
     return false;
 }
 
@@ -241,17 +256,19 @@ bool ReadAhead::find_job(Job& job, bool leave_next_to_walk) {
 // A folder is settled only when nothing below it is being read right
 // now: what that read finds may be work (`pending` says so).
 bool ReadAhead::search_below(const std::shared_ptr<Folder>& folder, Job& job, bool& pending, bool top) {
-    const bool can_open = folder->listing.is_held();
+    const bool can_open = folder->locked().lends_handle;
     bool left_to_the_walk = !top;
     for (auto& b : folder->batches) {
         while (b->search_from < b->children.size() &&
-               (!b->children[b->search_from] || b->children[b->search_from]->settled)) {
+               (!b->children[b->search_from] || b->children[b->search_from]->locked().settled)) {
             ++b->search_from;
         }
         for (std::size_t i = b->search_from; i < b->children.size(); ++i) {
             const std::shared_ptr<Folder>& child = b->children[i];
-            if (!child || child->settled) continue;
-            if (child->owner == Owner::nobody) {
+            if (!child) continue;
+            const Folder::Shared& c = child->locked();
+            if (c.settled) continue;
+            if (c.owner == Owner::nobody) {
                 if (!can_open) continue;
                 if (!left_to_the_walk) {
                     left_to_the_walk = true;
@@ -260,8 +277,8 @@ bool ReadAhead::search_below(const std::shared_ptr<Folder>& folder, Job& job, bo
                 job = Job{child, folder, {}};
                 return true;
             }
-            if (child->owner != Owner::helper) continue;
-            if (child->busy) {
+            if (c.owner != Owner::helper) continue;
+            if (c.busy) {
                 pending = true;
                 continue;
             }
@@ -274,7 +291,7 @@ bool ReadAhead::search_below(const std::shared_ptr<Folder>& folder, Job& job, bo
             if (child_pending) {
                 pending = true;
             } else {
-                child->settled = true;
+                child->locked().settled = true;
             }
         }
     }
@@ -282,79 +299,83 @@ bool ReadAhead::search_below(const std::shared_ptr<Folder>& folder, Job& job, bo
 }
 
 bool ReadAhead::window_allows(const Job& job) const {
-    if (window_bytes >= READ_AHEAD_BYTES) return false;
-    return job.parent == nullptr || window_folders < READ_AHEAD_FOLDERS;
+    if (locked().window_bytes >= READ_AHEAD_BYTES) return false;
+    return job.parent == nullptr || locked().window_folders < READ_AHEAD_FOLDERS;
 }
 
 void ReadAhead::run_helper() {
-    std::unique_lock lock(mutex);
+    // Declared before the lock, so that what they hold is freed outside it.
     Job job;
+    Garbage garbage;
+    std::unique_lock lock(mutex);
     try {
         for (;;) {
-            if (stop) return;
-            if (join_offer(walk_offer, lock, true)) continue;
+            if (locked().stop) return;
+            if (join_offer(walk_side, lock)) continue;
             const bool found = find_job(job, true);
             if (!found || !window_allows(job)) {
-                job = Job{};
-                helper_idle = found ? Idle::window_full : Idle::no_work;
-                helper_wakeup.wait(lock);
-                helper_idle = Idle::no;
+                job.folder.reset();  // still listed in a batch: not the last reference
+                job.parent.reset();
+                locked().helper_idle = found ? Idle::window_full : Idle::no_work;
+                wakeup[helper_side].wait(lock);
+                locked().helper_idle = Idle::no;
                 continue;
             }
             start_job(job);
             lock.unlock();
             work_on(job, true);
+            job = Job{};  // may hold the last reference to a dropped folder
             lock.lock();
-            job = Job{};
         }
     } catch (...) {
         if (!lock.owns_lock()) lock.lock();
-        abandon(job);
+        undo_step(job, garbage);
     }
 }
 
-// Called with the lock held when the helper fails (nothing but memory
-// running out can make it): it ends, and leaves every folder as the walk
-// can take it over alone. The step in hand had not landed (work_on's
-// locked part cannot throw).
-void ReadAhead::abandon(Job& job) {
-    helper_failed = true;
-    if (job.folder && job.folder->busy) {
+// Called with the lock held when a step fails on either thread (nothing
+// but memory running out can make it) before it landed: it is undone, so
+// that the walk can take the folder over alone. A step that landed (a
+// failed shared read does) leaves nothing to undo. The helper ends after
+// this; the walk's failure reaches its caller.
+void ReadAhead::undo_step(Job& job, Garbage& garbage) {
+    if (job.folder && job.folder->locked().busy) {
         Folder& folder = *job.folder;
-        folder.busy = false;
+        Folder::Shared& f = folder.locked();
+        f.busy = false;
         if (job.parent) {
             // Never opened, as far as anyone knows: the walk opens it.
-            folder.owner = Owner::nobody;
-            if (--job.parent->handle_users == 0 && job.parent->dropped) {
-                job.parent->listing = platform::FolderListing();
-            }
+            f.owner = Owner::nobody;
+            Folder::Shared& p = job.parent->locked();
+            if (--p.handle_users == 0 && p.dropped) garbage.parent_listing = std::move(job.parent->listing);
         } else {
             // Its listing moved on past a batch that is lost.
             folder.listing_done = true;
             folder.error_owed = true;
         }
-        if (folder.dropped) let_go(folder);
+        if (f.dropped) let_go(folder, &garbage);
     }
-    job = Job{};
-    walk_wakeup.notify_all();
+    wakeup[walk_side].notify_all();
 }
 
 // Called with the lock held: the job's folder is the helper's now.
 void ReadAhead::start_job(Job& job) {
-    if (helper_spares.empty()) {
+    if (locked().helper_spares.empty()) {
         job.batch = std::make_unique<Batch>();
     } else {
-        job.batch = std::move(helper_spares.back());
-        helper_spares.pop_back();
+        job.batch = std::move(locked().helper_spares.back());
+        locked().helper_spares.pop_back();
     }
-    job.folder->busy = true;
+    job.folder->locked().busy = true;
     if (job.parent) {
-        job.folder->owner = Owner::helper;
-        ++job.parent->handle_users;
+        job.folder->locked().owner = Owner::helper;
+        ++job.parent->locked().handle_users;
     }
 }
 
-// Opens the job's folder if it is new, then reads one batch of it.
+// Opens the job's folder if it is new, then reads one batch of it. A
+// shared metadata read that fails on this thread still lands the step,
+// with the batch marked for the walk to finish, and then throws.
 void ReadAhead::work_on(Job& job, bool on_helper) {
     Folder& folder = *job.folder;
     std::optional<std::expected<platform::FolderListing, std::string>> opened;
@@ -362,61 +383,78 @@ void ReadAhead::work_on(Job& job, bool on_helper) {
     platform::FolderListing* listing = job.parent ? (*opened ? &**opened : nullptr) : &folder.listing;
     std::unique_ptr<Batch> batch = std::move(job.batch);
     platform::ListingStatus status = platform::ListingStatus::failed;
+    std::exception_ptr read_error;
     if (listing != nullptr) {
         if constexpr (platform::NAMES_COME_WITH_METADATA) {
             status = listing->read_batch(batch->listing);
         } else {
             status = listing->read_names(batch->listing);
-            read_shared(on_helper ? helper_offer : walk_offer, *listing, batch->listing, on_helper);
+            try {
+                read_shared(on_helper ? helper_side : walk_side, *listing, batch->listing);
+            } catch (...) {
+                read_error = std::current_exception();
+                batch->metadata_unread = true;
+            }
         }
-        add_children(*batch, folder.path);
+        add_children(*batch, folder.path, &mutex);
         // The folder is busy: nobody else looks at its batches now.
         folder.batches.reserve(folder.batches.size() + 1);
     }
 
     // Nothing below may throw: a step either lands whole or not at all.
-    std::lock_guard lock(mutex);
-    if (job.parent) {
-        if (--job.parent->handle_users == 0 && job.parent->dropped) job.parent->listing = platform::FolderListing();
-        if (*opened) {
-            folder.listing = std::move(**opened);
-            folder.counted_open = true;
-            ++window_folders;
+    // What it lets go of is freed after the lock.
+    Garbage garbage;
+    {
+        std::lock_guard lock(mutex);
+        Folder::Shared& f = folder.locked();
+        if (job.parent) {
+            Folder::Shared& p = job.parent->locked();
+            if (--p.handle_users == 0) {
+                if (p.dropped) garbage.parent_listing = std::move(job.parent->listing);
+                wakeup[walk_side].notify_all();  // the walk may wait to give the handle up
+            }
+            if (*opened) {
+                folder.listing = std::move(**opened);
+                f.counted_open = true;
+                f.lends_handle = true;
+                ++locked().window_folders;
+            } else {
+                f.open_failed = true;
+            }
+        }
+        if (listing != nullptr) {
+            folder.listing_done = status != platform::ListingStatus::more;
+            folder.error_owed = status == platform::ListingStatus::failed;
+            if (!batch->listing.entries.empty()) {
+                const std::size_t bytes = batch->bytes();
+                f.held_bytes += bytes;
+                locked().window_bytes += bytes;
+                folder.batches.push_back(std::move(batch));
+            }
         } else {
-            folder.open_failed = true;
+            folder.listing_done = true;
         }
-    }
-    if (listing != nullptr) {
-        folder.listing_done = status != platform::ListingStatus::more;
-        folder.error_owed = status == platform::ListingStatus::failed;
-        if (!batch->listing.entries.empty()) {
-            const std::size_t bytes = batch->bytes();
-            folder.held_bytes += bytes;
-            window_bytes += bytes;
-            folder.batches.push_back(std::move(batch));
+        if (batch) {
+            batch->reset();  // empty: it listed nothing
+            keep_spare(batch);
         }
-    } else {
-        folder.listing_done = true;
+        f.busy = false;
+        if (f.dropped) let_go(folder, &garbage);
+        wakeup[walk_side].notify_all();
+        // A step the walk did itself may have found work for a sleeping helper.
+        wake_for_work();
     }
-    if (batch && helper_spares.size() < MAX_SPARE_BATCHES) {
-        batch->reset();
-        helper_spares.push_back(std::move(batch));
-    }
-    folder.busy = false;
-    if (folder.dropped) let_go(folder);
-    walk_wakeup.notify_all();
-    // A step the walk did itself may have found work for a sleeping helper.
-    wake_for_work();
+    if (read_error) std::rethrow_exception(read_error);
 }
 
 void ReadAhead::wake_for_work() {
-    if (helper_idle == Idle::no_work) helper_wakeup.notify_one();
+    if (locked().helper_idle == Idle::no_work) wakeup[helper_side].notify_one();
 }
 
 void ReadAhead::wake_for_room() {
-    if (helper_idle == Idle::window_full && window_folders <= READ_AHEAD_FOLDERS / 2 &&
-        window_bytes <= READ_AHEAD_BYTES / 2) {
-        helper_wakeup.notify_one();
+    if (locked().helper_idle == Idle::window_full && locked().window_folders <= READ_AHEAD_FOLDERS / 2 &&
+        locked().window_bytes <= READ_AHEAD_BYTES / 2) {
+        wakeup[helper_side].notify_one();
     }
 }
 

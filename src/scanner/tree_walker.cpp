@@ -16,6 +16,7 @@
 #include "scanner/tree_walker.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 #include "platform/file_system.hpp"
@@ -56,12 +57,14 @@ struct TreeWalker::State {
     State(platform::FolderListing listing, NativeString root_path, const EntryMetadata& metadata, WalkMode mode)
         : path(std::move(root_path)), root_metadata(metadata), root(std::make_shared<Folder>()) {
         root->listing = std::move(listing);
-        root->owner = Owner::walk;
-        root->settled = true;
         if (mode == WalkMode::read_ahead) {
             ahead = std::make_unique<ReadAhead>(frames);
+            root->guard = &ahead->mutex;
             // No thread to be had: the single-thread walk gives the same items.
-            if (!ahead->start()) ahead.reset();
+            if (!ahead->start()) {
+                ahead.reset();
+                root->guard = nullptr;
+            }
         }
     }
 
@@ -93,14 +96,17 @@ struct TreeWalker::State {
             return yield(false, 0, root_metadata);
         }
         if (enter_pending) {
+            // A failure inside leaves it pending: the next call tries again.
+            const bool entered = enter_last();
             enter_pending = false;
-            if (!enter_last()) return yield(true, frames.size(), std::nullopt);
+            if (!entered) return yield(true, frames.size(), std::nullopt);
         }
         while (!frames.empty()) {
             Frame& top = frames.back();
             Folder& folder = *top.folder;
             if (!folder.batches.empty()) {
                 Batch& batch = *folder.batches.front();
+                if (batch.metadata_unread) read_unread_metadata(top, batch);
                 if (batch.next < batch.listing.entries.size()) return yield_entry(top, batch, batch.next++);
                 finish_front_batch(folder);
                 continue;
@@ -125,8 +131,9 @@ struct TreeWalker::State {
         enter_pending = false;
         if (!ahead || frames.empty()) return;
         const std::shared_ptr<Folder>& child = frames.back().folder->batches.front()->children[last_index];
+        ReadAhead::Garbage garbage;  // freed after the lock
         std::lock_guard lock(ahead->mutex);
-        ahead->drop(*child);
+        ahead->drop(*child, &garbage);
         ahead->wake_for_room();
     }
 
@@ -172,7 +179,7 @@ struct TreeWalker::State {
         }
         if (!ahead) return;
         const auto lock = lock_read_ahead();
-        ahead->keep_spare(std::move(b));
+        ahead->keep_spare(b);
     }
 
     void finish_front_batch(Folder& folder) {
@@ -185,12 +192,21 @@ struct TreeWalker::State {
         recycle(std::move(b));
     }
 
+    // A shared metadata read that fails on the walk's thread lands the
+    // batch all the same, marked for its unread entries to be read again,
+    // and throws: the walk's caller may ask for the next item again.
     void read_more(Folder& folder, std::size_t path_length) {
         std::unique_ptr<Batch> b = new_batch();
         platform::ListingStatus status;
+        std::exception_ptr read_error;
         if (ahead && !platform::NAMES_COME_WITH_METADATA) {
             status = folder.listing.read_names(b->listing);
-            ahead->read_metadata_shared(folder.listing, b->listing);
+            try {
+                ahead->read_metadata_shared(folder.listing, b->listing);
+            } catch (...) {
+                read_error = std::current_exception();
+                b->metadata_unread = true;
+            }
         } else {
             status = folder.listing.read_batch(b->listing);
         }
@@ -208,18 +224,37 @@ struct TreeWalker::State {
             folder.batches.push_back(std::move(b));
             return;
         }
-        const std::size_t folders = add_children(*b, NativeView(path).substr(0, path_length));
+        const std::size_t folders = add_children(*b, NativeView(path).substr(0, path_length), &ahead->mutex);
         // The first folder this one lists is left to the walk: a lone new
         // one is work for the helper only after earlier ones. Waking the
         // helper for nothing costs two context switches, on every level
         // of a deep chain.
         const bool work_for_helper = folders >= 2 || (folders == 1 && !folder.batches.empty());
+        {
+            std::lock_guard lock(ahead->mutex);
+            folder.listing_done = done;
+            folder.error_owed = failed;
+            folder.batches.push_back(std::move(b));
+            if (folders > 0) ahead->unsettle(folder, frames.size() - 1);
+            if (work_for_helper) ahead->wake_for_work();
+        }
+        if (read_error) std::rethrow_exception(read_error);
+    }
+
+    // The entries of the top folder's front batch that a failed shared
+    // read left without metadata are read now, one by one, and the folders
+    // among them join the batch's children.
+    void read_unread_metadata(const Frame& top, Batch& batch) {
+        Folder& folder = *top.folder;
+        for (std::size_t i = 0; i < batch.listing.entries.size(); ++i) {
+            if (!batch.listing.entries[i].has_metadata) folder.listing.read_metadata(batch.listing, i, i + 1);
+        }
         std::lock_guard lock(ahead->mutex);
-        folder.listing_done = done;
-        folder.error_owed = failed;
-        folder.batches.push_back(std::move(b));
-        if (folders > 0) ahead->unsettle(folder, frames.size() - 1);
-        if (work_for_helper) ahead->wake_for_work();
+        if (add_children(batch, NativeView(path).substr(0, top.path_length), &ahead->mutex) > 0) {
+            ahead->unsettle(folder, frames.size() - 1);
+            ahead->wake_for_work();
+        }
+        batch.metadata_unread = false;
     }
 
     // --- Folders on the stack --------------------------------------------
@@ -253,17 +288,24 @@ struct TreeWalker::State {
     }
 
     void push_frame(Frame frame) {
-        frame.folder->owner = Owner::walk;
         const auto lock = lock_read_ahead();
+        Folder::Shared& f = frame.folder->locked();
+        f.owner = Owner::walk;
+        f.lends_handle = frame.folder->listing.is_held();
         if (ahead) ahead->unsettle(*frame.folder, frames.size());
         frames.push_back(std::move(frame));
     }
 
+    // Giving a handle up is a system call (on Windows, the rest of the
+    // listing is read first): done once the helper no longer uses it, and
+    // outside the lock.
     void give_up_shallow_handles() {
         while (frames.size() - first_held > MAX_HELD_FOLDERS) {
             Folder& folder = *frames[first_held].folder;
-            auto lock = lock_read_ahead();
-            if (ahead) ahead->wait_until_unused(lock, folder);
+            if (ahead) {
+                auto lock = lock_read_ahead();
+                ahead->stop_lending(lock, folder);
+            }
             folder.listing.release();
             ++first_held;
         }
@@ -285,43 +327,60 @@ struct TreeWalker::State {
     }
 
     void leave_folder() {
-        // The folder's handle, closed once the lock is let go: a close is
-        // a system call, too long to keep the helper waiting.
-        platform::FolderListing closing;
-        const auto lock = lock_read_ahead();
+        // Taking the parent's handle back opens folders: done before the
+        // lock is taken. The parent is the walk's, and lends its handle to
+        // nobody while it has none.
+        bool regained = false;
+        bool lost = false;
+        const std::size_t k = frames.size() - 2;  // the parent, when there is one
         if (frames.size() >= 2) {
-            const std::size_t k = frames.size() - 2;
             Folder& parent = *frames[k].folder;
             // Through ".." costs one open, so it is taken even when the parent
             // has nothing left: that keeps the way up cheap for the folders
             // above it. The slow way (by name from the root) only when needed.
             const bool cheap = frames.back().folder->listing.is_held();
             if (!parent.listing.is_held() && (cheap || parent.has_entries_to_hand_out())) {
-                if (take_handle_again(k, *frames.back().folder)) {
-                    first_held = k;
-                    if (ahead && parent.has_entries_to_hand_out()) {
-                        ahead->unsettle(parent, k);
-                        ahead->wake_for_work();
-                    }
-                } else {
-                    // Lost: it was replaced or moved away while the walk was
-                    // below it. What is left of it is not walked.
-                    if (ahead) {
-                        for (auto& b : parent.batches) {
-                            for (std::size_t i = b->next; i < b->children.size(); ++i) {
-                                if (b->children[i]) ahead->drop(*b->children[i]);
-                            }
-                        }
-                    }
-                    parent.batches.clear();
-                    parent.listing_done = true;
-                    parent.error_owed = true;
-                    if (ahead) ahead->wake_for_room();
-                }
+                regained = take_handle_again(k, *frames.back().folder);
+                lost = !regained;
             }
         }
-        // The helper may still be opening a skipped child through it.
-        if (frames.back().folder->handle_users == 0) closing = std::move(frames.back().folder->listing);
+        // Declared before the lock: what they hold is freed and closed
+        // once it is let go.
+        std::vector<std::unique_ptr<Batch>> lost_batches;
+        std::shared_ptr<Folder> leaving;
+        platform::FolderListing closing;
+        const auto lock = lock_read_ahead();
+        if (regained) {
+            Folder& parent = *frames[k].folder;
+            first_held = k;
+            parent.locked().lends_handle = true;
+            if (ahead && parent.has_entries_to_hand_out()) {
+                ahead->unsettle(parent, k);
+                ahead->wake_for_work();
+            }
+        } else if (lost) {
+            // It was replaced or moved away while the walk was below it.
+            // What is left of it is not walked.
+            Folder& parent = *frames[k].folder;
+            if (ahead) {
+                for (auto& b : parent.batches) {
+                    for (std::size_t i = b->next; i < b->children.size(); ++i) {
+                        if (b->children[i]) ahead->drop(*b->children[i], nullptr);
+                    }
+                }
+                ahead->wake_for_room();
+            }
+            lost_batches = std::move(parent.batches);
+            parent.batches.clear();
+            parent.listing_done = true;
+            parent.error_owed = true;
+        }
+        Folder& top = *frames.back().folder;
+        top.locked().lends_handle = false;
+        // The helper may still be opening a skipped child through it; the
+        // handle then goes with the folder.
+        if (top.locked().handle_users == 0) closing = std::move(top.listing);
+        leaving = std::move(frames.back().folder);
         frames.pop_back();
         if (ahead) ahead->stack_shrunk(frames.size());
         if (first_held > frames.size()) first_held = frames.size();

@@ -3,9 +3,12 @@
 // a place on the walk's stack. Internal to the scanner.
 #pragma once
 
+#include <atomic>
+#include <cassert>
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "core/paths.hpp"
@@ -35,26 +38,55 @@ inline void append_name(NativeString& path, NativeView name) {
 // The read-ahead lock. Either thread holds it for well under a microsecond
 // at a time, so a thread that finds it taken spins a little first: going to
 // sleep in the kernel and being woken costs two system calls, far more than
-// the wait.
+// the wait. Debug builds remember which thread holds it, so that every field
+// that lives under it can check that it is read or written under it.
 class BriefLock {
 public:
     void lock() {
+        take();
+        note_holder(std::this_thread::get_id());
+    }
+    void unlock() {
+        note_holder(std::thread::id());
+        mutex_.unlock();
+    }
+    // Whether the calling thread holds it; always true in a release build.
+    bool held_here() const {
+#ifndef NDEBUG
+        return holder_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+#else
+        return true;
+#endif
+    }
+
+private:
+    void take() {
         for (int i = 0; i < 64; ++i) {
             if (mutex_.try_lock()) return;
             relax();
         }
         mutex_.lock();
     }
-    void unlock() { mutex_.unlock(); }
-
-private:
+    void note_holder([[maybe_unused]] std::thread::id id) {
+#ifndef NDEBUG
+        holder_.store(id, std::memory_order_relaxed);
+#endif
+    }
     static void relax() {
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #endif
     }
     std::mutex mutex_;
+#ifndef NDEBUG
+    std::atomic<std::thread::id> holder_{};
+#endif
 };
+
+// Where a field lives under the read-ahead lock: in a Debug build, a thread
+// that reaches it without the lock stops the program here. `lock` is null
+// in the single-thread walk, which has no lock and no second thread.
+inline void expect_locked([[maybe_unused]] const BriefLock* lock) { assert(lock == nullptr || lock->held_here()); }
 
 struct Folder;
 
@@ -64,6 +96,10 @@ struct Batch {
     std::vector<std::shared_ptr<Folder>> children;
     std::size_t next = 0;         // the next entry to hand out
     std::size_t search_from = 0;  // the helper has nothing to do before this child
+    // A shared read of its metadata failed part-way: the entries without
+    // metadata are read again (and their folders added) before the walk
+    // hands out the first of them.
+    bool metadata_unread = false;
 
     std::size_t bytes() const {
         std::size_t folders = 0;
@@ -76,13 +112,15 @@ struct Batch {
         children.clear();
         next = 0;
         search_from = 0;
+        metadata_unread = false;
     }
 };
 
 enum class Owner : unsigned char { nobody, helper, walk };
 
 // A listed folder. Which thread may touch which field, and under which
-// lock, is written down in read_ahead.hpp.
+// lock, is written down in read_ahead.hpp; the fields that live under the
+// read-ahead lock whoever owns the folder are reached through locked().
 struct Folder {
     platform::FolderListing listing;
     platform::FolderKey key;
@@ -92,15 +130,30 @@ struct Folder {
     bool listing_done = false;
     bool error_owed = false;  // the listing broke off or never opened: an error item follows
 
-    // Read-ahead state.
-    Owner owner = Owner::nobody;
-    bool busy = false;          // the helper works on it outside the lock
-    bool dropped = false;       // skipped or lost: nothing more is read below it
-    bool open_failed = false;   // it could not be opened (an error item when entered)
-    bool settled = false;       // nothing for the helper in it, for now
-    bool counted_open = false;  // counted among the window's open folders
-    int handle_users = 0;       // helper opens of children through its handle
-    std::size_t held_bytes = 0;  // its batches' bytes counted in the window
+    // The read-ahead state of the folder.
+    struct Shared {
+        Owner owner = Owner::nobody;
+        bool busy = false;          // the helper works on it outside the lock
+        bool dropped = false;       // skipped or lost: nothing more is read below it
+        bool open_failed = false;   // it could not be opened (an error item when entered)
+        bool settled = false;       // nothing for the helper in it, for now
+        bool counted_open = false;  // counted among the window's open folders
+        // Its handle is open and stays open while the helper opens children
+        // through it; the walk clears this before it gives the handle up.
+        bool lends_handle = false;
+        int handle_users = 0;        // helper opens of children through its handle
+        std::size_t held_bytes = 0;  // its batches' bytes counted in the window
+    };
+    Shared& locked() {
+        expect_locked(guard);
+        return shared_;
+    }
+    const Shared& locked() const {
+        expect_locked(guard);
+        return shared_;
+    }
+    // The read-ahead lock; null in the single-thread walk.
+    const BriefLock* guard = nullptr;
 
     bool has_entries_to_hand_out() const {
         for (const auto& b : batches) {
@@ -108,6 +161,9 @@ struct Folder {
         }
         return !listing_done;
     }
+
+private:
+    Shared shared_;
 };
 
 struct Frame {
@@ -115,15 +171,17 @@ struct Frame {
     std::size_t path_length = 0;
 };
 
-// A Folder for every entry that the walk would enter; returns how many.
-// `parent_path` names the batch's folder.
-inline std::size_t add_children(Batch& b, NativeView parent_path) {
+// A Folder, guarded by `lock`, for every entry that the walk would enter
+// and that has none yet; returns how many were added. `parent_path` names
+// the batch's folder.
+inline std::size_t add_children(Batch& b, NativeView parent_path, const BriefLock* lock) {
     std::size_t count = 0;
-    b.children.assign(b.listing.entries.size(), nullptr);
+    b.children.resize(b.listing.entries.size());
     for (std::size_t i = 0; i < b.listing.entries.size(); ++i) {
         const platform::ListedEntry& e = b.listing.entries[i];
-        if (!e.has_metadata || !is_enterable(e.metadata)) continue;
+        if (b.children[i] || !e.has_metadata || !is_enterable(e.metadata)) continue;
         auto child = std::make_shared<Folder>();
+        child->guard = lock;
         child->key = e.key;
         child->name = NativeString(b.listing.name(e));
         if constexpr (platform::OPENS_FOLDERS_BY_PATH) {

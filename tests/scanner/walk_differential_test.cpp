@@ -2,18 +2,12 @@
 // yields, and the scan must report the same, on every kind of tree.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <future>
-#include <new>
 #include <string>
-#include <thread>
 
 #include "support/deep_chain.hpp"
 #include "support/fixture.hpp"
-#include "scanner/tree_walker_seams.hpp"
 #include "support/walk_record.hpp"
 
 #ifndef _WIN32
@@ -102,83 +96,6 @@ TEST_F(WalkDifferential, AHundredThousandEntryFolder) {
     tree.file("root/big/sub/inside", 1);
     tree.file("root/after/x", 2);
     expect_same_walks_and_reports(root);
-}
-
-// A helper that fails in the middle of a shared metadata read ends; the walk
-// reads the chunk it dropped and the rest of the tree alone, and never waits
-// for a chunk that will not come.
-TEST_F(WalkDifferential, AHelperThatFailsMidChunkLeavesTheWalkWhole) {
-    // The root's own listing is the first big batch, read before the helper
-    // has anything else to do.
-    for (int i = 0; i < 400; ++i) {
-        const int fd = ::open((root / ("f" + std::to_string(i))).c_str(), O_CREAT | O_WRONLY, 0644);
-        ::ftruncate(fd, i);
-        ::close(fd);
-    }
-    tree.file("root/sub/inside", 1);
-    testing::make_chain_with_sides(tree, "root/chain", 80);
-    tree.file("root/after/x", 2);
-    const auto single = testing::record_walk(root, WalkMode::single_thread);
-
-    std::atomic<int> helper_failures{0};
-    metadata_chunk_hook = [&](bool on_helper, bool) {
-        if (on_helper && helper_failures.fetch_add(1) == 0) throw std::bad_alloc();
-        // The walk waits (a while at most) so that the helper surely takes a chunk.
-        for (int i = 0; i < 5000 && helper_failures.load() == 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    };
-    std::promise<std::vector<RecordedItem>> walked;
-    auto result = walked.get_future();
-    std::thread([&] { walked.set_value(testing::record_walk(root, WalkMode::read_ahead)); }).detach();
-    if (result.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
-        ADD_FAILURE() << "the walk hangs";
-        std::_Exit(1);
-    }
-    metadata_chunk_hook = nullptr;
-    EXPECT_EQ(helper_failures.load(), 1);
-    expect_same_items(single, result.get());
-}
-
-// The walk failing in a shared metadata read, whether it listed the batch
-// or joined the helper's, ends the walk with its error; neither thread
-// waits for the other for ever, and the helper ends with the walker.
-TEST_F(WalkDifferential, AWalkThatFailsMidChunkEndsWithItsErrorAndNoHang) {
-    // The helper's chunks are slowed down, so that the walk, done with the
-    // small folder before each big one, finds the big one being read and
-    // joins that read.
-    for (const std::string folder : {"b", "d", "f", "h", "j", "l"}) {
-        tree.file("root/" + folder + "0/x", 1);
-        for (int i = 0; i < 300; ++i) tree.file("root/" + folder + "1/f" + std::to_string(i), i);
-    }
-    for (const bool when_joining : {false, true}) {
-        SCOPED_TRACE(when_joining ? "in the helper's read" : "in its own read");
-        std::atomic<bool> failed_once{false};
-        metadata_chunk_hook = [&](bool on_helper, bool joining) {
-            if (on_helper) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (!on_helper && joining == when_joining && !failed_once.exchange(true)) throw std::bad_alloc();
-        };
-        // On a starved machine the walk may find no read to join: walk again.
-        for (int attempt = 0; attempt < 10 && !failed_once.load(); ++attempt) {
-            std::promise<bool> ended;
-            auto failed = ended.get_future();
-            std::thread([this, ended = std::move(ended)]() mutable {
-                try {
-                    testing::record_walk(root, WalkMode::read_ahead);
-                    ended.set_value(false);
-                } catch (const std::bad_alloc&) {
-                    ended.set_value(true);
-                }
-            }).detach();
-            if (failed.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
-                ADD_FAILURE() << "the walk hangs";
-                std::_Exit(1);
-            }
-            EXPECT_EQ(failed.get(), failed_once.load()) << "the failure did not reach the walk's caller";
-        }
-        metadata_chunk_hook = nullptr;
-        EXPECT_TRUE(failed_once.load()) << "the walk never read a chunk there";
-    }
 }
 
 TEST_F(WalkDifferential, BindMountsInsideTheTree) {

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The walk's cost beside the minimal single-thread walk and du, for two
+# builds: each round runs, in an order that rotates round by round, the
+# minimal walk, du, and tidewell_scan_mode in both walk modes from the
+# BEFORE and the AFTER build folder (warm cache). Prints per command the
+# median wall time, median CPU time (user + system) and peak resident
+# memory, and the medians of the round-by-round ratios to the minimal walk
+# (wall and CPU) and to du (wall). On a shared machine read the CPU figures:
+# wall time there says more about the neighbours than about the walk.
+#
+#   bash bench/walk_cpu.sh BEFORE_BUILD AFTER_BUILD [RUNS] TREE...
+# where a build folder holds bench/tidewell_scan_mode and
+# bench/tidewell_minimal_walk (cmake --build BUILD --target tidewell_scan_mode
+# tidewell_minimal_walk with TIDEWELL_BUILD_BENCH=ON).
+set -euo pipefail
+before=$1 after=$2
+runs=${3:-5}
+shift 3
+export TMPDIR=${TMPDIR:-/tmp}
+stats=$(mktemp)
+trap 'rm -f "$stats"' EXIT
+measure() {  # "wall_seconds max_rss_kib cpu_seconds" of one run
+  /usr/bin/time -o "$stats" -f '%e %M %U %S' "$@" >/dev/null 2>&1 || true
+  tail -n 1 "$stats" | awk '{printf "%s %s %.3f\n", $1, $2, $3 + $4}'
+}
+median() { sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", (b > 0 ? a / b : 0)}'; }
+
+names=(minimal du before-single after-single before-ahead after-ahead)
+command_for() {
+  case $1 in
+    minimal) echo "$after/bench/tidewell_minimal_walk $2" ;;
+    du) echo "du -s --apparent-size -x $2" ;;
+    before-single) echo "$before/bench/tidewell_scan_mode single $2" ;;
+    after-single) echo "$after/bench/tidewell_scan_mode single $2" ;;
+    before-ahead) echo "$before/bench/tidewell_scan_mode read-ahead $2" ;;
+    after-ahead) echo "$after/bench/tidewell_scan_mode read-ahead $2" ;;
+  esac
+}
+
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+for tree in "$@"; do
+  for n in "${names[@]}"; do $(command_for "$n" "$tree") >/dev/null 2>&1 || true; done  # warm the cache
+  declare -A wall=() cpu=() rss=() wall_to_min=() cpu_to_min=() wall_to_du=()
+  for ((i = 0; i < runs; i++)); do
+    declare -A w=() c=()
+    for ((k = 0; k < ${#names[@]}; k++)); do
+      n=${names[$(((i + k) % ${#names[@]}))]}
+      read -r secs mem cpus < <(measure $(command_for "$n" "$tree"))
+      w[$n]=$secs
+      c[$n]=$cpus
+      wall[$n]+="$secs "
+      cpu[$n]+="$cpus "
+      rss[$n]=$(( ${rss[$n]:-0} > mem ? ${rss[$n]:-0} : mem ))
+    done
+    for n in "${names[@]}"; do
+      wall_to_min[$n]+="$(ratio "${w[$n]}" "${w[minimal]}") "
+      cpu_to_min[$n]+="$(ratio "${c[$n]}" "${c[minimal]}") "
+      wall_to_du[$n]+="$(ratio "${w[$n]}" "${w[du]}") "
+    done
+    unset w c
+  done
+  echo "== $tree ($runs rounds; ratios are medians of the rounds' own ratios)"
+  printf '   %-14s %8s %8s %10s   %s %s %s\n' "" wall cpu "peak KiB" "wall/minimal" "cpu/minimal" "wall/du"
+  for n in "${names[@]}"; do
+    printf '   %-14s %8.3f %8.3f %10d   %12s %11s %7s\n' "$n" \
+      "$(tr ' ' '\n' <<<"${wall[$n]}" | grep . | median)" "$(tr ' ' '\n' <<<"${cpu[$n]}" | grep . | median)" \
+      "${rss[$n]}" "$(tr ' ' '\n' <<<"${wall_to_min[$n]}" | grep . | median)" \
+      "$(tr ' ' '\n' <<<"${cpu_to_min[$n]}" | grep . | median)" "$(tr ' ' '\n' <<<"${wall_to_du[$n]}" | grep . | median)"
+  done
+  unset wall cpu rss wall_to_min cpu_to_min wall_to_du
+done
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

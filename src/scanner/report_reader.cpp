@@ -11,6 +11,7 @@
 #include "core/paths.hpp"
 #include "core/text.hpp"
 #include "core/utc_time.hpp"
+#include "core/visible_text.hpp"
 #include "platform/file_system.hpp"
 #include "scanner/format_size.hpp"
 #include "scanner/json_report.hpp"
@@ -166,13 +167,17 @@ public:
         if (text.empty() || climbs(text)) refuse(outside(text, index));
         std::filesystem::path path = path_from_utf8(text);
         if (!is_same_or_under(path, root_)) refuse(outside(text, index));
-        if (!seen_.insert(path).second) refuse(text + " is listed twice in " + in_quotes(list_key_));
+        // Two names that differ only in bytes that are not valid Unicode share
+        // one display text: the writer lists both, and so may a report.
+        if (!seen_.insert(path).second && text.find(REPLACEMENT_CHARACTER) == std::string::npos) {
+            refuse(quoted_text(text) + " is listed twice in " + in_quotes(list_key_));
+        }
         return path;
     }
 
 private:
     std::string outside(const std::string& text, std::size_t index) const {
-        return entry_name(list_key_, index) + " (" + text + ") is not inside the scanned folder";
+        return entry_name(list_key_, index) + " (" + quoted_text(text) + ") is not inside the scanned folder";
     }
 
     std::string_view list_key_;
@@ -326,8 +331,10 @@ std::expected<SavedReport, std::string> read_report(const std::filesystem::path&
 }
 
 std::expected<void, std::string> check_same_root(const ScanReport& saved, const std::filesystem::path& root) {
-    if (PathEqual{}(saved.root, root)) return {};
-    return std::unexpected("it is a report of " + path_text(saved.root) + ", not of " + path_text(root));
+    // The saved root is display text: compare it with the scanned root's.
+    if (compare_paths<char>(path_text(saved.root), path_text(root), NATIVE_SYNTAX) == 0) return {};
+    return std::unexpected("it is a report of " + quoted_text(path_text(saved.root)) + ", not of " +
+                           quoted_text(path_text(root)));
 }
 
 }  // namespace tidewell

@@ -258,6 +258,18 @@ int run_command_line(const std::vector<platform::Argument>& arguments) {
         saved = std::move(*read);
     }
 
+    // The report's file too, so a name that exists or a folder that takes
+    // no new file costs no wait: it is created and removed again.
+    if (parsed.json_path) {
+        if (const auto usable = platform::write_new_file(parsed.json_path->path, {}); !usable) {
+            platform::write_error("Can't write the report to " + quoted_text(parsed.json_path->text) + ": " +
+                                  visible_text(usable.error()) + "\n");
+            return 2;
+        }
+        std::error_code ignored;
+        std::filesystem::remove(parsed.json_path->path, ignored);
+    }
+
     ScanHandle handle = spawn_scan(scan_path.path);
     std::optional<std::chrono::steady_clock::time_point> last_line;
     for (;;) {

@@ -87,6 +87,16 @@ TEST(ChangesText, SinceTheEarlierScanInTheSummarysStyle) {
     EXPECT_EQ(notes[1], "  0 B in total, now 5 B; 0 files");
     EXPECT_EQ(notes[2], "  The saved report holds no scan time: the date is when its file was last written.");
     EXPECT_EQ(notes[3], "  The saved report has no folder map: only the top folders compare.");
+
+    // A cancelled saved report is compared, with a warning; with nothing
+    // changed one line says so instead of empty headings.
+    changes.before_cancelled = true;
+    changes.folders.clear();
+    changes.files.clear();
+    const auto quiet = lines_of(changes_text(changes));
+    ASSERT_EQ(quiet.size(), 6u);
+    EXPECT_EQ(quiet[4], "  The saved report is of a cancelled scan: folders it did not reach show as new.");
+    EXPECT_EQ(quiet[5], "  No folder or large file changed.");
 }
 
 class CompareCommand : public ::testing::Test {

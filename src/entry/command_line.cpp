@@ -191,9 +191,9 @@ std::string changes_text(const ReportChanges& changes) {
     if (changes.after_cancelled) {
         out += "  This scan was cancelled: folders it did not reach show as gone.\n";
     }
-    const auto grown = grown_folders(changes, CHANGE_GROWN_FOLDER_ROWS);
+    const auto grown = explaining_folders(changes, true, CHANGE_GROWN_FOLDER_ROWS);
     const auto grown_list = grown_files(changes, CHANGE_GROWN_FILE_ROWS);
-    const auto shrunk = shrunk_folders(changes, CHANGE_SHRUNK_FOLDER_ROWS);
+    const auto shrunk = explaining_folders(changes, false, CHANGE_SHRUNK_FOLDER_ROWS);
     const auto shrunk_list = shrunk_files(changes, CHANGE_SHRUNK_FILE_ROWS);
     if (grown.empty() && grown_list.empty() && shrunk.empty() && shrunk_list.empty()) {
         out += "  No folder or large file changed.\n";

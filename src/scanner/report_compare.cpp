@@ -279,6 +279,45 @@ std::vector<FolderChange> shrunk_folders(const ReportChanges& changes, std::size
     return first_matching(changes.folders, limit, [](const FolderChange& c) { return c.bytes.shrank(); });
 }
 
+std::vector<FolderChange> explaining_folders(const ReportChanges& changes, bool grew, std::size_t limit) {
+    // Signed changes in 128 bits: two sizes of up to 2^64 - 1 apart.
+    __extension__ using Wide = __int128;
+    const auto delta = [](const SizeChange& c) { return Wide(c.after) - Wide(c.before); };
+    std::vector<std::string> texts;
+    texts.reserve(changes.folders.size());
+    std::unordered_map<std::string_view, std::size_t, TextHash, TextEqual> index;
+    for (const FolderChange& change : changes.folders) texts.push_back(path_text(change.path));
+    for (std::size_t i = 0; i < texts.size(); ++i) index.emplace(texts[i], i);
+    std::vector<Wide> own(changes.folders.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) own[i] = delta(changes.folders[i].bytes);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const auto parent = parent_folder<char>(texts[i], NATIVE_SYNTAX);
+        if (!parent) continue;
+        if (const auto found = index.find(*parent); found != index.end()) own[found->second] -= delta(changes.folders[i].bytes);
+    }
+    std::vector<std::size_t> kept;
+    for (std::size_t i = 0; i < own.size(); ++i) {
+        if (grew ? own[i] > 0 : own[i] < 0) kept.push_back(i);
+    }
+    const auto amount = [&](std::size_t i) { return own[i] < 0 ? -own[i] : own[i]; };
+    std::sort(kept.begin(), kept.end(), [&](std::size_t a, std::size_t b) {
+        if (amount(a) != amount(b)) return amount(a) > amount(b);
+        return compare_paths(changes.folders[a].path, changes.folders[b].path) < 0;
+    });
+    if (kept.size() > limit) kept.resize(limit);
+    std::vector<FolderChange> out;
+    out.reserve(kept.size());
+    for (const std::size_t i : kept) {
+        FolderChange change = changes.folders[i];
+        // The row's own part: from its earlier size by what its children leave unexplained.
+        const Wide after = std::clamp<Wide>(Wide(change.bytes.before) + own[i], 0, Wide(UINT64_MAX));
+        change.bytes.after = static_cast<std::uint64_t>(after);
+        if (change.bytes.amount() == 0) continue;
+        out.push_back(std::move(change));
+    }
+    return out;
+}
+
 std::vector<FileChange> grown_files(const ReportChanges& changes, std::size_t limit) {
     return first_matching(changes.files, limit, [](const FileChange& c) { return c.bytes.grew(); });
 }

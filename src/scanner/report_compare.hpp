@@ -85,6 +85,13 @@ std::string format_size_change(const SizeChange& bytes, std::string_view minus =
 std::vector<FolderChange> grown_folders(const ReportChanges& changes, std::size_t limit);
 std::vector<FolderChange> shrunk_folders(const ReportChanges& changes, std::size_t limit);
 std::vector<FileChange> grown_files(const ReportChanges& changes, std::size_t limit);
+
+// The most specific folders that explain the growth (or the shrinking): a
+// folder counts only with the part of its change that its compared child
+// folders do not explain, so one grown file deep down is one row, not one
+// per level. Each row's `bytes` runs from the folder's earlier size by that
+// part; largest part first, then by path.
+std::vector<FolderChange> explaining_folders(const ReportChanges& changes, bool grew, std::size_t limit);
 std::vector<FileChange> shrunk_files(const ReportChanges& changes, std::size_t limit);
 
 }  // namespace tidewell

@@ -133,6 +133,65 @@ void JsonValue::write(std::string& out, int indent) const {
         value_);
 }
 
+void JsonWriter::element() {
+    if (after_key_) {
+        after_key_ = false;
+        return;
+    }
+    if (levels_.empty()) return;
+    out_ += levels_.back().empty ? "\n" : ",\n";
+    levels_.back().empty = false;
+    append_indent(out_, depth());
+}
+
+void JsonWriter::key(std::string_view name) {
+    element();
+    append_json_string(out_, name);
+    out_ += ": ";
+    after_key_ = true;
+}
+
+void JsonWriter::open(char bracket) {
+    element();
+    out_ += bracket;
+    levels_.push_back(Level{});
+}
+
+void JsonWriter::close(char bracket) {
+    const bool empty = levels_.back().empty;
+    levels_.pop_back();
+    if (!empty) {
+        out_ += '\n';
+        append_indent(out_, depth());
+    }
+    out_ += bracket;
+}
+
+void JsonWriter::value(bool b) {
+    element();
+    out_ += b ? "true" : "false";
+}
+
+void JsonWriter::value(std::uint64_t n) {
+    element();
+    out_ += std::to_string(n);
+}
+
+void JsonWriter::value(double d) {
+    element();
+    out_ += json_number(d);
+}
+
+void JsonWriter::value(std::string_view text) {
+    element();
+    append_json_string(out_, text);
+}
+
+void JsonWriter::value(const JsonValue& tree) {
+    element();
+    tree.write(out_, depth());
+}
+
 std::string to_pretty_json(const JsonValue& value) {
     std::string out;
     value.write(out);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string_view>
 #include <string>
 #include <variant>
 #include <vector>
@@ -32,6 +33,48 @@ private:
 };
 
 std::string to_pretty_json(const JsonValue& value);
+
+// Writes the same layout as JsonValue::write as it goes, without a tree: a
+// report of any size costs its text and nothing more. Members are written in
+// the order given; the caller keeps the keys sorted.
+class JsonWriter {
+public:
+    explicit JsonWriter(std::string& out) : out_(out) {}
+
+    void begin_object() { open('{'); }
+    void end_object() { close('}'); }
+    void begin_array() { open('['); }
+    void end_array() { close(']'); }
+    // The next member's key; its value follows.
+    void key(std::string_view name);
+
+    void value(bool b);
+    void value(std::uint64_t n);
+    void value(double d);
+    void value(std::string_view text);
+    void value(const char* text) { value(std::string_view(text)); }
+    void value(const JsonValue& tree);
+
+    template <class T>
+    void member(std::string_view name, const T& v) {
+        key(name);
+        value(v);
+    }
+
+private:
+    struct Level {
+        bool empty = true;
+    };
+    // Before a value: in a container, the line break and indentation.
+    void element();
+    void open(char bracket);
+    void close(char bracket);
+    int depth() const { return static_cast<int>(levels_.size()); }
+
+    std::string& out_;
+    std::vector<Level> levels_;
+    bool after_key_ = false;
+};
 
 // The shortest text that reads back as the same double: plain notation from
 // 1e-5 up to below 1e16 (a whole value keeps ".0"), exponent form such as

@@ -185,6 +185,17 @@ enum class TextId {
     frees_nothing,
     review_frees,
     emptying_frees,
+    // The Since card's other half, and a comparison under way
+    since_shrank_heading,
+    since_shrunk_files_heading,
+    since_nothing_shrank,
+    since_no_shrunk_files,
+    since_nothing_changed,
+    since_gone_mark,
+    since_new_or_grown_mark,
+    since_gone_or_shrunk_mark,
+    since_cut_note,
+    comparing,
     count,
 };
 
@@ -412,6 +423,19 @@ inline constexpr TextRow TEXT_TABLE[] = {
     {TextId::emptying_frees,
      "Emptying the Recycle Bin frees about {}. Until then, you can restore any of these files.",
      "Emptying the Trash frees about {}. Until then, you can restore any of these files."},
+    {TextId::since_shrank_heading, "Shrank most", SAME},
+    {TextId::since_shrunk_files_heading, "Shrunk or gone files", SAME},
+    {TextId::since_nothing_shrank, "No folder shrank.", SAME},
+    {TextId::since_no_shrunk_files, "No large file is gone or smaller.", SAME},
+    {TextId::since_nothing_changed, "No folder or large file changed.", SAME},
+    {TextId::since_gone_mark, "gone", SAME},
+    {TextId::since_new_or_grown_mark, "new or grown", SAME},
+    {TextId::since_gone_or_shrunk_mark, "gone or shrunk", SAME},
+    {TextId::since_cut_note,
+     "\"New or grown\" and \"gone or shrunk\": one report lists it and the other left it under its list's cut; it "
+     "changed by at least the amount shown.",
+     SAME},
+    {TextId::comparing, "Comparing with the saved report…", SAME},
 };
 
 consteval bool text_table_in_order() {

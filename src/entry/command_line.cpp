@@ -1,10 +1,12 @@
 #include "entry/command_line.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <numeric>
 
 #include "core/text.hpp"
+#include "core/visible_text.hpp"
 #include "platform/file_system.hpp"
 #include "scanner/format_size.hpp"
 #include "core/utc_time.hpp"
@@ -23,6 +25,11 @@ constexpr int SIZE_COLUMN_WIDTH = 11;
 constexpr std::size_t CHANGE_GROWN_FOLDER_ROWS = 10;
 constexpr std::size_t CHANGE_GROWN_FILE_ROWS = 10;
 constexpr std::size_t CHANGE_SHRUNK_FOLDER_ROWS = 5;
+constexpr std::size_t CHANGE_SHRUNK_FILE_ROWS = 5;
+
+// Every name printed goes through here: control characters in a name would
+// otherwise act on the terminal or split a row.
+std::string shown_path(const std::filesystem::path& path) { return visible_text(path_text(path)); }
 
 void append_text_row(std::string& out, const std::string& size_text, std::string_view label,
                      std::string_view suffix = {}) {
@@ -38,15 +45,31 @@ void append_row(std::string& out, std::uint64_t bytes, std::string_view label) {
     append_text_row(out, format_size(bytes), label);
 }
 
+std::string_view presence_mark(Presence presence) {
+    switch (presence) {
+        case Presence::added: return " (new)";
+        case Presence::removed: return " (gone)";
+        case Presence::beyond_earlier_cut: return " (new or grown)";
+        case Presence::beyond_later_cut: return " (gone or shrunk)";
+        case Presence::both: break;
+    }
+    return {};
+}
+
 template <class Change>
 void append_change_rows(std::string& out, std::string_view heading, const std::vector<Change>& changes) {
+    if (changes.empty()) return;
     out += heading;
     for (const Change& change : changes) {
-        const char* mark = change.presence == Presence::added     ? " (new)"
-                           : change.presence == Presence::removed ? " (gone)"
-                                                                  : "";
-        append_text_row(out, format_size_change(change.bytes), path_text(change.path), mark);
+        append_text_row(out, format_size_change(change.bytes), shown_path(change.path), presence_mark(change.presence));
     }
+}
+
+template <class Change>
+bool mentions_cut(const std::vector<Change>& changes) {
+    return std::any_of(changes.begin(), changes.end(), [](const Change& c) {
+        return c.presence == Presence::beyond_earlier_cut || c.presence == Presence::beyond_later_cut;
+    });
 }
 
 // "+1 file", "-12 files", "0 files".
@@ -57,16 +80,16 @@ std::string file_count_change(const SizeChange& count) {
 }
 
 std::string type_label(const FileTypeEntry& type) {
-    const std::string name = type.other ? "other types" : type.extension.empty() ? "no extension" : "." + type.extension;
+    const std::string name = type.other ? "other types" : type.extension.empty() ? "no extension" : "." + visible_text(type.extension);
     return name + " (" + std::to_string(type.files) + (type.files == 1 ? " file)" : " files)");
 }
 
 int export_report(const ScanReport& report, const platform::Argument& json_path, JsonValue::Object extra) {
     if (const auto written = write_report(report, json_path.path, std::move(extra)); !written) {
-        platform::write_error("Couldn't write report: " + written.error() + "\n");
+        platform::write_error("Couldn't write report: " + visible_text(written.error()) + "\n");
         return 1;
     }
-    platform::write_output("Report written to " + json_path.text + "\n");
+    platform::write_output("Report written to " + visible_text(json_path.text) + "\n");
     return 0;
 }
 
@@ -124,7 +147,7 @@ static std::string on_disk_note(const ScanReport& report) {
 }
 
 std::string summary_text(const ScanReport& report) {
-    std::string out = "Scan of " + path_text(report.root) + (report.cancelled ? " (partial)" : "") + "\n";
+    std::string out = "Scan of " + shown_path(report.root) + (report.cancelled ? " (partial)" : "") + "\n";
     char seconds[64];
     std::snprintf(seconds, sizeof seconds, "%.1f", report.seconds);
     out += "  " + std::to_string(report.totals.files_scanned) + " files, " + format_size(report.totals.logical_bytes) +
@@ -136,7 +159,7 @@ std::string summary_text(const ScanReport& report) {
            format_size(temporary_bytes) + ")\n";
     out += "\nTop folders:\n";
     for (std::size_t i = 0; i < report.folders.size() && i < SUMMARY_FOLDER_ROWS; ++i) {
-        append_row(out, report.folders[i].bytes, path_text(report.folders[i].path));
+        append_row(out, report.folders[i].bytes, shown_path(report.folders[i].path));
     }
     out += "\nFile types:\n";
     for (std::size_t i = 0; i < report.file_types.size() && i < SUMMARY_TYPE_ROWS; ++i) {
@@ -144,7 +167,7 @@ std::string summary_text(const ScanReport& report) {
     }
     out += "\nLargest files:\n";
     for (std::size_t i = 0; i < report.largest_files.size() && i < SUMMARY_FILE_ROWS; ++i) {
-        append_row(out, report.largest_files[i].bytes, path_text(report.largest_files[i].path));
+        append_row(out, report.largest_files[i].bytes, shown_path(report.largest_files[i].path));
     }
     return out;
 }
@@ -169,9 +192,32 @@ std::string changes_text(const ReportChanges& changes) {
     if (changes.basis == FolderBasis::top_folders) {
         out += "  The saved report has no folder map: only the top folders compare.\n";
     }
-    append_change_rows(out, "\nGrew most:\n", grown_folders(changes, CHANGE_GROWN_FOLDER_ROWS));
-    append_change_rows(out, "\nNew or grown files:\n", grown_files(changes, CHANGE_GROWN_FILE_ROWS));
-    append_change_rows(out, "\nShrank most:\n", shrunk_folders(changes, CHANGE_SHRUNK_FOLDER_ROWS));
+    if (changes.before_cancelled) {
+        out += "  The saved report is of a cancelled scan: folders it did not reach show as new.\n";
+    }
+    if (changes.after_cancelled) {
+        out += "  This scan was cancelled: folders it did not reach show as gone.\n";
+    }
+    const auto grown = explaining_folders(changes, true, CHANGE_GROWN_FOLDER_ROWS);
+    const auto grown_list = grown_files(changes, CHANGE_GROWN_FILE_ROWS);
+    const auto shrunk = explaining_folders(changes, false, CHANGE_SHRUNK_FOLDER_ROWS);
+    const auto shrunk_list = shrunk_files(changes, CHANGE_SHRUNK_FILE_ROWS);
+    if (grown.empty() && grown_list.empty() && shrunk.empty() && shrunk_list.empty()) {
+        out += "  No folder or large file changed.\n";
+    }
+    append_change_rows(out, "\nGrew most:\n", grown);
+    append_change_rows(out, "\nNew or grown files:\n", grown_list);
+    append_change_rows(out, "\nShrank most:\n", shrunk);
+    append_change_rows(out, "\nShrunk or gone files:\n", shrunk_list);
+    if (mentions_cut(grown) || mentions_cut(grown_list) || mentions_cut(shrunk) || mentions_cut(shrunk_list)) {
+        out += "\n\"New or grown\" and \"gone or shrunk\": one report lists it and the other left it under its "
+               "list's cut; it changed by at least the amount shown.\n";
+    }
+    if (changes.folders_not_compared + changes.files_not_compared > 0) {
+        out += "\n" + std::to_string(changes.folders_not_compared) + " folders and " +
+               std::to_string(changes.files_not_compared) +
+               " files only one report lists are not compared: the other may have left them under its list's cut.\n";
+    }
     return out;
 }
 
@@ -182,13 +228,13 @@ int run_command_line(const std::vector<platform::Argument>& arguments) {
             platform::write_error(USAGE_TEXT);
             return 0;
         case ParsedArguments::Outcome::unknown_argument:
-            platform::write_error("Unknown argument: " + parsed.unknown + "\n" + std::string(USAGE_TEXT));
+            platform::write_error("Unknown argument: " + quoted_text(parsed.unknown) + "\n" + std::string(USAGE_TEXT));
             return 2;
         case ParsedArguments::Outcome::missing_scan:
             platform::write_error("Missing --scan PATH\n" + std::string(USAGE_TEXT));
             return 2;
         case ParsedArguments::Outcome::quoted_path:
-            platform::write_error("A path cannot contain a quotation mark: " + parsed.unknown + "\n" +
+            platform::write_error("A path cannot contain a quotation mark: " + quoted_text(parsed.unknown) + "\n" +
                                   std::string(QUOTED_PATH_HINT));
             return 2;
         case ParsedArguments::Outcome::missing_compare_file:
@@ -199,7 +245,7 @@ int run_command_line(const std::vector<platform::Argument>& arguments) {
     }
     const platform::Argument& scan_path = *parsed.scan_path;
     if (!platform::is_existing_directory(scan_path.path)) {
-        platform::write_error(scan_path.text + " is not an accessible folder\n");
+        platform::write_error(quoted_text(scan_path.text) + " is not an accessible folder\n");
         return 2;
     }
     // The earlier report is read before the scan, so a wrong file costs no wait.
@@ -212,10 +258,23 @@ int run_command_line(const std::vector<platform::Argument>& arguments) {
             }
         }
         if (!read) {
-            platform::write_error("Can't compare with " + parsed.compare_path->text + ": " + read.error() + "\n");
+            platform::write_error("Can't compare with " + quoted_text(parsed.compare_path->text) + ": " +
+                                  visible_text(read.error()) + "\n");
             return 2;
         }
         saved = std::move(*read);
+    }
+
+    // The report's file too, so a name that exists or a folder that takes
+    // no new file costs no wait: it is created and removed again.
+    if (parsed.json_path) {
+        if (const auto usable = platform::write_new_file(parsed.json_path->path, {}); !usable) {
+            platform::write_error("Can't write the report to " + quoted_text(parsed.json_path->text) + ": " +
+                                  visible_text(usable.error()) + "\n");
+            return 2;
+        }
+        std::error_code ignored;
+        std::filesystem::remove(parsed.json_path->path, ignored);
     }
 
     ScanHandle handle = spawn_scan(scan_path.path);
@@ -233,7 +292,7 @@ int run_command_line(const std::vector<platform::Argument>& arguments) {
                 last_line = now;
             }
         } else if (auto* failed = std::get_if<ScanMessage::Failed>(&message->value)) {
-            platform::write_error("\nScan failed: " + failed->message + "\n");
+            platform::write_error("\nScan failed: " + visible_text(failed->message) + "\n");
             return 1;
         } else {
             const ScanReport& report = std::get<ScanMessage::Finished>(message->value).report;

@@ -1,5 +1,7 @@
 #include "scanner/json_report.hpp"
 
+#include <functional>
+
 #include "core/json.hpp"
 #include "core/text.hpp"
 #include "core/utc_time.hpp"
@@ -8,87 +10,91 @@
 namespace tidewell {
 namespace {
 
-// The space on disk joins an entry only when the scan read it.
-void add_on_disk(JsonValue::Object& object, bool known, std::uint64_t allocated_bytes) {
-    if (known) object.emplace("allocated_bytes", allocated_bytes);
+// One place per entry kind; members in key order.
+// The space on disk joins an entry only when the scan read it; "allocated_bytes"
+// sorts before every other member of an entry.
+void write_file_entry(JsonWriter& json, const FileEntry& entry, bool on_disk) {
+    json.begin_object();
+    if (on_disk) json.member("allocated_bytes", entry.allocated_bytes);
+    json.member("bytes", entry.bytes);
+    json.member("can_recycle", entry.can_recycle);
+    if (on_disk) json.member("links", std::uint64_t{entry.links});
+    json.member("path", std::string_view(path_text(entry.path)));
+    json.member("temporary", entry.temporary);
+    json.end_object();
 }
 
-JsonValue file_object(const FileEntry& entry, bool on_disk) {
-    JsonValue::Object object{
-        {"bytes", entry.bytes},
-        {"can_recycle", entry.can_recycle},
-        {"path", path_text(entry.path)},
-        {"temporary", entry.temporary},
-    };
-    add_on_disk(object, on_disk, entry.allocated_bytes);
-    if (on_disk) object.emplace("links", std::uint64_t{entry.links});
-    return object;
+void write_folder_entry(JsonWriter& json, const FolderEntry& folder, bool on_disk) {
+    json.begin_object();
+    if (on_disk) json.member("allocated_bytes", folder.allocated_bytes);
+    json.member("bytes", folder.bytes);
+    json.member("files", folder.files);
+    json.member("path", std::string_view(path_text(folder.path)));
+    json.end_object();
 }
 
-JsonValue file_array(const std::vector<FileEntry>& entries, bool on_disk) {
-    JsonValue::Array array;
-    array.reserve(entries.size());
-    for (const FileEntry& entry : entries) array.push_back(file_object(entry, on_disk));
-    return array;
+void write_file_type_entry(JsonWriter& json, const FileTypeEntry& type, bool on_disk) {
+    json.begin_object();
+    if (on_disk) json.member("allocated_bytes", type.allocated_bytes);
+    json.member("bytes", type.bytes);
+    json.member("extension", std::string_view(type.extension));
+    json.member("files", type.files);
+    json.member("other", type.other);
+    json.end_object();
 }
 
-JsonValue folder_array(const std::vector<FolderEntry>& entries, bool on_disk) {
-    JsonValue::Array array;
-    array.reserve(entries.size());
-    for (const FolderEntry& folder : entries) {
-        JsonValue::Object object{
-            {"bytes", folder.bytes},
-            {"files", folder.files},
-            {"path", path_text(folder.path)},
-        };
-        add_on_disk(object, on_disk, folder.allocated_bytes);
-        array.push_back(std::move(object));
-    }
-    return array;
+template <class Entry, class Write>
+void write_list(JsonWriter& json, const std::vector<Entry>& entries, bool on_disk, Write write) {
+    json.begin_array();
+    for (const Entry& entry : entries) write(json, entry, on_disk);
+    json.end_array();
 }
 
-JsonValue file_type_array(const std::vector<FileTypeEntry>& entries, bool on_disk) {
-    JsonValue::Array array;
-    array.reserve(entries.size());
-    for (const FileTypeEntry& type : entries) {
-        JsonValue::Object object{
-            {"bytes", type.bytes},
-            {"extension", type.extension},
-            {"files", type.files},
-            {"other", type.other},
-        };
-        add_on_disk(object, on_disk, type.allocated_bytes);
-        array.push_back(std::move(object));
-    }
-    return array;
-}
+using MemberWriter = std::function<void(JsonWriter&)>;
 
 }  // namespace
 
 std::string render_report(const ScanReport& report, JsonValue::Object extra) {
+    // The report's own members in key order. An extra member joins at its
+    // key's place; one with the key of an own member gives way to it.
     const bool on_disk = report.allocation_known;
-    JsonValue::Object document{
-        {"cancelled", report.cancelled},
-        {"file_types", file_type_array(report.file_types, on_disk)},
-        {"files_scanned", report.totals.files_scanned},
-        {"folder_map", folder_array(report.folder_map, on_disk)},
-        {"folders", folder_array(report.folders, on_disk)},
-        {"format", REPORT_FORMAT},
-        {"largest_files", file_array(report.largest_files, on_disk)},
-        {"logical_bytes", report.totals.logical_bytes},
-        {"notes", std::string(REPORT_NOTES)},
-        {"root", path_text(report.root)},
-        {"seconds", report.seconds},
-        {"skipped_entries", report.totals.skipped_entries},
-        {"temporary_files", file_array(report.temporary_files, on_disk)},
-    };
-    add_on_disk(document, on_disk, report.totals.allocated_bytes);
+    std::vector<std::pair<std::string_view, MemberWriter>> own;
+    if (on_disk) own.emplace_back("allocated_bytes", [&](JsonWriter& j) { j.value(report.totals.allocated_bytes); });
+    own.emplace_back("cancelled", [&](JsonWriter& j) { j.value(report.cancelled); });
+    own.emplace_back("file_types", [&](JsonWriter& j) { write_list(j, report.file_types, on_disk, write_file_type_entry); });
+    own.emplace_back("files_scanned", [&](JsonWriter& j) { j.value(report.totals.files_scanned); });
+    own.emplace_back("folder_map", [&](JsonWriter& j) { write_list(j, report.folder_map, on_disk, write_folder_entry); });
+    own.emplace_back("folders", [&](JsonWriter& j) { write_list(j, report.folders, on_disk, write_folder_entry); });
+    own.emplace_back("format", [&](JsonWriter& j) { j.value(REPORT_FORMAT); });
     // Past the bound of the set that counts a file of several links once,
     // such a file may count at more than one link.
-    if (on_disk) document.emplace("hard_links_counted_once", !report.links_may_count_twice);
-    if (report.scanned_at) document.emplace("scanned_at", utc_timestamp(*report.scanned_at));
-    document.merge(extra);
-    return to_pretty_json(document);
+    if (on_disk) own.emplace_back("hard_links_counted_once", [&](JsonWriter& j) { j.value(!report.links_may_count_twice); });
+    own.emplace_back("largest_files", [&](JsonWriter& j) { write_list(j, report.largest_files, on_disk, write_file_entry); });
+    own.emplace_back("logical_bytes", [&](JsonWriter& j) { j.value(report.totals.logical_bytes); });
+    own.emplace_back("notes", [&](JsonWriter& j) { j.value(REPORT_NOTES); });
+    own.emplace_back("root", [&](JsonWriter& j) { j.value(std::string_view(path_text(report.root))); });
+    if (report.scanned_at) {
+        own.emplace_back("scanned_at", [&](JsonWriter& j) { j.value(std::string_view(utc_timestamp(*report.scanned_at))); });
+    }
+    own.emplace_back("seconds", [&](JsonWriter& j) { j.value(report.seconds); });
+    own.emplace_back("skipped_entries", [&](JsonWriter& j) { j.value(report.totals.skipped_entries); });
+    own.emplace_back("temporary_files", [&](JsonWriter& j) { write_list(j, report.temporary_files, on_disk, write_file_entry); });
+
+    std::string out;
+    JsonWriter json(out);
+    json.begin_object();
+    auto next_extra = extra.begin();
+    for (const auto& [key, write] : own) {
+        for (; next_extra != extra.end() && next_extra->first < key; ++next_extra) {
+            json.member(next_extra->first, next_extra->second);
+        }
+        if (next_extra != extra.end() && next_extra->first == key) ++next_extra;
+        json.key(key);
+        write(json);
+    }
+    for (; next_extra != extra.end(); ++next_extra) json.member(next_extra->first, next_extra->second);
+    json.end_object();
+    return out;
 }
 
 std::expected<void, std::string> write_report(const ScanReport& report, const std::filesystem::path& path,

@@ -11,7 +11,9 @@
 #include "core/paths.hpp"
 #include "core/text.hpp"
 #include "core/utc_time.hpp"
+#include "core/visible_text.hpp"
 #include "platform/file_system.hpp"
+#include "scanner/folder_map.hpp"
 #include "scanner/format_size.hpp"
 #include "scanner/json_report.hpp"
 
@@ -22,6 +24,8 @@ using Json = nlohmann::json;
 
 // A report nests four levels at most; anything much deeper is not one.
 constexpr std::size_t MAX_DEPTH = 16;
+// A Tidewell object has a dozen members; far more is not a report.
+constexpr std::size_t MAX_OBJECT_MEMBERS = 64;
 
 constexpr std::array IDENTIFYING_MEMBERS = {"files_scanned", "folders", "largest_files", "logical_bytes", "notes",
                                             "root"};
@@ -33,117 +37,62 @@ struct Refusal {
 
 [[noreturn]] void refuse(std::string reason) { throw Refusal{std::move(reason)}; }
 
-std::string in_quotes(std::string_view key) { return "\"" + std::string(key) + "\""; }
-
-// A Tidewell object has a dozen members; far more is not a report.
-constexpr std::size_t MAX_OBJECT_MEMBERS = 64;
-
-// A first pass over the text, building nothing: refuses malformed JSON,
-// duplicated members, deep nesting and overlong lists before any document
-// is built (the document parse then meets only bounded, well-formed text).
-class StructureGuard final : public nlohmann::json_sax<Json> {
-public:
-    bool null() override { return count_element(); }
-    bool boolean(bool) override { return count_element(); }
-    bool number_integer(number_integer_t) override { return count_element(); }
-    bool number_unsigned(number_unsigned_t) override { return count_element(); }
-    bool number_float(number_float_t, const string_t&) override { return count_element(); }
-    bool string(string_t&) override { return count_element(); }
-    bool binary(binary_t&) override { return count_element(); }
-    bool start_object(std::size_t) override { return open(true); }
-    bool start_array(std::size_t) override { return open(false); }
-    bool end_object() override { return close(); }
-    bool end_array() override { return close(); }
-    bool key(string_t& key) override {
-        auto& keys = open_.back().keys;
-        if (std::find(keys.begin(), keys.end(), key) != keys.end()) {
-            refuse("the member " + in_quotes(key) + " appears twice in one object");
-        }
-        if (keys.size() >= MAX_OBJECT_MEMBERS) refuse("not a Tidewell report (an object has too many members)");
-        keys.push_back(key);
-        return true;
-    }
-    bool parse_error(std::size_t byte, const std::string&, const nlohmann::detail::exception& error) override {
-        error_byte = byte;
-        error_id = error.id;
-        return false;
-    }
-
-    std::size_t error_byte = 0;
-    int error_id = 0;
-
-private:
-    struct Open {
-        bool object = false;
-        std::size_t elements = 0;
-        std::vector<std::string> keys;
-    };
-
-    bool open(bool object) {
-        if (open_.size() >= MAX_DEPTH) refuse("it is nested deeper than any Tidewell report");
-        count_element();
-        open_.push_back(Open{object, 0, {}});
-        return true;
-    }
-    bool close() {
-        open_.pop_back();
-        return true;
-    }
-    bool count_element() {
-        if (open_.empty() || open_.back().object) return true;
-        if (++open_.back().elements > MAX_REPORT_LIST_ENTRIES) {
-            refuse("a list holds more than " + std::to_string(MAX_REPORT_LIST_ENTRIES) + " entries");
-        }
-        return true;
-    }
-
-    std::vector<Open> open_;
-};
-
-const Json& member(const Json& object, std::string_view key, const std::string& where) {
-    const auto found = object.find(key);
-    if (found == object.end()) refuse(where + " has no " + in_quotes(key));
-    return *found;
-}
-
-std::uint64_t whole_number(const Json& object, std::string_view key, const std::string& where) {
-    const Json& value = member(object, key, where);
-    // Negative, fractional and numbers beyond 64 bits all arrive as other types.
-    if (!value.is_number_unsigned()) refuse(where + ": " + in_quotes(key) + " is not a whole number from 0 to 2^64 - 1");
-    return value.get<std::uint64_t>();
-}
-
-bool flag(const Json& object, std::string_view key, const std::string& where) {
-    const Json& value = member(object, key, where);
-    if (!value.is_boolean()) refuse(where + ": " + in_quotes(key) + " is not true or false");
-    return value.get<bool>();
-}
-
-const std::string& text(const Json& object, std::string_view key, const std::string& where) {
-    const Json& value = member(object, key, where);
-    if (!value.is_string()) refuse(where + ": " + in_quotes(key) + " is not a text");
-    return value.get_ref<const std::string&>();
-}
-
-const Json::array_t& list(const Json& object, std::string_view key, std::size_t limit) {
-    const Json& value = member(object, key, "the report");
-    if (!value.is_array()) refuse(in_quotes(key) + " is not a list");
-    const auto& entries = value.get_ref<const Json::array_t&>();
-    if (entries.size() > limit) {
-        refuse(in_quotes(key) + " holds " + std::to_string(entries.size()) + " entries, more than the " +
-               std::to_string(limit) + " a report keeps");
-    }
-    return entries;
-}
+std::string in_quotes(std::string_view key) { return "\"" + quoted_text(key, 64) + "\""; }
 
 std::string entry_name(std::string_view list_key, std::size_t index) {
     return in_quotes(list_key) + " entry " + std::to_string(index + 1);
 }
 
-const Json& entry_object(const Json& entry, std::string_view list_key, std::size_t index) {
-    if (!entry.is_object()) refuse(entry_name(list_key, index) + " is not an object");
-    return entry;
+const std::string NOT_WHOLE = " is not a whole number from 0 to 2^64 - 1";
+
+// The lists a report holds, each read straight into its entries.
+enum class ListKind { folder_map, folders, largest_files, temporary_files };
+
+struct ListSpec {
+    std::string_view key;
+    ListKind kind;
+    bool files;  // entries are files (bytes, can_recycle, path, temporary), else folders (bytes, files, path)
+    std::size_t limit;
+};
+
+// Each list keeps no more entries than the writer writes.
+constexpr std::array LISTS = {
+    ListSpec{"folder_map", ListKind::folder_map, false, FOLDER_MAP_LIMIT},
+    ListSpec{"folders", ListKind::folders, false, MAX_REPORT_LIST_ENTRIES},
+    ListSpec{"largest_files", ListKind::largest_files, true, LARGEST_FILES_LIMIT},
+    ListSpec{"temporary_files", ListKind::temporary_files, true, TEMPORARY_FILES_LIMIT},
+};
+
+const ListSpec* list_spec(std::string_view key) {
+    for (const ListSpec& spec : LISTS) {
+        if (spec.key == key) return &spec;
+    }
+    return nullptr;
 }
+
+// One entry as it is read: which members came and their values.
+struct EntryDraft {
+    std::optional<std::uint64_t> bytes;
+    std::optional<std::uint64_t> files;
+    std::optional<bool> can_recycle;
+    std::optional<bool> temporary;
+    std::optional<NativeString> path;
+    bool climbs = false;
+};
+
+// The top-level members other than the lists.
+struct TopDraft {
+    std::optional<std::uint64_t> format;
+    bool format_malformed = false;
+    std::optional<std::string> root;
+    std::optional<bool> cancelled;
+    std::optional<std::uint64_t> files_scanned;
+    std::optional<std::uint64_t> logical_bytes;
+    std::optional<std::uint64_t> skipped_entries;
+    std::optional<double> seconds;
+    bool seconds_seen = false;
+    std::optional<FileTime> scanned_at;
+};
 
 // A ".." name would let a path that starts with the root lead out of it.
 bool climbs(std::string_view text) {
@@ -157,165 +106,413 @@ bool climbs(std::string_view text) {
     return false;
 }
 
-// Paths of one list, each listed once and inside the scanned folder.
-class PathCheck {
-public:
-    PathCheck(std::string_view list_key, const std::filesystem::path& root) : list_key_(list_key), root_(root) {}
-
-    std::filesystem::path take(const std::string& text, std::size_t index) {
-        if (text.empty() || climbs(text)) refuse(outside(text, index));
-        std::filesystem::path path = path_from_utf8(text);
-        if (!is_same_or_under(path, root_)) refuse(outside(text, index));
-        if (!seen_.insert(path).second) refuse(text + " is listed twice in " + in_quotes(list_key_));
-        return path;
-    }
-
-private:
-    std::string outside(const std::string& text, std::size_t index) const {
-        return entry_name(list_key_, index) + " (" + text + ") is not inside the scanned folder";
-    }
-
-    std::string_view list_key_;
-    const std::filesystem::path& root_;
-    std::unordered_set<std::filesystem::path, PathHash, PathEqual> seen_;
+// A scalar as the reader meets it, for one member's checks.
+struct Scalar {
+    enum class Type { null, boolean, whole, negative, fraction, text } type;
+    bool boolean = false;
+    std::uint64_t whole = 0;
+    double number = 0;
+    std::string* text = nullptr;
 };
 
-std::vector<FolderEntry> folder_list(const Json& document, std::string_view key, const ScanReport& report) {
-    std::vector<FolderEntry> folders;
-    const auto& entries = list(document, key, MAX_REPORT_LIST_ENTRIES);
-    folders.reserve(entries.size());
-    PathCheck paths(key, report.root);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Json& entry = entry_object(entries[i], key, i);
-        const std::string where = entry_name(key, i);
-        FolderEntry folder;
-        folder.bytes = whole_number(entry, "bytes", where);
-        folder.files = whole_number(entry, "files", where);
-        folder.path = paths.take(text(entry, "path", where), i);
-        if (folder.bytes > report.totals.logical_bytes || folder.files > report.totals.files_scanned) {
-            refuse(where + " holds more than the whole scan");
+// Reads the report in one pass, building no document: every entry goes
+// straight into the report, and only what a report holds is kept (each
+// list within the writer's own bound). Structural faults end the pass at
+// once; the first fault in a member's value is kept and said at the end,
+// after "format", so a newer report says so rather than what it changed.
+class ReportReader final : public nlohmann::json_sax<Json> {
+public:
+    bool null() override { return scalar({Scalar::Type::null}); }
+    bool boolean(bool value) override {
+        Scalar s{Scalar::Type::boolean};
+        s.boolean = value;
+        return scalar(s);
+    }
+    bool number_integer(number_integer_t value) override {
+        Scalar s{value < 0 ? Scalar::Type::negative : Scalar::Type::whole};
+        s.whole = static_cast<std::uint64_t>(value);
+        s.number = static_cast<double>(value);
+        return scalar(s);
+    }
+    bool number_unsigned(number_unsigned_t value) override {
+        Scalar s{Scalar::Type::whole};
+        s.whole = value;
+        s.number = static_cast<double>(value);
+        return scalar(s);
+    }
+    bool number_float(number_float_t value, const string_t&) override {
+        Scalar s{Scalar::Type::fraction};
+        s.number = value;
+        return scalar(s);
+    }
+    bool string(string_t& value) override {
+        Scalar s{Scalar::Type::text};
+        s.text = &value;
+        return scalar(s);
+    }
+    bool binary(binary_t&) override { return scalar({Scalar::Type::null}); }
+    bool start_object(std::size_t) override { return open(true); }
+    bool start_array(std::size_t) override { return open(false); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool key(string_t& key) override {
+        Frame& frame = frames_.back();
+        if (std::find(frame.keys.begin(), frame.keys.end(), key) != frame.keys.end()) {
+            refuse("the member " + in_quotes(key) + " appears twice in one object");
         }
-        folders.push_back(std::move(folder));
+        if (frame.keys.size() >= MAX_OBJECT_MEMBERS) refuse("not a Tidewell report (an object has too many members)");
+        frame.keys.push_back(std::move(key));
+        return true;
     }
-    return folders;
-}
+    bool parse_error(std::size_t byte, const std::string&, const nlohmann::detail::exception& error) override {
+        error_byte = byte;
+        error_id = error.id;
+        return false;
+    }
 
-std::vector<FileEntry> largest_files(const Json& document, const ScanReport& report) {
-    constexpr std::string_view KEY = "largest_files";
-    const auto& entries = list(document, KEY, LARGEST_FILES_LIMIT);
-    std::vector<FileEntry> files;
-    files.reserve(entries.size());
-    PathCheck paths(KEY, report.root);
-    std::uint64_t sum = 0;
+    // The report once the text is read, or a Refusal.
+    ScanReport finish();
+
+    std::size_t error_byte = 0;
+    int error_id = 0;
+
+private:
+    enum class FrameKind { top, list, entry, skip };
+    struct Frame {
+        FrameKind kind;
+        const ListSpec* list = nullptr;
+        std::size_t entries = 0;  // of a list
+        std::vector<std::string> keys;
+    };
+
+    const std::string& current_key() const { return frames_.back().keys.back(); }
+
+    void fault(std::string reason) {
+        if (!first_fault_) first_fault_ = std::move(reason);
+    }
+
+    bool open(bool object) {
+        if (frames_.size() >= MAX_DEPTH) refuse("it is nested deeper than any Tidewell report");
+        if (frames_.empty()) {
+            if (!object) refuse("not a Tidewell report (the file holds no JSON object)");
+            frames_.push_back(Frame{FrameKind::top});
+            return true;
+        }
+        Frame& parent = frames_.back();
+        switch (parent.kind) {
+            case FrameKind::top:
+                if (const ListSpec* spec = list_spec(current_key())) {
+                    if (!object) {
+                        frames_.push_back(Frame{FrameKind::list, spec});
+                        return true;
+                    }
+                    fault(in_quotes(spec->key) + " is not a list");
+                } else {
+                    top_value_is_container(current_key());
+                }
+                break;
+            case FrameKind::list:
+                if (object) {
+                    const ListSpec& spec = *parent.list;
+                    if (parent.entries >= spec.limit) {
+                        refuse(in_quotes(spec.key) + " holds more than the " + std::to_string(spec.limit) +
+                               " entries a report keeps");
+                    }
+                    ++parent.entries;
+                    draft_ = EntryDraft{};
+                    frames_.push_back(Frame{FrameKind::entry, parent.list, parent.entries});
+                    return true;
+                }
+                ++parent.entries;
+                fault(entry_name(parent.list->key, parent.entries - 1) + " is not an object");
+                break;
+            case FrameKind::entry:
+                entry_member(Scalar{Scalar::Type::null}, true);
+                break;
+            case FrameKind::skip: break;
+        }
+        frames_.push_back(Frame{FrameKind::skip});
+        return true;
+    }
+
+    bool close() {
+        Frame done = std::move(frames_.back());
+        frames_.pop_back();
+        if (done.kind == FrameKind::entry) entry_done(*done.list, done.entries - 1);
+        if (done.kind == FrameKind::top) top_keys_ = std::move(done.keys);
+        return true;
+    }
+
+    bool scalar(const Scalar& value) {
+        if (frames_.empty()) refuse("not a Tidewell report (the file holds no JSON object)");
+        Frame& frame = frames_.back();
+        switch (frame.kind) {
+            case FrameKind::top: top_member(value); break;
+            case FrameKind::list:
+                ++frame.entries;
+                if (frame.entries > frame.list->limit) {
+                    refuse(in_quotes(frame.list->key) + " holds more than the " + std::to_string(frame.list->limit) +
+                           " entries a report keeps");
+                }
+                fault(entry_name(frame.list->key, frame.entries - 1) + " is not an object");
+                break;
+            case FrameKind::entry: entry_member(value, false); break;
+            case FrameKind::skip: break;
+        }
+        return true;
+    }
+
+    void top_value_is_container(const std::string& key) {
+        // "changes", "file_types" and members of later versions hold
+        // containers; a member this reader reads never does.
+        if (key == "root" || key == "notes" || key == "scanned_at" || key == "cancelled" || key == "seconds" ||
+            key == "format" || key == "files_scanned" || key == "logical_bytes" || key == "skipped_entries") {
+            top_member(Scalar{Scalar::Type::null}, true);
+        }
+    }
+
+    void top_member(const Scalar& value, bool container = false) {
+        const std::string& key = current_key();
+        if (list_spec(key)) {
+            fault(in_quotes(key) + " is not a list");
+            return;
+        }
+        const auto whole = [&](std::optional<std::uint64_t>& out) {
+            if (container || value.type != Scalar::Type::whole) {
+                fault("the report: " + in_quotes(key) + NOT_WHOLE);
+            } else {
+                out = value.whole;
+            }
+        };
+        if (key == "files_scanned") {
+            whole(top_.files_scanned);
+        } else if (key == "logical_bytes") {
+            whole(top_.logical_bytes);
+        } else if (key == "skipped_entries") {
+            whole(top_.skipped_entries);
+        } else if (key == "format") {
+            if (container || value.type != Scalar::Type::whole || value.whole == 0) {
+                top_.format_malformed = true;
+            } else {
+                top_.format = value.whole;
+            }
+        } else if (key == "cancelled") {
+            if (container || value.type != Scalar::Type::boolean) {
+                fault("the report: \"cancelled\" is not true or false");
+            } else {
+                top_.cancelled = value.boolean;
+            }
+        } else if (key == "seconds") {
+            top_.seconds_seen = true;
+            if (container || value.type == Scalar::Type::text || value.type == Scalar::Type::boolean) {
+                fault("\"seconds\" is not a number");
+            } else if (value.type != Scalar::Type::null) {
+                top_.seconds = value.number;
+            }
+        } else if (key == "root" || key == "notes") {
+            if (container || value.type != Scalar::Type::text) {
+                fault("the report: " + in_quotes(key) + " is not a text");
+            } else if (key == "root") {
+                top_.root = std::move(*value.text);
+            }
+        } else if (key == "scanned_at") {
+            const auto time = !container && value.type == Scalar::Type::text ? parse_utc_timestamp(*value.text)
+                                                                             : std::nullopt;
+            if (!time) {
+                fault("\"scanned_at\" is not a time of the form YYYY-MM-DDTHH:MM:SSZ");
+            } else {
+                top_.scanned_at = *time;
+            }
+        }
+    }
+
+    void entry_member(const Scalar& value, bool container) {
+        const Frame& frame = frames_.back();
+        const std::string& key = current_key();
+        const std::string where = entry_name(frame.list->key, frame.entries - 1);
+        const bool files = frame.list->files;
+        if (key == "bytes" || (!files && key == "files")) {
+            if (container || value.type != Scalar::Type::whole) {
+                fault(where + ": " + in_quotes(key) + NOT_WHOLE);
+            } else {
+                (key == "bytes" ? draft_.bytes : draft_.files) = value.whole;
+            }
+        } else if (files && (key == "can_recycle" || key == "temporary")) {
+            if (container || value.type != Scalar::Type::boolean) {
+                fault(where + ": " + in_quotes(key) + " is not true or false");
+            } else {
+                (key == "temporary" ? draft_.temporary : draft_.can_recycle) = value.boolean;
+            }
+        } else if (key == "path") {
+            if (container || value.type != Scalar::Type::text) {
+                fault(where + ": \"path\" is not a text");
+            } else {
+                draft_.climbs = value.text->empty() || climbs(*value.text);
+                if (draft_.climbs) {
+                    fault(where + " (" + quoted_text(*value.text) + ") is not inside the scanned folder");
+                } else if (keeps(frame.list->kind)) {
+                    draft_.path = native_from_utf8(*value.text);
+                } else {
+                    draft_.path.emplace();
+                }
+            }
+        }
+    }
+
+    // The temporary files are checked, not kept.
+    static bool keeps(ListKind kind) { return kind != ListKind::temporary_files; }
+
+    void entry_done(const ListSpec& spec, std::size_t index) {
+        const std::string where = entry_name(spec.key, index);
+        const auto need = [&](bool present, std::string_view key) {
+            if (!present) fault(where + " has no " + in_quotes(key));
+            return present;
+        };
+        bool complete = need(draft_.bytes.has_value(), "bytes");
+        if (spec.files && spec.kind == ListKind::largest_files) {
+            complete = need(draft_.can_recycle.has_value(), "can_recycle") && complete;
+            complete = need(draft_.temporary.has_value(), "temporary") && complete;
+        }
+        if (!spec.files) complete = need(draft_.files.has_value(), "files") && complete;
+        complete = need(draft_.path.has_value(), "path") && complete;
+        if (!complete || first_fault_) return;  // nothing more is kept once the report is refused
+        switch (spec.kind) {
+            case ListKind::folder_map:
+            case ListKind::folders:
+                if (spec.kind == ListKind::folders) top_folder_bytes_ = saturating_add(top_folder_bytes_, *draft_.bytes);
+                (spec.kind == ListKind::folder_map ? report_.folder_map : report_.folders)
+                    .push_back(FolderEntry{CompactPath(std::move(*draft_.path)), *draft_.bytes, *draft_.files});
+                break;
+            case ListKind::largest_files: {
+                FileEntry file;
+                file.path = CompactPath(std::move(*draft_.path));
+                file.bytes = *draft_.bytes;
+                file.can_recycle = *draft_.can_recycle;
+                file.temporary = *draft_.temporary;
+                report_.largest_files.push_back(std::move(file));
+                break;
+            }
+            case ListKind::temporary_files: break;
+        }
+    }
+
+    std::vector<Frame> frames_;
+    TopDraft top_;
+    EntryDraft draft_;
+    ScanReport report_;
+    std::uint64_t top_folder_bytes_ = 0;
+    std::optional<std::string> first_fault_;
+    std::vector<std::string> top_keys_;
+};
+
+// A list's paths: each inside the scanned folder and listed once, compared
+// as text. Two names that differ only in bytes that are not valid Unicode
+// share one display text, so a text holding U+FFFD may appear twice.
+template <class Entry>
+void check_paths(const std::vector<Entry>& entries, std::string_view key, NativeView root) {
+    struct Hash {
+        std::size_t operator()(NativeView text) const { return hash_path<NativeChar>(text, NATIVE_SYNTAX); }
+    };
+    struct Equal {
+        bool operator()(NativeView a, NativeView b) const { return compare_paths<NativeChar>(a, b, NATIVE_SYNTAX) == 0; }
+    };
+    const NativeString replacement = native_from_utf8(REPLACEMENT_CHARACTER);
+    std::unordered_set<NativeView, Hash, Equal> seen;
+    seen.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Json& entry = entry_object(entries[i], KEY, i);
-        const std::string where = entry_name(KEY, i);
-        FileEntry file;
-        file.bytes = whole_number(entry, "bytes", where);
-        file.can_recycle = flag(entry, "can_recycle", where);
-        file.temporary = flag(entry, "temporary", where);
-        file.path = paths.take(text(entry, "path", where), i);
-        sum = saturating_add(sum, file.bytes);
-        files.push_back(std::move(file));
-    }
-    if (sum > report.totals.logical_bytes) refuse("the largest files add up to more than the whole scan");
-    return files;
-}
-
-void check_temporary_files(const Json& document) {
-    constexpr std::string_view KEY = "temporary_files";
-    const auto& entries = list(document, KEY, TEMPORARY_FILES_LIMIT);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Json& entry = entry_object(entries[i], KEY, i);
-        const std::string where = entry_name(KEY, i);
-        (void)whole_number(entry, "bytes", where);
-        (void)text(entry, "path", where);
+        const NativeView path = entries[i].path.native();
+        if (!is_same_or_under<NativeChar>(path, root, NATIVE_SYNTAX)) {
+            refuse(entry_name(key, i) + " (" + quoted_text(native_text(path)) + ") is not inside the scanned folder");
+        }
+        if (!seen.insert(path).second && path.find(replacement) == NativeView::npos) {
+            refuse(quoted_text(native_text(path)) + " is listed twice in " + in_quotes(key));
+        }
     }
 }
 
-void check_format(const Json& document) {
-    const auto format = document.find("format");
-    if (format == document.end()) return;  // written before the member existed
-    if (!format->is_number_unsigned() || format->get<std::uint64_t>() == 0) {
-        refuse("\"format\" is not a report format number");
+void check_within_totals(const std::vector<FolderEntry>& folders, std::string_view key, const ScanProgress& totals) {
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        if (folders[i].bytes > totals.logical_bytes || folders[i].files > totals.files_scanned) {
+            refuse(entry_name(key, i) + " holds more than the whole scan");
+        }
     }
-    const std::uint64_t version = format->get<std::uint64_t>();
-    if (version > REPORT_FORMAT) {
-        refuse("it was written by a newer Tidewell (report format " + std::to_string(version) +
+}
+
+ScanReport ReportReader::finish() {
+    if (top_.format_malformed) refuse("\"format\" is not a report format number");
+    if (top_.format && *top_.format > REPORT_FORMAT) {
+        refuse("it was written by a newer Tidewell (report format " + std::to_string(*top_.format) +
                "; this version reads format " + std::to_string(REPORT_FORMAT) + ")");
     }
-}
-
-ScanReport report_from(const Json& document) {
-    if (!document.is_object()) refuse("not a Tidewell report (the file holds no JSON object)");
-    check_format(document);
+    if (first_fault_) refuse(*first_fault_);
+    const auto seen = [&](std::string_view key) {
+        const auto& keys = top_keys_;
+        return std::find(keys.begin(), keys.end(), key) != keys.end();
+    };
     for (const char* key : IDENTIFYING_MEMBERS) {
-        if (!document.contains(key)) refuse("not a Tidewell report (it has no " + in_quotes(key) + ")");
+        if (!seen(key)) refuse("not a Tidewell report (it has no " + in_quotes(key) + ")");
     }
-    const std::string where = "the report";
-    ScanReport report;
-    const std::string& root = text(document, "root", where);
-    if (root.empty()) refuse("the report names no scanned folder");
-    report.root = path_from_utf8(root);
-    (void)text(document, "notes", where);
-    report.cancelled = flag(document, "cancelled", where);
-    report.totals.files_scanned = whole_number(document, "files_scanned", where);
-    report.totals.logical_bytes = whole_number(document, "logical_bytes", where);
-    report.totals.skipped_entries = whole_number(document, "skipped_entries", where);
-    const Json& seconds = member(document, "seconds", where);
-    if (!seconds.is_number() && !seconds.is_null()) refuse("\"seconds\" is not a number");
-    report.seconds = seconds.is_number() ? seconds.get<double>() : 0.0;
-    if (const auto at = document.find("scanned_at"); at != document.end()) {
-        const auto time = at->is_string() ? parse_utc_timestamp(at->get_ref<const std::string&>()) : std::nullopt;
-        if (!time) refuse("\"scanned_at\" is not a time of the form YYYY-MM-DDTHH:MM:SSZ");
-        report.scanned_at = *time;
+    for (const char* key : {"cancelled", "skipped_entries", "seconds"}) {
+        if (!seen(key)) refuse("the report has no " + in_quotes(key));
     }
+    if (!seen("temporary_files")) refuse("the report has no \"temporary_files\"");
+    if (top_.root->empty()) refuse("the report names no scanned folder");
+    report_.root = path_from_utf8(*top_.root);
+    report_.cancelled = *top_.cancelled;
+    report_.totals.files_scanned = *top_.files_scanned;
+    report_.totals.logical_bytes = *top_.logical_bytes;
+    report_.totals.skipped_entries = *top_.skipped_entries;
+    report_.seconds = top_.seconds.value_or(0.0);
+    report_.scanned_at = top_.scanned_at;
 
-    report.folders = folder_list(document, "folders", report);
-    std::uint64_t folder_sum = 0;
-    for (const FolderEntry& folder : report.folders) folder_sum = saturating_add(folder_sum, folder.bytes);
-    if (folder_sum > report.totals.logical_bytes) refuse("the top folders add up to more than the whole scan");
-    if (document.contains("folder_map")) report.folder_map = folder_list(document, "folder_map", report);
-    report.largest_files = largest_files(document, report);
-    check_temporary_files(document);
-    return report;
+    const NativeString root = native_from_utf8(*top_.root);
+    check_paths(report_.folders, "folders", root);
+    check_within_totals(report_.folders, "folders", report_.totals);
+    if (top_folder_bytes_ > report_.totals.logical_bytes) refuse("the top folders add up to more than the whole scan");
+    check_paths(report_.folder_map, "folder_map", root);
+    check_within_totals(report_.folder_map, "folder_map", report_.totals);
+    check_paths(report_.largest_files, "largest_files", root);
+    std::uint64_t sum = 0;
+    for (const FileEntry& file : report_.largest_files) sum = saturating_add(sum, file.bytes);
+    if (sum > report_.totals.logical_bytes) refuse("the largest files add up to more than the whole scan");
+    return std::move(report_);
 }
 
 }  // namespace
 
 std::expected<ScanReport, std::string> parse_report(std::string_view text) {
     try {
-        StructureGuard guard;
-        if (!Json::sax_parse(text.begin(), text.end(), &guard)) {
+        ReportReader reader;
+        if (!Json::sax_parse(text.begin(), text.end(), &reader)) {
             constexpr int NUMBER_OVERFLOW = 406;
-            if (guard.error_id == NUMBER_OVERFLOW) {
+            if (reader.error_id == NUMBER_OVERFLOW) {
                 return std::unexpected(std::string("a number in it is too large to be a size or a count"));
             }
-            if (guard.error_byte >= text.size()) {
+            if (reader.error_byte >= text.size()) {
                 return std::unexpected(std::string("the file ends early (it may be cut short)"));
             }
-            return std::unexpected("not a Tidewell report (not valid JSON at byte " + std::to_string(guard.error_byte) +
-                                   ")");
+            return std::unexpected("not a Tidewell report (not valid JSON at byte " +
+                                   std::to_string(reader.error_byte) + ")");
         }
-        const Json document = Json::parse(text.begin(), text.end());
-        return report_from(document);
+        return reader.finish();
     } catch (const Refusal& refusal) {
         return std::unexpected(refusal.reason);
     } catch (const Json::exception& error) {
-        return std::unexpected("not a Tidewell report (" + std::string(error.what()) + ")");
+        return std::unexpected("not a Tidewell report (" + visible_text(error.what()) + ")");
     } catch (const std::bad_alloc&) {
         return std::unexpected(std::string("there is not enough memory to read it"));
     }
 }
 
 std::expected<SavedReport, std::string> read_report(const std::filesystem::path& path) {
-    const auto content = platform::read_small_file(path, MAX_REPORT_FILE_BYTES);
+    auto content = platform::read_small_file(path, MAX_REPORT_FILE_BYTES);
     if (!content) return std::unexpected(content.error());
     if (content->over_limit) {
         return std::unexpected("the file is " + format_size(content->size) + ", larger than any Tidewell report (" +
                                format_size(MAX_REPORT_FILE_BYTES) + " at most)");
     }
     auto report = parse_report(content->bytes);
+    content->bytes = {};
     if (!report) return std::unexpected(report.error());
     SavedReport saved{std::move(*report), false};
     if (!saved.report.scanned_at) {
@@ -326,8 +523,10 @@ std::expected<SavedReport, std::string> read_report(const std::filesystem::path&
 }
 
 std::expected<void, std::string> check_same_root(const ScanReport& saved, const std::filesystem::path& root) {
-    if (PathEqual{}(saved.root, root)) return {};
-    return std::unexpected("it is a report of " + path_text(saved.root) + ", not of " + path_text(root));
+    // The saved root is display text: compare it with the scanned root's.
+    if (compare_paths<char>(path_text(saved.root), path_text(root), NATIVE_SYNTAX) == 0) return {};
+    return std::unexpected("it is a report of " + quoted_text(path_text(saved.root)) + ", not of " +
+                           quoted_text(path_text(root)));
 }
 
 }  // namespace tidewell

@@ -14,10 +14,13 @@
 
 namespace tidewell {
 
-// Far above any report Tidewell writes (its lists are bounded), far below
-// what would strain memory while it is parsed.
-inline constexpr std::uint64_t MAX_REPORT_FILE_BYTES = 32ULL << 20;
-// No list in a report is longer; a longer one is not worth parsing on.
+// The file is read whole and parsed in one pass that keeps only what a
+// report holds (at most the file's own text again), so reading takes at
+// most about twice this. The writer's lists are bounded but for the top
+// folders, a report of a root with 100,000 folders directly inside is
+// about 40 MiB.
+inline constexpr std::uint64_t MAX_REPORT_FILE_BYTES = 48ULL << 20;
+// No list of top folders is longer.
 inline constexpr std::size_t MAX_REPORT_LIST_ENTRIES = 500'000;
 
 struct SavedReport {

@@ -1,9 +1,11 @@
 // The Overview's "Since" card: what changed since the saved report the scan
-// is compared with. The total, the folders that grew most and the new or
-// grown big files, whose rows open the usual folder and file menus.
+// is compared with. The total; the folders that grew and shrank most, each
+// the most specific folder that explains its change; the new or grown and
+// the shrunk or gone big files. Rows open the usual folder and file menus.
 #include <algorithm>
 
 #include "core/paths.hpp"
+#include "core/texts.hpp"
 #include "core/text.hpp"
 #include "core/utc_time.hpp"
 #include "scanner/format_size.hpp"
@@ -57,13 +59,28 @@ std::string total_line(const ReportChanges& changes) {
            format_size(changes.logical_bytes.after) + " · " + files;
 }
 
+std::string_view presence_mark(Presence presence) {
+    switch (presence) {
+        case Presence::added: return NEW_MARK;
+        case Presence::removed: return tr(TextId::since_gone_mark);
+        case Presence::beyond_earlier_cut: return tr(TextId::since_new_or_grown_mark);
+        case Presence::beyond_later_cut: return tr(TextId::since_gone_or_shrunk_mark);
+        case Presence::both: break;
+    }
+    return {};
+}
+
+bool beyond_a_cut(Presence presence) {
+    return presence == Presence::beyond_earlier_cut || presence == Presence::beyond_later_cut;
+}
+
 // One row: the name (with the full path as hover text and `menu` on a
 // secondary click) and the change at the right end, coloured by its direction.
 template <class Menu>
-void change_row(const FontSet& fonts, const std::filesystem::path& path, const SizeChange& change, bool added,
+void change_row(const FontSet& fonts, const std::filesystem::path& path, const SizeChange& change, Presence presence,
                 float left_width, float right, Menu menu) {
     std::string amount = format_size_change(change, "−");
-    if (added) amount += " " + std::string(NEW_MARK);
+    if (const std::string_view mark = presence_mark(presence); !mark.empty()) amount += " " + std::string(mark);
     const float amount_width = widgets::text_size(fonts, amount, 13.5f, FontFamily::semibold).x;
     widgets::Row row;
     const bool hovered = widgets::text_ellipsis(fonts, entry_name(path), std::max(1.0f, left_width - amount_width - 12),
@@ -74,37 +91,63 @@ void change_row(const FontSet& fonts, const std::filesystem::path& path, const S
     text(fonts, amount, 13.5f, FontFamily::semibold, change_color(change));
 }
 
-void grown_folder_rows(const App& app, float width, std::vector<UiAction>& actions) {
+void folder_rows(const App& app, std::string_view heading, std::string_view none,
+                 const std::vector<FolderChange>& folders, float width, std::vector<UiAction>& actions) {
     const FontSet& fonts = app.fonts();
-    text(fonts, GREW_HEADING, 14.5f, FontFamily::semibold, palette::ink);
-    const auto folders = grown_folders(app.comparison->changes, CHANGE_ROWS);
-    if (folders.empty()) text(fonts, NOTHING_GREW, 13.5f, FontFamily::proportional, palette::muted);
+    text(fonts, heading, 14.5f, FontFamily::semibold, palette::ink);
+    if (folders.empty()) text(fonts, none, 13.5f, FontFamily::proportional, palette::muted);
     const float right = ImGui::GetCursorScreenPos().x + width;
     for (std::size_t i = 0; i < folders.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        change_row(fonts, folders[i].path, folders[i].bytes, folders[i].presence == Presence::added, width, right,
-                   [&] { folder_context_menu(app, FolderEntry{folders[i].path, folders[i].bytes.after, 0}, actions); });
+        const FolderChange& change = folders[i];
+        change_row(fonts, change.path, change.bytes, change.presence, width, right, [&] {
+            // A folder that is gone has nothing left to open.
+            if (change.presence != Presence::removed) {
+                folder_context_menu(app, FolderEntry{change.path, change.bytes.after, 0}, actions);
+            }
+        });
         ImGui::PopID();
     }
 }
 
-void grown_file_rows(const App& app, float width, std::vector<UiAction>& actions) {
+void file_rows(const App& app, std::string_view heading, std::string_view none, const std::vector<FileChange>& files,
+               float width, std::vector<UiAction>& actions) {
     const FontSet& fonts = app.fonts();
     const ScanReport& report = *app.report;
-    text(fonts, FILES_HEADING, 14.5f, FontFamily::semibold, palette::ink);
-    const auto files = grown_files(app.comparison->changes, CHANGE_ROWS);
-    if (files.empty()) text(fonts, NO_NEW_FILES, 13.5f, FontFamily::proportional, palette::muted);
+    text(fonts, heading, 14.5f, FontFamily::semibold, palette::ink);
+    if (files.empty()) text(fonts, none, 13.5f, FontFamily::proportional, palette::muted);
     const float right = ImGui::GetCursorScreenPos().x + width;
     for (std::size_t i = 0; i < files.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
         // The current report's entry, so the menu can select it for review.
         const auto entry = std::find_if(report.largest_files.begin(), report.largest_files.end(),
                                         [&](const FileEntry& e) { return e.path == files[i].path; });
-        change_row(fonts, files[i].path, files[i].bytes, files[i].presence == Presence::added, width, right, [&] {
+        change_row(fonts, files[i].path, files[i].bytes, files[i].presence, width, right, [&] {
             if (entry != report.largest_files.end()) file_context_menu(app, *entry, actions);
         });
         ImGui::PopID();
     }
+}
+
+// Two columns of change lists, each list in its own ID scope (their rows
+// are numbered alike), every line starting at its column's left edge.
+// Two columns of change lists, every line starting at its column's left edge.
+template <class Left, class Right>
+void two_columns(const widgets::Card& card, Left left, Right right) {
+    const float gap = 28;
+    const float column = (card.content_width() - gap) * 0.5f;
+    const ImVec2 top = ImGui::GetCursorPos();
+    ImGui::BeginGroup();
+    left(column);
+    ImGui::EndGroup();
+    const float left_bottom = ImGui::GetCursorPosY();
+    ImGui::SetCursorPos(ImVec2(top.x + column + gap, top.y));
+    ImGui::BeginGroup();
+    right(column);
+    ImGui::EndGroup();
+    const float right_bottom = ImGui::GetCursorPosY();
+    ImGui::SetCursorPos(ImVec2(top.x, std::max(left_bottom, right_bottom)));
+    ImGui::Dummy(ImVec2(0, 0));
 }
 
 }  // namespace
@@ -137,28 +180,39 @@ void draw_changes_card(const App& app, std::vector<UiAction>& actions) {
     }
     widgets::vertical_space(10);
 
-    const float gap = 28;
-    const float column = (card.content_width() - gap) * 0.5f;
-    const ImVec2 top = ImGui::GetCursorPos();
+    const auto grown = explaining_folders(changes, true, CHANGE_ROWS);
+    const auto grown_list = grown_files(changes, CHANGE_ROWS);
+    const auto shrunk = explaining_folders(changes, false, CHANGE_ROWS);
+    const auto shrunk_list = shrunk_files(changes, CHANGE_ROWS);
+    if (grown.empty() && grown_list.empty() && shrunk.empty() && shrunk_list.empty()) {
+        text(fonts, tr(TextId::since_nothing_changed), 13.5f, FontFamily::proportional, palette::muted);
+        return;
+    }
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 5));
-    // Groups, so every line of a column starts at the column's left edge.
-    // Each column its own ID scope: their rows are numbered alike.
-    ImGui::BeginGroup();
-    ImGui::PushID("grown_folders");
-    grown_folder_rows(app, column, actions);
+    ImGui::PushID("grown");
+    two_columns(
+        card, [&](float width) { folder_rows(app, GREW_HEADING, NOTHING_GREW, grown, width, actions); },
+        [&](float width) { file_rows(app, FILES_HEADING, NO_NEW_FILES, grown_list, width, actions); });
     ImGui::PopID();
-    ImGui::EndGroup();
-    const float left_bottom = ImGui::GetCursorPosY();
-    ImGui::SetCursorPos(ImVec2(top.x + column + gap, top.y));
-    ImGui::BeginGroup();
-    ImGui::PushID("grown_files");
-    grown_file_rows(app, column, actions);
+    widgets::vertical_space(8);
+    ImGui::PushID("shrunk");
+    two_columns(
+        card,
+        [&](float width) {
+            folder_rows(app, tr(TextId::since_shrank_heading), tr(TextId::since_nothing_shrank), shrunk, width, actions);
+        },
+        [&](float width) {
+            file_rows(app, tr(TextId::since_shrunk_files_heading), tr(TextId::since_no_shrunk_files), shrunk_list,
+                      width, actions);
+        });
     ImGui::PopID();
-    ImGui::EndGroup();
-    const float right_bottom = ImGui::GetCursorPosY();
-    ImGui::SetCursorPos(ImVec2(top.x, std::max(left_bottom, right_bottom)));
-    ImGui::Dummy(ImVec2(0, 0));
     ImGui::PopStyleVar();
+    const auto cut = [](const auto& list) {
+        return std::any_of(list.begin(), list.end(), [](const auto& c) { return beyond_a_cut(c.presence); });
+    };
+    if (cut(grown) || cut(grown_list) || cut(shrunk) || cut(shrunk_list)) {
+        text(fonts, tr(TextId::since_cut_note), 12.5f, FontFamily::proportional, palette::muted, true);
+    }
 }
 
 }  // namespace tidewell

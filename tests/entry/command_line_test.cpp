@@ -247,18 +247,23 @@ TEST_F(CommandLine, OddFileNamesAreEscapedInTheJsonReport) {
     EXPECT_NE(json.find("\"root\": \"" + canonical_root() + "\""), std::string::npos);
 }
 
+// An existing or unusable report file is refused before the scan, with
+// the file's name, and an existing file is left as it was.
 TEST_F(CommandLine, ExportNeverTouchesAnExistingFile) {
     tree.file("root/a", 1);
     const fs::path existing = tree.file_with_text("exists.json", "keep me");
     const auto taken = run_tidewell({"--scan", root.string(), "--json", existing.string()});
-    EXPECT_EQ(taken.exit_code, 1);
+    EXPECT_EQ(taken.exit_code, 2);
     EXPECT_EQ(taken.out, "");
-    EXPECT_TRUE(taken.err.ends_with("\nCouldn't write report: File exists (os error 17)\n")) << taken.err;
+    EXPECT_EQ(taken.err, "Can't write the report to " + existing.string() + ": File exists (os error 17)\n");
     EXPECT_EQ(testing::read_all(existing), "keep me");
 
-    const auto nowhere = run_tidewell({"--scan", root.string(), "--json", (tree / "none/r.json").string()});
-    EXPECT_EQ(nowhere.exit_code, 1);
-    EXPECT_TRUE(nowhere.err.ends_with("Couldn't write report: No such file or directory (os error 2)\n"));
+    const fs::path nowhere_path = tree / "none/r.json";
+    const auto nowhere = run_tidewell({"--scan", root.string(), "--json", nowhere_path.string()});
+    EXPECT_EQ(nowhere.exit_code, 2);
+    EXPECT_EQ(nowhere.err,
+              "Can't write the report to " + nowhere_path.string() + ": No such file or directory (os error 2)\n");
+    EXPECT_FALSE(fs::exists(nowhere_path));
 }
 
 TEST_F(CommandLine, AWindowThatCannotStartSaysSoAndExitsOne) {
@@ -332,8 +337,8 @@ TEST_F(CommandLine, ExportWritesVerbatimRootsAndNeverReplacesAFile) {
     EXPECT_NE(testing::read_all(report).find("\"root\": \"" + escaped + "\""), std::string::npos);
 
     const auto again = run_tidewell({"--scan", path_text(root), "--json", path_text(report)});
-    EXPECT_EQ(again.exit_code, 1);
-    EXPECT_TRUE(again.err.ends_with("Couldn't write report: " + platform::os_error_text(80) + "\n")) << again.err;
+    EXPECT_EQ(again.exit_code, 2);
+    EXPECT_EQ(again.err, "Can't write the report to " + path_text(report) + ": " + platform::os_error_text(80) + "\n");
 }
 
 // The usual split is exactly the system's, so the second reading changes

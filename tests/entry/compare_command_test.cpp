@@ -64,7 +64,7 @@ TEST(ChangesText, SinceTheEarlierScanInTheSummarysStyle) {
                      {"/home/docs/d.pdf", SizeChange{100, 300}, Presence::both}};
 
     const auto lines = lines_of(changes_text(changes));
-    ASSERT_EQ(lines.size(), 21u);
+    ASSERT_EQ(lines.size(), 24u);
     EXPECT_EQ(lines[0], "Since 2026-12-09 14:03 UTC (7 days before this scan):");
     EXPECT_EQ(lines[1], "  +1.0 GiB in total, now 11.0 GiB; -12 files");
     EXPECT_EQ(lines[2], "");
@@ -76,6 +76,8 @@ TEST(ChangesText, SinceTheEarlierScanInTheSummarysStyle) {
     EXPECT_EQ(lines[17], "       +200 B  /home/docs/d.pdf");
     EXPECT_EQ(lines[19], "Shrank most:");
     EXPECT_EQ(lines[20], "     -2.0 KiB  /home/old (gone)");
+    EXPECT_EQ(lines[22], "Shrunk or gone files:");
+    EXPECT_EQ(lines[23], "       -300 B  /home/docs/c.pdf");
 
     changes.before_time_from_file = true;
     changes.basis = FolderBasis::top_folders;
@@ -85,6 +87,16 @@ TEST(ChangesText, SinceTheEarlierScanInTheSummarysStyle) {
     EXPECT_EQ(notes[1], "  0 B in total, now 5 B; 0 files");
     EXPECT_EQ(notes[2], "  The saved report holds no scan time: the date is when its file was last written.");
     EXPECT_EQ(notes[3], "  The saved report has no folder map: only the top folders compare.");
+
+    // A cancelled saved report is compared, with a warning; with nothing
+    // changed one line says so instead of empty headings.
+    changes.before_cancelled = true;
+    changes.folders.clear();
+    changes.files.clear();
+    const auto quiet = lines_of(changes_text(changes));
+    ASSERT_EQ(quiet.size(), 6u);
+    EXPECT_EQ(quiet[4], "  The saved report is of a cancelled scan: folders it did not reach show as new.");
+    EXPECT_EQ(quiet[5], "  No folder or large file changed.");
 }
 
 class CompareCommand : public ::testing::Test {
@@ -184,6 +196,44 @@ TEST_F(CompareCommand, ArgumentAndReportErrorsExitTwoWithOneLine) {
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.out, "");
     }
+}
+
+// Names that are not valid UTF-8, and two that differ only in their invalid
+// bytes, in a root whose own name is not valid UTF-8: the saved report holds
+// display text, the rescan the system's names, and an unchanged tree is
+// unchanged.
+TEST_F(CompareCommand, AnUnchangedTreeWithInvalidNamesIsUnchanged) {
+    if (NATIVE_SYNTAX == PathSyntax::windows) GTEST_SKIP() << "names are bytes on Linux";
+    const fs::path odd_root = tree.folder("root\xff");
+    tree.file("root\xff/bad\xff/f\xfe", 5 << 20);
+    tree.file("root\xff/twin\xfe/a", 100);
+    tree.file("root\xff/twin\xfd/b", 200);
+    const fs::path saved = tree / "odd.json";
+    ASSERT_EQ(run_tidewell({"--scan", odd_root.string(), "--json", path_text(saved)}).exit_code, 0);
+    const auto result = run_tidewell({"--scan", odd_root.string(), "--compare", path_text(saved)});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_NE(result.out.find("  No folder or large file changed.\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("(new)"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("(gone)"), std::string::npos) << result.out;
+}
+
+// A name holding an escape sequence, a bell and a newline is printed with
+// them escaped, in the summary and in the lines of a comparison.
+TEST_F(CompareCommand, ControlCharactersInNamesNeverReachTheTerminal) {
+    if (NATIVE_SYNTAX == PathSyntax::windows) GTEST_SKIP() << "such names are refused by Windows";
+    const std::string hostile = "a\x1b[2Jb\ac\nd";
+    const fs::path saved = tree / "before.json";
+    ASSERT_EQ(run_tidewell({"--scan", path_text(root), "--json", path_text(saved)}).exit_code, 0);
+    tree.file("root/" + hostile + "/" + hostile, 4096);
+    const auto result = run_tidewell({"--scan", path_text(root), "--compare", path_text(saved)});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    for (const char control : {'\x1b', '\x07'}) EXPECT_EQ(result.out.find(control), std::string::npos);
+    const std::string shown = "a\\x1b[2Jb\\x07c\\nd";
+    const auto lines = lines_of(result.out);
+    const auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    EXPECT_TRUE(has("     +4.0 KiB  " + canonical(shown) + " (new)")) << result.out;
+    EXPECT_TRUE(has("     +4.0 KiB  " + canonical(shown) + "/" + shown + " (new)")) << result.out;
+    EXPECT_TRUE(has("      4.0 KiB  " + canonical(shown) + "/" + shown)) << result.out;
 }
 
 }  // namespace

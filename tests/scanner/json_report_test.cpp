@@ -11,6 +11,8 @@
 #include "support/private_mounts.hpp"
 #endif
 
+#include "core/text.hpp"
+#include "core/utc_time.hpp"
 #include "platform/os_error.hpp"
 #include "support/fixture.hpp"
 
@@ -105,6 +107,70 @@ ScanReport report_with_map() {
     report.folder_map = {FolderEntry{"/data", 4106, 3}, FolderEntry{"/data/tmp", 10, 1}};
     report.file_types = {FileTypeEntry{"iso", 4096, 1, false}, FileTypeEntry{"", 10, 2, true}};
     return report;
+}
+
+// How the report was written before it was streamed: the whole document as
+// a tree, then printed. The streamed text must be the same, byte for byte.
+std::string rendered_as_a_tree(const ScanReport& report, JsonValue::Object extra) {
+    const auto files = [](const std::vector<FileEntry>& entries) {
+        JsonValue::Array array;
+        for (const FileEntry& e : entries) {
+            array.push_back(JsonValue::Object{{"bytes", e.bytes},
+                                              {"can_recycle", e.can_recycle},
+                                              {"path", path_text(e.path)},
+                                              {"temporary", e.temporary}});
+        }
+        return array;
+    };
+    const auto folders = [](const std::vector<FolderEntry>& entries) {
+        JsonValue::Array array;
+        for (const FolderEntry& f : entries) {
+            array.push_back(JsonValue::Object{{"bytes", f.bytes}, {"files", f.files}, {"path", path_text(f.path)}});
+        }
+        return array;
+    };
+    JsonValue::Array types;
+    for (const FileTypeEntry& t : report.file_types) {
+        types.push_back(JsonValue::Object{{"bytes", t.bytes}, {"extension", t.extension}, {"files", t.files}, {"other", t.other}});
+    }
+    JsonValue::Object document{
+        {"cancelled", report.cancelled},
+        {"file_types", types},
+        {"files_scanned", report.totals.files_scanned},
+        {"folder_map", folders(report.folder_map)},
+        {"folders", folders(report.folders)},
+        {"format", REPORT_FORMAT},
+        {"largest_files", files(report.largest_files)},
+        {"logical_bytes", report.totals.logical_bytes},
+        {"notes", std::string(REPORT_NOTES)},
+        {"root", path_text(report.root)},
+        {"seconds", report.seconds},
+        {"skipped_entries", report.totals.skipped_entries},
+        {"temporary_files", files(report.temporary_files)},
+    };
+    if (report.scanned_at) document.emplace("scanned_at", utc_timestamp(*report.scanned_at));
+    document.merge(extra);
+    return to_pretty_json(document);
+}
+
+TEST(JsonReport, TheStreamedTextIsTheTreesTextByteForByte) {
+    ScanReport full = report_with_map();
+    full.scanned_at = 134'000'000'000'000'000ULL;
+    full.cancelled = true;
+    full.seconds = 1234.5e-9;
+    full.largest_files.push_back(full.largest_files.front());
+    full.largest_files.back().path = "/data/bell\a\x1b[0m\nline";
+    full.file_types.push_back(FileTypeEntry{"t\tab", 1, 1, false});
+    const JsonValue::Object changes{{"changes", JsonValue::Object{{"basis", "folder_map"}, {"rows", JsonValue::Array{}}}},
+                                    {"aardvark", 1.0},
+                                    {"folder_map", "replaced?"},
+                                    {"zebra", JsonValue::Array{JsonValue(true), JsonValue()}}};
+    const ScanReport bare;
+    const ScanReport reports[] = {sample_report(), full, bare};
+    for (const ScanReport& report : reports) {
+        EXPECT_EQ(render_report(report), rendered_as_a_tree(report, {}));
+        EXPECT_EQ(render_report(report, changes), rendered_as_a_tree(report, changes));
+    }
 }
 
 TEST(JsonReport, KeepsEveryEarlierMemberByteForByte) {

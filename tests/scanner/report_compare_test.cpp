@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "core/text.hpp"
+#include "scanner/folder_map.hpp"
 
 namespace tidewell {
 namespace {
@@ -134,18 +135,132 @@ TEST(ReportCompare, AFullFileListOnlySpeaksForFilesAboveItsSmallestEntry) {
     // Later f0 (1000 bytes, the smallest) and f1 (1001) are off the list. A
     // 1000-byte file may have sat just below the earlier list, and f0 may
     // sit just below the later one: neither is reported. A 5000-byte file
-    // would have been listed before, and f1 would be listed now: one is new,
-    // the other gone (or shrunk below the list, which it cannot tell apart).
+    // would have been listed before, and f1 would be listed now: one is new
+    // or grew from at most the earlier cut, the other gone or shrunk to at
+    // most the later cut; each side's bound is that cut.
     after.largest_files[0] = file("/r/small-newcomer", 1000);
     after.largest_files[1] = file("/r/big-newcomer", 5000);
     const ReportChanges changes = compare_reports(before, after);
-    EXPECT_EQ(rows(changes.files), (std::vector<Row>{{"/r/big-newcomer", 0, 5000, Presence::added},
-                                                     {"/r/f1", 1001, 0, Presence::removed}}));
+    EXPECT_EQ(rows(changes.files), (std::vector<Row>{{"/r/big-newcomer", 1000, 5000, Presence::beyond_earlier_cut},
+                                                     {"/r/f1", 1001, 1000, Presence::beyond_later_cut}}));
+    EXPECT_EQ(changes.files_not_compared, 2u);
 
     // With room left in both lists every difference counts.
     before.largest_files.resize(10);
     after.largest_files.resize(10);
     EXPECT_EQ(compare_reports(before, after).files.size(), 4u);
+}
+
+// Maps as a scan keeps them: the highest-ranked FOLDER_MAP_LIMIT folders.
+struct Folder {
+    std::string path;
+    std::size_t depth;
+    std::uint64_t bytes;
+    std::uint64_t files;
+};
+std::vector<FolderEntry> scanned_map(const std::vector<Folder>& folders) {
+    BoundedFolderMap map(FOLDER_MAP_LIMIT);
+    for (const Folder& f : folders) map.offer(fs::path(f.path).native(), f.depth, f.bytes, f.files);
+    return map.take_sorted();
+}
+
+// 20,010 one-file folders, more than a map keeps: whichever of them either
+// side left under its cut is neither new nor gone. Five big folders are new
+// (or grew from under the earlier cut), and a folder deleted from a parent
+// whose listed children hold all of it is proved gone.
+TEST(ReportCompare, FoldersAcrossTheMapsCutAreNeitherNewNorGone) {
+    constexpr std::size_t SMALL = 20'010;
+    std::vector<Folder> common;
+    for (std::size_t i = 0; i < SMALL; ++i) common.push_back({"/r/d" + std::to_string(100000 + i), 1, 1000, 1});
+    const auto with_root = [](std::vector<Folder> folders) {
+        std::uint64_t bytes = 0, files = 0;
+        for (const Folder& f : folders) {
+            if (f.depth == 1) bytes += f.bytes, files += f.files;
+        }
+        folders.push_back({"/r", 0, bytes, files});
+        return folders;
+    };
+    std::vector<Folder> earlier = common, later = common;
+    earlier.push_back({"/r/pack", 1, 4 * GIB, 2});
+    earlier.push_back({"/r/pack/keep", 2, 2 * GIB, 1});
+    earlier.push_back({"/r/pack/old", 2, 2 * GIB, 1});
+    later.push_back({"/r/pack", 1, 2 * GIB, 1});
+    later.push_back({"/r/pack/keep", 2, 2 * GIB, 1});
+    for (int i = 0; i < 5; ++i) later.push_back({"/r/big" + std::to_string(i), 1, GIB, 1});
+
+    ScanReport before, after;
+    before.root = after.root = "/r";
+    before.folder_map = scanned_map(with_root(earlier));
+    after.folder_map = scanned_map(with_root(later));
+    ASSERT_EQ(before.folder_map.size(), FOLDER_MAP_LIMIT);
+    const ReportChanges changes = compare_reports(before, after);
+
+    std::vector<Row> changed;
+    for (const FolderChange& c : changes.folders) {
+        if (c.bytes.amount() != 0) changed.emplace_back(path_text(c.path), c.bytes.before, c.bytes.after, c.presence);
+    }
+    EXPECT_EQ(changed, (std::vector<Row>{
+                           {"/r/pack", 4 * GIB, 2 * GIB, Presence::both},
+                           {"/r/pack/old", 2 * GIB, 0, Presence::removed},
+                           {"/r/big0", 1000, GIB, Presence::beyond_earlier_cut},
+                           {"/r/big1", 1000, GIB, Presence::beyond_earlier_cut},
+                           {"/r/big2", 1000, GIB, Presence::beyond_earlier_cut},
+                           {"/r/big3", 1000, GIB, Presence::beyond_earlier_cut},
+                           {"/r/big4", 1000, GIB, Presence::beyond_earlier_cut},
+                       }));
+    // The earlier map holds 19,996 small folders beside its four big ones,
+    // the later 19,992 beside its eight: four are listed on one side only.
+    EXPECT_EQ(changes.folders_not_compared, 4u);
+}
+
+// 3,010 files, more than a list keeps: a file that grew from under the
+// earlier cut is not "new", and a 5 GiB file shrunk to 10 B is not "gone".
+TEST(ReportCompare, FilesAcrossTheListsCutAreNeitherNewNorGone) {
+    ScanReport before, after;
+    before.root = after.root = "/r";
+    for (std::size_t i = 0; i < LARGEST_FILES_LIMIT; ++i) {
+        const std::string name = "/r/f" + std::to_string(i);
+        before.largest_files.push_back(file(name.c_str(), 1000 + i));
+        after.largest_files.push_back(file(name.c_str(), 1000 + i));
+    }
+    // The earlier scan's 5 GiB file, and the later scan's grown one, each
+    // in place of the list's smallest entry.
+    before.largest_files[0] = file("/r/huge.iso", 5 * GIB);
+    after.largest_files[0] = file("/r/grown.log", GIB);
+    const ReportChanges changes = compare_reports(before, after);
+    EXPECT_EQ(rows(changes.files), (std::vector<Row>{{"/r/huge.iso", 5 * GIB, 1001, Presence::beyond_later_cut},
+                                                     {"/r/grown.log", 1001, GIB, Presence::beyond_earlier_cut}}));
+    EXPECT_EQ(change_word(changes.files[0].presence, changes.files[0].bytes), "gone or shrank");
+    EXPECT_EQ(change_word(changes.files[1].presence, changes.files[1].bytes), "new or grew");
+}
+
+// A saved report holds display text and a scan the system's names: a name
+// that is not valid UTF-8 is the same entry on both sides. Two names that
+// differ only in their invalid bytes share one text, and are not paired.
+TEST(ReportCompare, NamesThatAreNotValidUnicodeCompareByTheirDisplayText) {
+    if (NATIVE_SYNTAX == PathSyntax::windows) GTEST_SKIP() << "names are bytes on Linux";
+    ScanReport before, after;
+    before.root = after.root = "/r";
+    const std::string shown = "/r/bad" + std::string(REPLACEMENT_CHARACTER);
+    before.folder_map = {{"/r", 30, 3},
+                         {fs::path(shown), 10, 1},
+                         {fs::path(shown + "/x"), 10, 1},
+                         {fs::path("/r/twin" + std::string(REPLACEMENT_CHARACTER)), 10, 1}};
+    after.folder_map = {{"/r", 30, 3},
+                        {fs::path("/r/bad\xff"), 10, 1},
+                        {fs::path("/r/bad\xff/x"), 10, 1},
+                        {fs::path("/r/twin\xfe"), 5, 1},
+                        {fs::path("/r/twin\xfd"), 5, 0}};
+    before.largest_files = {file((shown + "/x/f").c_str(), 10)};
+    after.largest_files = {file("/r/bad\xff/x/f", 10)};
+    const ReportChanges changes = compare_reports(before, after);
+    for (const FolderChange& c : changes.folders) {
+        EXPECT_EQ(c.presence, Presence::both) << path_text(c.path);
+        EXPECT_EQ(c.bytes.amount(), 0u) << path_text(c.path);
+    }
+    EXPECT_EQ(changes.folders.size(), 2u);
+    EXPECT_EQ(changes.folders_not_compared, 3u);
+    EXPECT_TRUE(changes.files.empty());
 }
 
 }  // namespace

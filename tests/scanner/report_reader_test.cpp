@@ -6,6 +6,7 @@
 
 #include "core/text.hpp"
 #include "core/utc_time.hpp"
+#include "scanner/folder_map.hpp"
 #include "scanner/json_report.hpp"
 #include "support/fixture.hpp"
 #include "support/report_with_map.hpp"
@@ -168,7 +169,7 @@ TEST(ReportReader, RefusesHostileOrForeignTextWithItsReason) {
          "\"scanned_at\" is not a time of the form YYYY-MM-DDTHH:MM:SSZ"},
         {replaced(good, "\"notes\"", "\"padding\": " + deep + ", \"notes\""), "it is nested deeper than any Tidewell report"},
         {replaced(good, "\"largest_files\": [", full_list),
-         "\"largest_files\" holds 3001 entries, more than the 3000 a report keeps"},
+         "\"largest_files\" holds more than the 3000 entries a report keeps"},
         {replaced(good, "\"root\": \"/data\"", "\"root\": \"\""), "the report names no scanned folder"},
         {replaced(good, "\"/data/a/old.tmp\"", "\"/data/a/\xC3(.tmp\""),
          "not a Tidewell report (not valid JSON at byte " +
@@ -197,7 +198,7 @@ TEST(ReportReader, RefusesAFileTooLargeBeforeReadingIt) {
     fs::resize_file(file, 100'000'000);
     const auto read = read_report(file);
     ASSERT_FALSE(read);
-    EXPECT_EQ(read.error(), "the file is 95.4 MiB, larger than any Tidewell report (32.0 MiB at most)");
+    EXPECT_EQ(read.error(), "the file is 95.4 MiB, larger than any Tidewell report (48.0 MiB at most)");
 }
 
 TEST(ReportReader, WhitespaceAfterTheReportIsStillTheReport) {
@@ -215,6 +216,42 @@ TEST(ReportReader, MissingFileAndFolderGiveTheSystemsReason) {
     ASSERT_FALSE(missing);
     EXPECT_NE(missing.error().find("(os error"), std::string::npos) << missing.error();
     EXPECT_FALSE(read_report(tree.root()));
+}
+
+// Whatever the writer writes, the reader takes: 100,000 folders with the
+// longest names directly inside the root, and a full folder map.
+TEST(ReportReader, TheWidestRootsReportRoundTrips) {
+    ScanReport report;
+    report.root = "/home/someone/archive";
+    report.totals = ScanProgress{"", 100'000, 100'000, 0};
+    const std::string long_name(240, 'n');
+    for (std::size_t i = 0; i < 100'000; ++i) {
+        report.folders.push_back(FolderEntry{"/home/someone/archive/" + long_name + std::to_string(100000 + i), 1, 1});
+    }
+    report.folder_map.push_back(FolderEntry{report.root, 100'000, 100'000});
+    report.folder_map.insert(report.folder_map.end(), report.folders.begin(),
+                             report.folders.begin() + (FOLDER_MAP_LIMIT - 1));
+    testing::TempTree tree;
+    const fs::path file = tree / "wide.json";
+    ASSERT_TRUE(write_report(report, file));
+    EXPECT_GT(fs::file_size(file), 32u << 20);
+    const auto read = read_report(file);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->report.folders.size(), 100'000u);
+    EXPECT_EQ(read->report.folder_map.size(), FOLDER_MAP_LIMIT);
+    EXPECT_EQ(read->report.folders.back().path, report.folders.back().path);
+}
+
+// Two names that differ only in bytes that are not valid Unicode are both
+// written as the same display text: the report is Tidewell's own, and reads.
+TEST(ReportReader, NamesThatShareADisplayTextAreNotDuplicates) {
+    const std::string shown = "/data/a" + std::string(REPLACEMENT_CHARACTER);
+    ScanReport report = sample_report();
+    report.folder_map.push_back(FolderEntry{fs::path(shown), 10, 1});
+    report.folder_map.push_back(FolderEntry{fs::path(shown), 20, 1});
+    const auto read = parse_report(testing::render_with_folder_map(report));
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->folder_map.size(), 6u);
 }
 
 TEST(ReportReader, ARootOtherThanTheScannedOneIsRefused) {

@@ -99,10 +99,40 @@ TEST_F(CompareTest, TheSinceCardShowsTheTotalTheGrownFoldersAndTheNewFiles) {
     EXPECT_TRUE(shows("video"));
     EXPECT_TRUE(shows("+1.0 GiB"));      // video grew
     EXPECT_TRUE(shows("+1.0 GiB new"));  // new.mov
-    EXPECT_FALSE(shows("old"));          // shrinking is not growth
+    // What shrank or went is there too, beside what grew.
+    EXPECT_TRUE(shows("Shrank most"));
+    EXPECT_TRUE(shows("old"));
+    EXPECT_TRUE(shows("−2.0 GiB gone"));
+    EXPECT_TRUE(shows("Shrunk or gone files"));
+    EXPECT_TRUE(shows("No large file is gone or smaller."));
 
     click("Close##comparison");
     EXPECT_FALSE(app().comparison);
+}
+
+// One new 1.5 GiB album deep in the music folder is one row, the album's,
+// not one per level; a folder's own new file still shows it.
+TEST_F(CompareTest, TheSinceCardShowsTheMostSpecificFolderOfAChange) {
+    ScanReport before = last_week();
+    before.folder_map = {{"/home", 10 * GIB, 100},        {"/home/music", 6 * GIB, 10},
+                         {"/home/music/artist", 4 * GIB, 4}, {"/home/docs", GIB, 30},
+                         {"/home/docs/tax", GIB / 2, 30}};
+    ScanReport after = today();
+    after.folder_map = {{"/home", 11 * GIB, 104},
+                        {"/home/music", 6 * GIB + 3 * GIB / 2, 12},
+                        {"/home/music/artist", 4 * GIB + 3 * GIB / 2, 5},
+                        {"/home/music/artist/album", 3 * GIB / 2, 1},
+                        {"/home/docs", GIB + 1024, 31},
+                        {"/home/docs/tax", GIB / 2, 30}};
+    show(after);
+    compare_with(save(before, "before.json"));
+    ASSERT_TRUE(app().comparison);
+    EXPECT_TRUE(shows("album"));
+    EXPECT_TRUE(shows("+1.5 GiB new"));
+    EXPECT_FALSE(shows("artist"));
+    EXPECT_FALSE(shows("music"));
+    EXPECT_TRUE(shows("docs"));
+    EXPECT_TRUE(shows("+1.0 KiB"));
 }
 
 TEST_F(CompareTest, RefusedOrCancelledChoicesLeaveNoComparison) {

@@ -77,12 +77,13 @@ std::string decode_percent(std::string_view text) {
 struct TrashInfo {
     std::string path;  // decoded
     std::string deletion_date;
+    std::uint64_t inode = 0;  // of the file the info was written for
 };
 
 constexpr std::string_view OWN_KEY_LINE = "X-Tidewell-Moved=true\n";
 
-// Parses an info file strictly: the header, Path=, DeletionDate= and the
-// key that marks the file as ours, each line ended, nothing else.
+// Parses an info file strictly: the header, Path=, DeletionDate=, the
+// moved file's inode and the key that marks the file as ours, each line ended, nothing else.
 std::optional<TrashInfo> read_info(const fs::path& file) {
     std::string text = read_all(file);
     const std::string header = "[Trash Info]\nPath=";
@@ -92,9 +93,16 @@ std::optional<TrashInfo> read_info(const fs::path& file) {
     const std::string date_key = "DeletionDate=";
     if (text.compare(path_end + 1, date_key.size(), date_key) != 0) return std::nullopt;
     const std::size_t date_start = path_end + 1 + date_key.size();
-    if (text.find('\n', date_start) != text.size() - 1) return std::nullopt;
+    const std::size_t date_end = text.find('\n', date_start);
+    if (date_end == std::string::npos) return std::nullopt;
+    // Then the inode number of the file the info was written for.
+    const std::string inode_key = "X-Tidewell-Inode=";
+    if (text.compare(date_end + 1, inode_key.size(), inode_key) != 0) return std::nullopt;
+    const std::size_t inode_start = date_end + 1 + inode_key.size();
+    if (text.find('\n', inode_start) != text.size() - 1) return std::nullopt;
     return TrashInfo{decode_percent(std::string_view(text).substr(header.size(), path_end - header.size())),
-                     text.substr(date_start, text.size() - 1 - date_start)};
+                     text.substr(date_start, date_end - date_start),
+                     std::stoull(text.substr(inode_start, text.size() - 1 - inode_start))};
 }
 
 // How many times the file with this identity exists among the paths given.

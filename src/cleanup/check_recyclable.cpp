@@ -28,8 +28,15 @@ bool is_unchanged(const FileSnapshot& snapshot, const FileEntry& entry) {
 
 }  // namespace
 
+bool identity_is_unprovable(const FileIdentity& recorded, ScanStart scan_started) {
+    if (recorded.generation || recorded.birth_time % FILE_TIME_TICKS_PER_SECOND != 0) return false;
+    if (!scan_started) return true;
+    const FileTime scan_second = *scan_started - *scan_started % FILE_TIME_TICKS_PER_SECOND;
+    return recorded.birth_time >= scan_second;
+}
+
 std::expected<std::filesystem::path, std::string> check_recyclable(const std::filesystem::path& scan_root,
-                                                                   const FileEntry& entry) {
+                                                                   const FileEntry& entry, ScanStart scan_started) {
     if (!path_is_valid_unicode(entry.path)) return std::unexpected(NOT_DISPLAYABLE);
     if (!entry.can_recycle || is_protected_location(entry.path)) return std::unexpected(PROTECTED);
 
@@ -64,6 +71,9 @@ std::expected<std::filesystem::path, std::string> check_recyclable(const std::fi
     const auto snapshot = platform::read_file_identity(entry.path);
     if (!snapshot) return std::unexpected(snapshot.error());
     if (!is_unchanged(*snapshot, entry)) return std::unexpected(CHANGED);
+    if (identity_is_unprovable(*entry.identity, scan_started)) {
+        return std::unexpected(std::string(tr(TextId::cannot_prove_unchanged)));
+    }
     return *file;
 }
 

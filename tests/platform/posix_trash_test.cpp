@@ -186,7 +186,7 @@ TEST_P(Names, RoundTripThroughTheInfoFile) {
 
     const auto moved = platform::move_to_recycle_bin(file, *entry.identity, [&] { return file; });
 
-    ASSERT_TRUE(moved) << moved.error();
+    ASSERT_TRUE(moved) << moved.error().reason;
     const auto infos = bin.infos();
     ASSERT_EQ(infos.size(), 1u);
     const std::string info_name = infos[0].native();
@@ -318,7 +318,7 @@ TEST_F(Trash, TheMoveItselfComparesTheBirthTime) {
     const auto moved = platform::move_to_recycle_bin(file, *entry.identity, [&] { return file; });
 
     ASSERT_FALSE(moved);
-    EXPECT_EQ(moved.error(), CHANGED);
+    EXPECT_EQ(moved.error().reason, CHANGED);
     EXPECT_EQ(read_all(file), "reviewed");
     expect_trash_empty();
 }
@@ -357,16 +357,39 @@ TEST_F(Trash, ASwappedFileThatCannotGoBackStaysInTheTrashWithItsInfo) {
     const RecycleOutcome outcome = recycle(entry);
 
     EXPECT_TRUE(outcome.moved.empty());
-    ASSERT_EQ(outcome.failures.size(), 1u);
-    EXPECT_TRUE(outcome.failures[0].reason.starts_with("File changed while it was being moved to the Trash and could "
-                                                       "not be put back"))
-        << outcome.failures[0].reason;
+    EXPECT_TRUE(outcome.failures.empty());
+    ASSERT_EQ(outcome.unconfirmed.size(), 1u);
+    EXPECT_TRUE(outcome.unconfirmed[0].reason.starts_with("File changed while it was being moved to the Trash and could "
+                                                          "not be put back"))
+        << outcome.unconfirmed[0].reason;
     EXPECT_EQ(read_all(tree.at("data/f.txt.kept")), "original");
     EXPECT_EQ(read_all(file), "newcomer");
     EXPECT_EQ(read_all(bin.item("f.txt")), "impostor");
     const auto info = read_info(bin.trash() / "info/f.txt.trashinfo");
     ASSERT_TRUE(info);
     EXPECT_EQ(info->path, file.native());
+    // The info now records the file that is there, so no sweep takes it away.
+    struct stat st {};
+    ASSERT_EQ(::lstat(bin.item("f.txt").c_str(), &st), 0);
+    EXPECT_EQ(info->inode, st.st_ino);
+}
+
+// The rename went through but what arrived could not be looked at: the
+// file is in the Trash, not confirmed, and neither moved nor left in place.
+TEST_F(Trash, AnArrivalThatCannotBeConfirmedIsReportedApart) {
+    const FileEntry entry = entry_for(tree.file_with_text("data/f.txt", "in the Trash"));
+    const fs::path aside = tree.at("aside");
+    const ScopedHook hook(at_step(TrashStep::renamed, [&] { fs::rename(bin.item("f.txt"), aside); }));
+
+    const RecycleOutcome outcome = recycle(entry);
+
+    EXPECT_TRUE(outcome.moved.empty());
+    EXPECT_TRUE(outcome.failures.empty());
+    ASSERT_EQ(outcome.unconfirmed.size(), 1u);
+    EXPECT_EQ(outcome.unconfirmed[0].path, entry.path);
+    EXPECT_TRUE(outcome.unconfirmed[0].reason.starts_with("Couldn't confirm that the file reached the Trash"));
+    EXPECT_EQ(outcome.unconfirmed_bytes, entry.bytes);
+    EXPECT_EQ(outcome.moved_bytes, 0u);
 }
 
 class InjectedRenameErrors : public ::testing::TestWithParam<int> {};
@@ -527,7 +550,7 @@ TEST_F(Trash, NothingInsideATrashFolderIsTrashedAgain) {
     const FileEntry entry = entry_for(file);
     const auto moved = platform::move_to_recycle_bin(file, *entry.identity, [&] { return file; });
     ASSERT_FALSE(moved);
-    EXPECT_EQ(moved.error(), INSIDE_TRASH);
+    EXPECT_EQ(moved.error().reason, INSIDE_TRASH);
     EXPECT_EQ(read_all(file), "trashed before");
     EXPECT_TRUE(bin.infos().empty());
 }
@@ -978,7 +1001,7 @@ TEST_F(VolumeTrash, NothingInsideTheVolumesTrashIsTrashedAgain) {
     const FileEntry entry = entry_for(file);
     const auto moved = platform::move_to_recycle_bin(file, *entry.identity, [&] { return file; });
     ASSERT_FALSE(moved);
-    EXPECT_EQ(moved.error(), INSIDE_TRASH);
+    EXPECT_EQ(moved.error().reason, INSIDE_TRASH);
     EXPECT_EQ(read_all(file), "trashed before");
 }
 
@@ -1028,6 +1051,49 @@ TEST(TrashOnAFullDisk, LeavesNoPartialInfoAndTheFileIntact) {
         EXPECT_TRUE(testing::sorted_listing(disk_tree.at("disk/.Trash-0/info")).empty());
         EXPECT_TRUE(testing::sorted_listing(disk_tree.at("disk/.Trash-0/files")).empty());
     }
+}
+
+// Without birth time and with whole-second times (ext4 with 128-byte
+// inodes, ext2, ext3), a file deleted and written again with other bytes of
+// the same size and its old mtime, within the second of the recorded time,
+// gets the inode back and the very same time; the generation tells it apart.
+TEST(TrashOnAWholeSecondVolume, ASameSecondReplacementIsRefused) {
+    TIDEWELL_REQUIRE_MOUNTS();
+    ScannedTree tree;
+    TestBin bin(tree);
+    const testing::WholeSecondVolume volume(tree.folder("disk"));
+    if (!volume.ok()) GTEST_SKIP() << volume.error();
+    for (int attempt = 0;; ++attempt) {
+        ASSERT_LT(attempt, 5) << "no replacement within the recorded second";
+        const fs::path file = tree.file_with_text("disk/f.bin", "the reviewed bytes");
+        const FileEntry entry = entry_for(file);
+        ASSERT_TRUE(entry.identity && entry.identity->generation);
+        ASSERT_TRUE(testing::replace_reusing_inode(file, "a stranger's bytes"));
+        auto now = platform::read_file_identity(file)->identity;
+        if (now.birth_time != entry.identity->birth_time) {  // the second turned meanwhile
+            fs::remove(file);
+            continue;
+        }
+        // Only the generation differs.
+        EXPECT_NE(now.generation, entry.identity->generation);
+        now.generation = entry.identity->generation;
+        EXPECT_EQ(now, *entry.identity);
+
+        CleanupOptions options;
+        options.scan_started = entry.identity->birth_time;
+        const RecycleOutcome outcome = recycle_files(tree.at("disk"), {entry}, options);
+
+        EXPECT_TRUE(outcome.moved.empty());
+        ASSERT_EQ(outcome.failures.size(), 1u);
+        EXPECT_EQ(outcome.failures[0].reason, CHANGED);
+        EXPECT_EQ(read_all(file), "a stranger's bytes");
+        break;
+    }
+    // The reviewed file of a scan that began later moves as ever.
+    const FileEntry later = entry_for(tree.file_with_text("disk/g.bin", "moves"));
+    CleanupOptions options;
+    options.scan_started = later.identity->birth_time + FILE_TIME_TICKS_PER_SECOND;
+    EXPECT_EQ(recycle_files(tree.at("disk"), {later}, options).moved.size(), 1u);
 }
 
 TEST(TrashAcrossMounts, ABindMountGivesARealExdevAndNothingIsCopied) {

@@ -204,7 +204,7 @@ std::optional<Seen> look_at(int at, const char* name) {
     struct statx sx {};
     const int flags = AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT | (name[0] == '\0' ? AT_EMPTY_PATH : 0);
     if (::statx(at, name, flags, STATX_TYPE | posix::IDENTITY_STATX_MASK, &sx) != 0) return std::nullopt;
-    return Seen{sx.stx_mode, posix::identity_of(sx)};
+    return Seen{sx.stx_mode, posix::identity_of(sx, at, name)};
 }
 
 bool same_entry(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -619,27 +619,34 @@ void record_other_inode(int info_folder, const std::string& info_name, const std
     sync_folder(TrashSync::info_folder, info_folder);
 }
 
+std::unexpected<NotRecycled> refused(std::string reason) { return std::unexpected(NotRecycled{std::move(reason)}); }
+
+// The file is in the Trash, but not proved to be the recorded one.
+std::unexpected<NotRecycled> in_bin(std::string reason) {
+    return std::unexpected(NotRecycled{std::move(reason), true});
+}
+
 }  // namespace
 
-std::expected<Disposal, std::string> move_to_recycle_bin(const std::filesystem::path& final_path,
+std::expected<Disposal, NotRecycled> move_to_recycle_bin(const std::filesystem::path& final_path,
                                                          const FileIdentity& identity, const RecycleRecheck& recheck,
                                                          RecycleOwner) {
     const std::string& path = final_path.native();
     const auto parent_view = parent_folder<char>(path, PathSyntax::posix);
     const std::string name(final_name<char>(path, PathSyntax::posix));
-    if (!parent_view || name.empty() || path.front() != '/') return std::unexpected(std::string(CHANGED));
+    if (!parent_view || name.empty() || path.front() != '/') return refused(std::string(CHANGED));
     const std::string parent(*parent_view);
 
     const Fd parent_fd = open_folder(AT_FDCWD, parent.c_str(), 0);
-    if (!parent_fd) return std::unexpected("File unavailable: " + last_os_error_text());
+    if (!parent_fd) return refused("File unavailable: " + last_os_error_text());
     struct stat parent_st {};
-    if (::fstat(parent_fd.get(), &parent_st) != 0) return std::unexpected("File unavailable: " + last_os_error_text());
+    if (::fstat(parent_fd.get(), &parent_st) != 0) return refused("File unavailable: " + last_os_error_text());
     const auto first_look = look_at(parent_fd.get(), name.c_str());
-    if (!first_look) return std::unexpected("File unavailable: " + last_os_error_text());
-    if (!S_ISREG(first_look->mode) || first_look->identity != identity) return std::unexpected(std::string(CHANGED));
+    if (!first_look) return refused("File unavailable: " + last_os_error_text());
+    if (!S_ISREG(first_look->mode) || first_look->identity != identity) return refused(std::string(CHANGED));
 
     auto trash = find_trash(path, parent, static_cast<dev_t>(identity.volume_serial));
-    if (!trash) return std::unexpected(trash.error());
+    if (!trash) return refused(trash.error());
     sweep_when_due(*trash);
     seam(TrashStep::folders_ready);
 
@@ -649,7 +656,7 @@ std::expected<Disposal, std::string> move_to_recycle_bin(const std::filesystem::
     const std::string text = info_text(recorded_path, static_cast<ino_t>(identity.file_index));
     const int info = trash->info.get();
     const auto partial = write_partial_info(info, text);
-    if (!partial) return std::unexpected(partial.error());
+    if (!partial) return refused(partial.error());
     // The info file's one name: the temporary one, then its final one.
     InfoNameGuard guard(info, partial->name, partial->st);
     bool named = false;
@@ -662,7 +669,7 @@ std::expected<Disposal, std::string> move_to_recycle_bin(const std::filesystem::
         // another program's leftover there must never pair with our info.
         struct stat in_files {};
         if (::fstatat(trash->files.get(), trashed.c_str(), &in_files, AT_SYMLINK_NOFOLLOW) == 0) continue;
-        if (errno != ENOENT) return std::unexpected("Couldn't save the Trash information file: " + last_os_error_text());
+        if (errno != ENOENT) return refused("Couldn't save the Trash information file: " + last_os_error_text());
         // Neither link(), the rename nor the exclusive create replaces
         // anything: a taken name is the next attempt's. A final name taken
         // by someone else's file in files/ meanwhile passes the info file on
@@ -684,7 +691,7 @@ std::expected<Disposal, std::string> move_to_recycle_bin(const std::filesystem::
         if (!links) {
             auto created = create_info_file(info, info_name, text);
             if (!created && (created.error().created || created.error().error != EEXIST)) {
-                return std::unexpected(created.error().text());
+                return refused(created.error().text());
             }
             error = created ? 0 : EEXIST;
             if (created) {
@@ -696,21 +703,21 @@ std::expected<Disposal, std::string> move_to_recycle_bin(const std::filesystem::
         if (error == EEXIST) continue;
         if (error == 0) error = sync_folder(TrashSync::info_folder, info);
         if (const int injected = seam(TrashStep::info_linked); error == 0) error = injected;
-        if (error != 0) return std::unexpected("Couldn't save the Trash information file: " + os_error_text(error));
+        if (error != 0) return refused("Couldn't save the Trash information file: " + os_error_text(error));
 
         // The last look before the move: the whole eligibility check again,
         // then the entry itself and its folder against what was recorded.
         // The file stays open until it is verified in the Trash, so its
         // inode number cannot pass to another file meanwhile.
         const auto again = recheck();
-        if (!again) return std::unexpected(again.error());
-        if (compare_paths(*again, final_path) != 0) return std::unexpected(std::string(CHANGED));
+        if (!again) return refused(again.error());
+        if (compare_paths(*again, final_path) != 0) return refused(std::string(CHANGED));
         const Fd pinned(::openat(parent_fd.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         const auto now = pinned ? look_at(pinned.get(), "") : std::nullopt;
         struct stat parent_now {};
         if (!now || !S_ISREG(now->mode) || now->identity != identity || ::lstat(parent.c_str(), &parent_now) != 0 ||
             !same_entry(parent_now, parent_st)) {
-            return std::unexpected(std::string(CHANGED));
+            return refused(std::string(CHANGED));
         }
 
         error = seam(TrashStep::checked);
@@ -719,8 +726,8 @@ std::expected<Disposal, std::string> move_to_recycle_bin(const std::filesystem::
             error = errno;
         }
         if (error == EEXIST) continue;  // an orphan in files/ keeps its name
-        if (error == EXDEV) return std::unexpected(std::string(ACROSS_FILE_SYSTEMS));
-        if (error != 0) return std::unexpected("Couldn't move the file to the Trash: " + os_error_text(error));
+        if (error == EXDEV) return refused(std::string(ACROSS_FILE_SYSTEMS));
+        if (error != 0) return refused("Couldn't move the file to the Trash: " + os_error_text(error));
         seam(TrashStep::renamed);
 
         // Between the last check and the rename another file may have taken
@@ -728,20 +735,21 @@ std::expected<Disposal, std::string> move_to_recycle_bin(const std::filesystem::
         const auto arrived = look_at(trash->files.get(), trashed.c_str());
         if (!arrived) {
             guard.keep();
-            return std::unexpected("Couldn't confirm that the file reached the Trash: " + last_os_error_text());
+            return in_bin("Couldn't confirm that the file reached the Trash: " + last_os_error_text());
         }
         if (!S_ISREG(arrived->mode) || !same_inode(arrived->identity, now->identity)) {
             if (::renameat2(trash->files.get(), trashed.c_str(), parent_fd.get(), name.c_str(), RENAME_NOREPLACE) ==
                 0) {
-                return std::unexpected(std::string(PUT_BACK));
+                return refused(std::string(PUT_BACK));
             }
+            const std::string why = last_os_error_text();
             // It stays in the Trash, so it keeps the way back, recorded as
             // the inode that is there now.
             record_other_inode(info, guard.name(),
                                info_text(recorded_path, static_cast<ino_t>(arrived->identity.file_index)));
             guard.keep();
-            return std::unexpected("File changed while it was being moved to the Trash and could not be put back (" +
-                                   last_os_error_text() + "); it is in the Trash.");
+            return in_bin("File changed while it was being moved to the Trash and could not be put back (" + why +
+                          "); it is in the Trash.");
         }
         guard.keep();
         seam(TrashStep::verified);
@@ -752,7 +760,7 @@ std::expected<Disposal, std::string> move_to_recycle_bin(const std::filesystem::
         seam(TrashStep::synced);
         return Disposal::recycled;
     }
-    return std::unexpected(std::string("No free name for this file in the Trash."));
+    return refused(std::string("No free name for this file in the Trash."));
 }
 
 RecycleOwner recycle_owner_window() { return 0; }

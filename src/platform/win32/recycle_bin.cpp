@@ -338,10 +338,12 @@ void set_volume_queries(const VolumeQueries* queries) {
 
 namespace tidewell::platform {
 
-std::expected<Disposal, std::string> move_to_recycle_bin(const std::filesystem::path& final_path,
+std::expected<Disposal, NotRecycled> move_to_recycle_bin(const std::filesystem::path& final_path,
                                                          const FileIdentity& identity, const RecycleRecheck& recheck,
                                                          RecycleOwner owner) {
-    return win32::recycle_through_shell(final_path, identity, recheck, owner);
+    auto done = win32::recycle_through_shell(final_path, identity, recheck, owner);
+    if (!done) return std::unexpected(NotRecycled{std::move(done.error())});
+    return *done;
 }
 
 }  // namespace tidewell::platform

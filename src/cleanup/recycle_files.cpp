@@ -53,7 +53,7 @@ RecycleOutcome recycle_files(const std::filesystem::path& scan_root, const std::
             continue;
         }
         auto done = recycle_one(scan_root, entry, options);
-        if (!done && done.error().in_bin) {
+        if (!done && done.error().left_its_place) {
             outcome.unconfirmed.push_back({entry.path, std::move(done.error().reason)});
             outcome.unconfirmed_bytes = saturating_add(outcome.unconfirmed_bytes, entry.bytes);
         } else if (!done) {

@@ -24,12 +24,13 @@ enum class Disposal {
     deleted,   // the shell deleted it for good instead (Windows only)
 };
 
-// Why a file did not go to the bin as asked, in one line, and whether it is
-// in the bin all the same: moved, but not proved to be the recorded file
-// (or not proved to have arrived whole).
+// Why a file did not go to the bin as asked, in one line, and whether it
+// left its place all the same: in the bin but not proved to be the recorded
+// file, or (Windows) gone from its path after a failure the shell reported
+// without a bin item.
 struct NotRecycled {
     std::string reason;
-    bool in_bin = false;
+    bool left_its_place = false;
 };
 
 // The window that owns any question the system asks during a move, as an

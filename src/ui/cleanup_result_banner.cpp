@@ -5,6 +5,7 @@
 #include "core/texts.hpp"
 #include "scanner/format_size.hpp"
 #include "ui/cleanup_views.hpp"
+#include "ui/format.hpp"
 #include "ui/palette.hpp"
 #include "ui/scroll_area.hpp"
 #include "ui/widgets.hpp"
@@ -36,8 +37,8 @@ std::string unconfirmed_heading(std::size_t files, std::uint64_t bytes) {
 }
 
 std::string failure_line(const RecycleFailure& failure) {
-    // The path as stored, not shortened for display.
-    return path_text(failure.path) + " — " + failure.reason;
+    // The whole path, not shortened for display, as people know it.
+    return display_path(failure.path) + " — " + failure.reason;
 }
 
 void draw_cleanup_result_banner(const App& app, std::vector<UiAction>& actions) {
@@ -54,7 +55,7 @@ void draw_cleanup_result_banner(const App& app, std::vector<UiAction>& actions) 
                       FontFamily::semibold, palette::danger, true);
         scroll_area("##cleanup_deleted", card.content_width(), 80, [&] {
             for (const std::filesystem::path& path : outcome.deleted) {
-                widgets::text(fonts, path_text(path), 12.5f, FontFamily::proportional, palette::ink, true);
+                widgets::text(fonts, display_path(path), 12.5f, FontFamily::proportional, palette::ink, true);
             }
         });
     }

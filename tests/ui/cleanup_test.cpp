@@ -339,6 +339,15 @@ TEST(CleanupTexts, AFailureShowsThePathAsStoredWithReplacementCharacters) {
                   std::string(REPLACEMENT_CHARACTER) + ".txt — reason");
 }
 
+#ifdef _WIN32
+// The scan records long paths with the verbatim prefix; nobody reads it.
+TEST(CleanupTexts, AFailureShowsThePathWithoutTheVerbatimPrefix) {
+    EXPECT_EQ(failure_line(RecycleFailure{fs::path(L"\\\\?\\C:\\data\\f.txt"), "reason"}), "C:\\data\\f.txt — reason");
+    EXPECT_EQ(failure_line(RecycleFailure{fs::path(L"\\\\?\\UNC\\server\\share\\f.txt"), "reason"}),
+              "\\\\server\\share\\f.txt — reason");
+}
+#endif
+
 #ifndef _WIN32
 
 // From the selection to the banner through the App, with the real scan and

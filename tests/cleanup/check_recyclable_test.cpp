@@ -245,7 +245,7 @@ const Refusal REFUSALS[] = {
          fs::create_symlink(tree.at("target.txt"), tree.at("f.txt"));
          return in_root(tree, entry);
      },
-     MOVED},
+     LINKED},
     {"NowAFifo",
      [](const ScannedTree& tree) {
          FileEntry entry = entry_for(tree.file("pipe", 0));

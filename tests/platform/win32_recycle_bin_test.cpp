@@ -239,8 +239,9 @@ TEST(Shell, TheOperationIsOwnedByTheWindowItIsGiven) {
     TestBin bin(tree);
     const HWND window = reinterpret_cast<HWND>(std::uintptr_t{0x1234});
     const FileEntry entry = entry_for(tree.file("data/a", 1));
-    ASSERT_EQ(recycle_files(tree.at("data"), {entry}, reinterpret_cast<platform::RecycleOwner>(window)).moved.size(),
-              1u);
+    CleanupOptions options;
+    options.owner = reinterpret_cast<platform::RecycleOwner>(window);
+    ASSERT_EQ(recycle_files(tree.at("data"), {entry}, options).moved.size(), 1u);
     EXPECT_TRUE(FakeFileOperation::record().owner_set);
     EXPECT_EQ(FakeFileOperation::record().owner, window);
 

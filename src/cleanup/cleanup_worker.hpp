@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "cleanup/recycle_files.hpp"
 #include "cleanup/recycle_outcome.hpp"
 #include "core/channel.hpp"
-#include "platform/recycle_bin.hpp"
 #include "scanner/records.hpp"
 
 namespace tidewell {
@@ -16,12 +16,13 @@ namespace tidewell {
 // the receiver is gone. Should anything escape it, nothing is sent and the
 // receiver sees the channel close without an outcome.
 void run_cleanup_worker(Sender<RecycleOutcome> sender, std::filesystem::path scan_root,
-                        std::vector<FileEntry> entries, platform::RecycleOwner owner = 0);
+                        std::vector<FileEntry> entries, CleanupOptions options = {});
 
 // Starts the worker body on a new detached thread and returns the receiving
-// end. Where no thread can be started the channel closes at once. `owner`
-// is the window that owns any question the system asks on the way.
+// end. Where no thread can be started the channel closes at once. The
+// options' owner is the window that owns any question the system asks on
+// the way; its stop flag stays shared with the caller.
 Receiver<RecycleOutcome> spawn_cleanup(std::filesystem::path scan_root, std::vector<FileEntry> entries,
-                                       platform::RecycleOwner owner = 0);
+                                       CleanupOptions options = {});
 
 }  // namespace tidewell

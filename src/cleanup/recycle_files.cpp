@@ -4,7 +4,6 @@
 #include <set>
 #include <string>
 
-#include "cleanup/check_recyclable.hpp"
 #include "core/paths.hpp"
 #include "core/texts.hpp"
 #include "platform/file_system.hpp"
@@ -20,33 +19,45 @@ struct PathLess {
     }
 };
 
-std::expected<platform::Disposal, std::string> recycle_one(const std::filesystem::path& scan_root,
-                                                           const FileEntry& entry, platform::RecycleOwner owner) {
-    const auto final_path = check_recyclable(scan_root, entry);
-    if (!final_path) return std::unexpected(final_path.error());
+std::expected<platform::Disposal, platform::NotRecycled> recycle_one(const std::filesystem::path& scan_root,
+                                                                     const FileEntry& entry,
+                                                                     const CleanupOptions& options) {
+    const auto final_path = check_recyclable(scan_root, entry, options.scan_started);
+    if (!final_path) return std::unexpected(platform::NotRecycled{final_path.error()});
     // The check proved an identity was recorded.
-    const platform::RecycleRecheck recheck = [scan_root, entry] { return check_recyclable(scan_root, entry); };
-    const auto disposal = platform::move_to_recycle_bin(*final_path, *entry.identity, recheck, owner);
-    if (!disposal) return std::unexpected(disposal.error());
+    const platform::RecycleRecheck recheck = [scan_root, entry, started = options.scan_started] {
+        return check_recyclable(scan_root, entry, started);
+    };
+    auto disposal = platform::move_to_recycle_bin(*final_path, *entry.identity, recheck, options.owner);
+    if (!disposal) return disposal;
     // Confirmed by the system; the original path must no longer hold the
     // recorded file. Something else may already have taken the name (a
     // program recreating its lock or log file): that is not our file.
     const auto at_original = platform::read_file_identity(entry.path);
-    if (at_original && at_original->identity == *entry.identity) return std::unexpected(ORIGINAL_STILL_THERE);
+    if (at_original && at_original->identity == *entry.identity) {
+        return std::unexpected(platform::NotRecycled{ORIGINAL_STILL_THERE, true});
+    }
     return *disposal;
 }
 
 }  // namespace
 
 RecycleOutcome recycle_files(const std::filesystem::path& scan_root, const std::vector<FileEntry>& entries,
-                             platform::RecycleOwner owner) {
+                             const CleanupOptions& options) {
     RecycleOutcome outcome;
     std::set<std::filesystem::path, PathLess> seen;
     for (const FileEntry& entry : entries) {
         if (!seen.insert(entry.path).second) continue;
-        auto done = recycle_one(scan_root, entry, owner);
-        if (!done) {
-            outcome.failures.push_back({entry.path, std::move(done.error())});
+        if (options.stop.is_set()) {
+            outcome.failures.push_back({entry.path, std::string(tr(TextId::not_attempted))});
+            continue;
+        }
+        auto done = recycle_one(scan_root, entry, options);
+        if (!done && done.error().left_its_place) {
+            outcome.unconfirmed.push_back({entry.path, std::move(done.error().reason)});
+            outcome.unconfirmed_bytes = saturating_add(outcome.unconfirmed_bytes, entry.bytes);
+        } else if (!done) {
+            outcome.failures.push_back({entry.path, std::move(done.error().reason)});
         } else if (*done == platform::Disposal::deleted) {
             outcome.deleted.push_back(entry.path);
             outcome.deleted_bytes = saturating_add(outcome.deleted_bytes, entry.bytes);

@@ -1,21 +1,34 @@
 // Moves the reviewed files to the Recycle Bin one at a time. A file counts
 // as moved only when the system confirmed it reached the bin and its path
 // no longer holds it afterwards; a file the shell deleted instead is
-// reported as deleted; every other file is left in place with its reason.
+// reported as deleted; a file in the bin without that proof is reported
+// apart; every other file is left in place with its reason.
 #pragma once
 
 #include <filesystem>
 #include <vector>
 
+#include "cleanup/check_recyclable.hpp"
 #include "cleanup/recycle_outcome.hpp"
 #include "platform/recycle_bin.hpp"
 #include "scanner/records.hpp"
 
 namespace tidewell {
 
+struct CleanupOptions {
+    // Owns any question the system asks.
+    platform::RecycleOwner owner = 0;
+    // When the scan that recorded the files began.
+    ScanStart scan_started;
+    // Once set, no further file is begun: the file in hand is finished
+    // (never left between its move and the move's proof), and the rest are
+    // reported as not attempted.
+    CancelFlag stop;
+};
+
 // Blocking. A failure never stops the batch; a second entry with the same
-// path produces no record at all. `owner` owns any question the system asks.
+// path produces no record at all.
 RecycleOutcome recycle_files(const std::filesystem::path& scan_root, const std::vector<FileEntry>& entries,
-                             platform::RecycleOwner owner = 0);
+                             const CleanupOptions& options = {});
 
 }  // namespace tidewell

@@ -1,6 +1,6 @@
 // What one cleanup reports back: the files moved to the Recycle Bin, the
-// ones the system deleted for good instead, and the ones left in place with
-// their reasons.
+// ones the system deleted for good instead, the ones in the bin without
+// proof, and the ones left in place with their reasons.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +21,12 @@ struct RecycleOutcome {
     // (Windows only). Their bytes are in `deleted_bytes`, not `moved_bytes`.
     std::vector<std::filesystem::path> deleted;
     std::vector<RecycleFailure> failures;
+    // Gone to the bin, but not confirmed to be the reviewed file as it was:
+    // no longer in place all the same, each with its reason.
+    std::vector<RecycleFailure> unconfirmed;
     std::uint64_t moved_bytes = 0;
     std::uint64_t deleted_bytes = 0;
+    std::uint64_t unconfirmed_bytes = 0;
 };
 
 }  // namespace tidewell

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <compare>
 #include <cstdint>
+#include <optional>
 
 namespace tidewell {
 
@@ -72,6 +73,11 @@ struct FileIdentity {
     std::uint64_t volume_serial = 0;
     std::uint64_t file_index = 0;
     FileTime birth_time = 0;
+    // Where the time above is only whole seconds (no birth time, or a
+    // coarse one) and the file system keeps one: the inode's generation,
+    // which changes when its number passes to a new file. A later reading
+    // of the same file reads it too, so that identities compare as a whole.
+    std::optional<std::uint32_t> generation;
 
     auto operator<=>(const FileIdentity&) const = default;
 };

@@ -196,6 +196,12 @@ enum class TextId {
     since_gone_or_shrunk_mark,
     since_cut_note,
     comparing,
+    // The cleanup: proofs and outcomes
+    cannot_prove_unchanged,
+    not_attempted,
+    unconfirmed_heading,
+    stopping_cleanup,
+    stop_cleanup_to_close,
     count,
 };
 
@@ -436,6 +442,17 @@ inline constexpr TextRow TEXT_TABLE[] = {
      "changed by at least the amount shown.",
      SAME},
     {TextId::comparing, "Comparing with the saved report…", SAME},
+    {TextId::cannot_prove_unchanged,
+     "This file changed within the second the scan read it, and this drive keeps no record that could prove it "
+     "unchanged since. Scan again before recycling.",
+     SAME},
+    {TextId::not_attempted, "Not attempted: the cleanup was stopped.", SAME},
+    {TextId::unconfirmed_heading, "In the Recycle Bin, not confirmed: {} ({})", "In the Trash, not confirmed: {} ({})"},
+    {TextId::stopping_cleanup, "Stopping — finishing the file in hand…", SAME},
+    {TextId::stop_cleanup_to_close,
+     "Files are being moved to the Recycle Bin. Stop the cleanup to close the window; the file in hand is finished "
+     "first.",
+     "Files are being moved to the Trash. Stop the cleanup to close the window; the file in hand is finished first."},
 };
 
 consteval bool text_table_in_order() {

@@ -21,6 +21,11 @@ struct LocationRoots {
     // Runs of folder names, lower-case, that protect whatever lies inside
     // them wherever they occur (for example any user's home Trash).
     std::vector<std::vector<std::string>> protected_name_runs;
+    // The same for folders never scanned: final names that begin with a
+    // prefix, and paths that end with a run (every user's Trash, whose
+    // files are no one else's to list).
+    std::vector<std::string> excluded_name_prefixes;
+    std::vector<std::vector<std::string>> excluded_name_runs;
 };
 
 // Reads the environment afresh on every call.

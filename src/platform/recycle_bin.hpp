@@ -24,6 +24,15 @@ enum class Disposal {
     deleted,   // the shell deleted it for good instead (Windows only)
 };
 
+// Why a file did not go to the bin as asked, in one line, and whether it
+// left its place all the same: in the bin but not proved to be the recorded
+// file, or (Windows) gone from its path after a failure the shell reported
+// without a bin item.
+struct NotRecycled {
+    std::string reason;
+    bool left_its_place = false;
+};
+
 // The window that owns any question the system asks during a move, as an
 // opaque handle; 0 for none. Read it on the window's thread and hand it to
 // the worker. On Windows it comes with the window layer.
@@ -34,8 +43,8 @@ RecycleOwner recycle_owner_window();
 // recorded identity is `identity`) to the system's bin. Success means the
 // system confirmed what became of the file; the caller still makes sure
 // that the original path no longer holds the recorded file. On failure the
-// file stays where it was and the text says why, in one line.
-std::expected<Disposal, std::string> move_to_recycle_bin(const std::filesystem::path& final_path,
+// file stays where it was, unless `in_bin` says otherwise.
+std::expected<Disposal, NotRecycled> move_to_recycle_bin(const std::filesystem::path& final_path,
                                                          const FileIdentity& identity, const RecycleRecheck& recheck,
                                                          RecycleOwner owner = 0);
 

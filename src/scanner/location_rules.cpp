@@ -151,6 +151,22 @@ bool has_protected_names(std::basic_string_view<CharT> path, const std::vector<s
     return false;
 }
 
+// Whether the last names of `path` are the run.
+template <typename CharT>
+bool ends_with_run(std::basic_string_view<CharT> path, const std::vector<std::string>& run, PathSyntax syntax) {
+    std::vector<std::basic_string_view<CharT>> names;
+    ComponentCursor<CharT> cursor(path, syntax);
+    while (const auto c = cursor.next()) {
+        if (c->kind == ComponentKind::name) names.push_back(c->text);
+    }
+    if (names.size() < run.size()) return false;
+    const std::size_t first = names.size() - run.size();
+    for (std::size_t i = 0; i < run.size(); ++i) {
+        if (!matches_ascii(names[first + i], run[i], syntax, false)) return false;
+    }
+    return true;
+}
+
 std::vector<std::string> normalized_folders(const std::vector<std::string>& values, PathSyntax syntax) {
     std::vector<std::string> out;
     for (const std::string& value : values) {
@@ -181,7 +197,9 @@ LocationRules::LocationRules(const platform::LocationRoots& roots, PathSyntax sy
       excluded_names_(std::begin(SYSTEM_FOLDER_NAMES), std::end(SYSTEM_FOLDER_NAMES)),
       protected_names_(std::begin(PROTECTED_COMPONENT_NAMES), std::end(PROTECTED_COMPONENT_NAMES)),
       protected_name_prefixes_(roots.protected_name_prefixes),
-      protected_name_runs_(roots.protected_name_runs) {
+      protected_name_runs_(roots.protected_name_runs),
+      excluded_name_prefixes_(roots.excluded_name_prefixes),
+      excluded_name_runs_(roots.excluded_name_runs) {
     for (const std::string& name : roots.excluded_names) {
         excluded_names_.push_back(to_lower(name));
         protected_names_.push_back(to_lower(name));
@@ -194,6 +212,14 @@ template <typename CharT>
 bool LocationRules::is_excluded(std::basic_string_view<CharT> path) const {
     const auto name = final_name(path, syntax_);
     if (!name.empty() && equals_any_name(name, excluded_names_, syntax_)) return true;
+    if (!name.empty() && has_protected_names(name, excluded_name_prefixes_, {}, syntax_)) return true;
+    for (const auto& run : excluded_name_runs_) {
+        // The final name first: most paths end in no run at all.
+        if (!name.empty() && !run.empty() && matches_ascii(name, run.back(), syntax_, false) &&
+            ends_with_run(path, run, syntax_)) {
+            return true;
+        }
+    }
     return under_any_folder(path, excluded_folders_, syntax_);
 }
 

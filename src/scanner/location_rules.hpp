@@ -50,6 +50,8 @@ private:
     std::vector<std::string> protected_names_;
     std::vector<std::string> protected_name_prefixes_;
     std::vector<std::vector<std::string>> protected_name_runs_;
+    std::vector<std::string> excluded_name_prefixes_;
+    std::vector<std::vector<std::string>> excluded_name_runs_;
 };
 
 bool is_excluded_location(const std::filesystem::path& path);

@@ -53,7 +53,9 @@ platform::FrameOutput App::update(const platform::FrameInput& input, ViewState& 
     platform::FrameOutput output;
     if (input.close_requested) {
         if (cleanup_job) {
+            // A cleanup is stopped only between files; the dialog asks for it.
             output.cancel_close = true;
+            cleanup_job->close_asked = true;
         } else if (scan_job) {
             scan_job->cancel.set();
         }
@@ -367,6 +369,11 @@ void App::apply(const UiAction& action) {
             [&](const a::StartCleanup&) { start_cleanup(); },
             [&](const a::CloseReview&) {
                 if (!cleanup_job) review.reset();
+            },
+            [&](const a::StopCleanup&) {
+                if (!cleanup_job) return;
+                cleanup_job->stop.set();
+                cleanup_job->stopping = true;
             },
         },
         action);

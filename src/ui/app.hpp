@@ -43,6 +43,9 @@ struct ScanJob {
 
 struct CleanupJob {
     Receiver<RecycleOutcome> receiver;
+    CancelFlag stop;
+    bool stopping = false;
+    bool close_asked = false;  // the window was asked to close meanwhile
 };
 
 namespace ui_action {
@@ -111,6 +114,8 @@ struct CloseReview {};
 struct ShowSizeOnDisk {
     bool on = false;
 };
+// The cleanup's Stop: the file in hand is finished, the rest not attempted.
+struct StopCleanup {};
 }  // namespace ui_action
 
 using UiAction = std::variant<ui_action::ScanFolder, ui_action::QuickScanTemp, ui_action::ChooseFolder,
@@ -121,7 +126,7 @@ using UiAction = std::variant<ui_action::ScanFolder, ui_action::QuickScanTemp, u
                               ui_action::DismissCleanupResult, ui_action::CompareWithReport,
                               ui_action::CloseComparison, ui_action::OpenMapFolder,
                               ui_action::ShowFileType, ui_action::ClearFileType, ui_action::StartCleanup,
-                              ui_action::CloseReview, ui_action::ShowSizeOnDisk>;
+                              ui_action::CloseReview, ui_action::ShowSizeOnDisk, ui_action::StopCleanup>;
 
 // Answers from the desktop that arrive after the request has returned: the
 // dialogs' choices, and hand-overs to the file manager that failed late.

@@ -41,12 +41,25 @@ void lower_folder_total(ScanReport& report, const FileEntry& entry) {
     folder->files = saturating_sub(folder->files, 1);
 }
 
+// When the scan began: its end less its length. Unknown for reports put
+// together by hand.
+ScanStart scan_started(const ScanReport& report) {
+    if (!report.scanned_at) return std::nullopt;
+    const double seconds = std::max(report.seconds, 0.0);
+    const auto ticks = static_cast<FileTime>(seconds * static_cast<double>(FILE_TIME_TICKS_PER_SECOND)) +
+                       FILE_TIME_TICKS_PER_SECOND;  // a second more for the rounding of the two clocks
+    return *report.scanned_at > ticks ? *report.scanned_at - ticks : 0;
+}
+
 }  // namespace
 
 void App::start_cleanup() {
     if (!review || !report || scan_job || cleanup_job) return;
     // Questions the system asks during the cleanup belong to this window.
-    cleanup_job = CleanupJob{spawn_cleanup(report->root, *review, platform::recycle_owner_window())};
+    CleanupOptions options;
+    options.owner = platform::recycle_owner_window();
+    options.scan_started = scan_started(*report);
+    cleanup_job = CleanupJob{spawn_cleanup(report->root, *review, options), options.stop};
     cleanup_result.reset();
 }
 
@@ -67,11 +80,14 @@ void App::poll_cleanup_channel() {
 }
 
 void App::apply_recycle_outcome(RecycleOutcome outcome) {
-    // Files the shell deleted instead of recycling are gone just the same.
+    // Files the shell deleted instead of recycling are gone just the same,
+    // and so are the ones in the bin without proof.
     PathSet moved(outcome.moved.begin(), outcome.moved.end());
     moved.insert(outcome.deleted.begin(), outcome.deleted.end());
-    const std::size_t gone_files = outcome.moved.size() + outcome.deleted.size();
-    const std::uint64_t gone_bytes = saturating_add(outcome.moved_bytes, outcome.deleted_bytes);
+    for (const RecycleFailure& unconfirmed : outcome.unconfirmed) moved.insert(unconfirmed.path);
+    const std::size_t gone_files = outcome.moved.size() + outcome.deleted.size() + outcome.unconfirmed.size();
+    const std::uint64_t gone_bytes =
+        saturating_add(saturating_add(outcome.moved_bytes, outcome.deleted_bytes), outcome.unconfirmed_bytes);
     cleanup_frees.reset();
     if (report) {
         // Only files that reached the bin wait there to be freed.

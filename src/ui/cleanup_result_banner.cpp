@@ -1,10 +1,11 @@
 // What the last cleanup did: how many files reached the Recycle Bin and how
-// large they were, the files the shell deleted instead of recycling, and
-// each file left in place with its reason.
+// large they were, the files the shell deleted instead of recycling, the
+// files in the bin without proof, and each file left in place with its reason.
 #include "core/text.hpp"
 #include "core/texts.hpp"
 #include "scanner/format_size.hpp"
 #include "ui/cleanup_views.hpp"
+#include "ui/format.hpp"
 #include "ui/palette.hpp"
 #include "ui/scroll_area.hpp"
 #include "ui/widgets.hpp"
@@ -33,15 +34,19 @@ std::string deleted_heading(std::size_t files, std::uint64_t bytes) {
     return fill(TextId::deleted_heading, {counted_files(files), format_size(bytes)});
 }
 
+std::string unconfirmed_heading(std::size_t files, std::uint64_t bytes) {
+    return fill(TextId::unconfirmed_heading, {counted_files(files), format_size(bytes)});
+}
+
 std::string failure_line(const RecycleFailure& failure) {
-    // The path as stored, not shortened for display.
-    return path_text(failure.path) + " — " + failure.reason;
+    // The whole path, not shortened for display, as people know it.
+    return display_path(failure.path) + " — " + failure.reason;
 }
 
 void draw_cleanup_result_banner(const App& app, std::vector<UiAction>& actions) {
     const FontSet& fonts = app.fonts();
     const RecycleOutcome& outcome = *app.cleanup_result;
-    const bool failed = !outcome.failures.empty() || !outcome.deleted.empty();
+    const bool failed = !outcome.failures.empty() || !outcome.deleted.empty() || !outcome.unconfirmed.empty();
     widgets::Card card(
         widgets::CardStyle{failed ? palette::rose_soft : palette::teal_soft, 0, 0, 12, {16, 16}, {16, 16}});
     widgets::text(fonts, cleanup_headline(outcome), 16, FontFamily::semibold, palette::ink);
@@ -55,7 +60,17 @@ void draw_cleanup_result_banner(const App& app, std::vector<UiAction>& actions) 
                       FontFamily::semibold, palette::danger, true);
         scroll_area("##cleanup_deleted", card.content_width(), 80, [&] {
             for (const std::filesystem::path& path : outcome.deleted) {
-                widgets::text(fonts, path_text(path), 12.5f, FontFamily::proportional, palette::ink, true);
+                widgets::text(fonts, display_path(path), 12.5f, FontFamily::proportional, palette::ink, true);
+            }
+        });
+    }
+    if (!outcome.unconfirmed.empty()) {
+        widgets::vertical_space(4);
+        widgets::text(fonts, unconfirmed_heading(outcome.unconfirmed.size(), outcome.unconfirmed_bytes), 14,
+                      FontFamily::semibold, palette::danger, true);
+        scroll_area("##cleanup_unconfirmed", card.content_width(), 80, [&] {
+            for (const RecycleFailure& failure : outcome.unconfirmed) {
+                widgets::text(fonts, failure_line(failure), 12.5f, FontFamily::proportional, palette::ink, true);
             }
         });
     }

@@ -26,6 +26,8 @@ std::string cleanup_headline(const RecycleOutcome& outcome);
 std::string failures_heading(std::size_t failures);
 // Files the shell deleted for good instead of recycling them.
 std::string deleted_heading(std::size_t files, std::uint64_t bytes);
+// Files in the bin without proof that they are the reviewed ones.
+std::string unconfirmed_heading(std::size_t files, std::uint64_t bytes);
 std::string failure_line(const RecycleFailure& failure);
 // What emptying the bin gives back: before the move, and after it.
 std::string review_frees_line(std::uint64_t bytes);

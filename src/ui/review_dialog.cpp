@@ -140,6 +140,11 @@ void draw_review_dialog(const App& app, std::vector<UiAction>& actions) {
     }
     widgets::vertical_space(12);
 
+    const bool stopping = busy && app.cleanup_job->stopping;
+    if (busy && app.cleanup_job->close_asked && !stopping) {
+        widgets::text(fonts, tr(TextId::stop_cleanup_to_close), 14, FontFamily::semibold, palette::danger, true);
+        widgets::vertical_space(8);
+    }
     const float row_top = ImGui::GetCursorPosY();
     const float row_height = ImGui::GetFrameHeight();
     if (busy) {
@@ -147,20 +152,27 @@ void draw_review_dialog(const App& app, std::vector<UiAction>& actions) {
         widgets::spinner(18, palette::teal);
         ImGui::SameLine(0, 8);
         ImGui::SetCursorPosY(row_top + (row_height - ImGui::GetTextLineHeight()) * 0.5f);
-        widgets::text(fonts, tr(TextId::moving_files).data(), 14, FontFamily::proportional, palette::muted);
+        widgets::text(fonts, tr(stopping ? TextId::stopping_cleanup : TextId::moving_files).data(), 14,
+                      FontFamily::proportional, palette::muted);
     }
     // Laid out from the right edge: the move button, then Cancel.
     const std::string move_label = move_button_label(files.size());
     const float move_width = widgets::button_width(fonts, move_label.c_str(), widgets::ButtonStyle::danger);
-    const float cancel_width = widgets::button_width(fonts, labelled(TextId::cancel, "review").c_str());
+    // While the cleanup runs, Cancel gives way to Stop.
+    const std::string cancel_label = labelled(busy ? TextId::stop : TextId::cancel, "review");
+    const float cancel_width = widgets::button_width(fonts, cancel_label.c_str());
     const float right = ImGui::GetCursorStartPos().x + CONTENT_WIDTH;
     ImGui::SetCursorPos(ImVec2(right - move_width, row_top));
     if (widgets::button(fonts, move_label.c_str(), !files.empty() && !busy, widgets::ButtonStyle::danger)) {
         actions.push_back(ui_action::StartCleanup{});
     }
     ImGui::SetCursorPos(ImVec2(right - move_width - ImGui::GetStyle().ItemSpacing.x - cancel_width, row_top));
-    if (widgets::button(fonts, labelled(TextId::cancel, "review").c_str(), !busy)) {
-        actions.push_back(ui_action::CloseReview{});
+    if (widgets::button(fonts, cancel_label.c_str(), !stopping)) {
+        if (busy) {
+            actions.push_back(ui_action::StopCleanup{});
+        } else {
+            actions.push_back(ui_action::CloseReview{});
+        }
     }
 
     // A click on the backdrop asks the dialog to close.

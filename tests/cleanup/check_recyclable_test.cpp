@@ -30,6 +30,60 @@ constexpr const char* LINKED = tr(TextId::linked).data();
 [[maybe_unused]] constexpr const char* NOT_A_FILE = tr(TextId::not_a_file).data();
 constexpr const char* CHANGED = "File changed since scanning. Scan again before recycling.";
 
+// Whether a recorded identity could also be that of a file written in its
+// place: only whole-second times without a generation, from the second the
+// scan began on (or when that is not known).
+TEST(CheckRecyclable, AnIdentityIsUnprovableOnlyWithinTheScansSecond) {
+    constexpr FileTime SECOND = FILE_TIME_TICKS_PER_SECOND;
+    constexpr FileTime SCAN = 13'000'000'000 * SECOND + SECOND / 2;  // half a second into the scan's second
+    struct Case {
+        const char* name;
+        FileTime time;
+        std::optional<std::uint32_t> generation;
+        ScanStart started;
+        bool unprovable;
+    };
+    const Case cases[] = {
+        {"whole second, the scan's own", SCAN - SECOND / 2, std::nullopt, SCAN, true},
+        {"whole second, later", SCAN + SECOND / 2, std::nullopt, SCAN, true},
+        {"whole second, before the scan", SCAN - SECOND / 2 - SECOND, std::nullopt, SCAN, false},
+        {"scan start unknown", SCAN - SECOND / 2 - SECOND, std::nullopt, std::nullopt, true},
+        {"a generation backs it", SCAN - SECOND / 2, 7u, SCAN, false},
+        {"finer than seconds", SCAN + 1, std::nullopt, SCAN, false},
+    };
+    for (const Case& c : cases) {
+        const FileIdentity identity{1, 2, c.time, c.generation};
+        EXPECT_EQ(identity_is_unprovable(identity, c.started), c.unprovable) << c.name;
+    }
+}
+
+#ifndef _WIN32
+// On a volume without birth time whose generation cannot be read (here: a
+// file the unprivileged user may not open), a file whose time falls in the
+// scan's own second is refused, one from before it is not.
+TEST(CheckRecyclable, WithoutBirthTimeOrGenerationTheScansSecondIsRefused) {
+    TIDEWELL_REQUIRE_MOUNTS();
+    ScannedTree tree;
+    const testing::WholeSecondVolume volume(tree.folder("disk"));
+    if (!volume.ok()) GTEST_SKIP() << volume.error();
+    const fs::path file = tree.file_with_text("disk/f.bin", "scanned");
+    fs::permissions(file, fs::perms::owner_write);
+    const auto outcome = testing::run_unprivileged([&] {
+        const FileEntry entry = entry_for(file);
+        if (!entry.identity || entry.identity->generation) return std::string("a generation was read");
+        const FileTime recorded = entry.identity->birth_time;
+        std::string out;
+        for (const FileTime started : {recorded, recorded + FILE_TIME_TICKS_PER_SECOND}) {
+            const auto result = check_recyclable(tree.at("disk"), entry, started);
+            out += (result ? std::string("eligible") : result.error()) + "\n";
+        }
+        return out;
+    });
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(*outcome, std::string(tr(TextId::cannot_prove_unchanged)) + "\n" + "eligible\n");
+}
+#endif
+
 TEST(CheckRecyclable, AFileAsScannedYieldsItsFinalPath) {
     ScannedTree tree;
     const fs::path file = tree.at("photos/2019/beach.jpg");
@@ -191,7 +245,7 @@ const Refusal REFUSALS[] = {
          fs::create_symlink(tree.at("target.txt"), tree.at("f.txt"));
          return in_root(tree, entry);
      },
-     MOVED},
+     LINKED},
     {"NowAFifo",
      [](const ScannedTree& tree) {
          FileEntry entry = entry_for(tree.file("pipe", 0));

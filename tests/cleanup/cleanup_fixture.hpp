@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -155,6 +156,38 @@ public:
     }
     ScopedMount(const ScopedMount&) = delete;
     ScopedMount& operator=(const ScopedMount&) = delete;
+    bool ok() const { return ok_; }
+    const std::string& error() const { return error_; }
+
+private:
+    fs::path target_;
+    bool ok_ = false;
+    std::string error_;
+};
+
+// An ext4 image with 128-byte inodes (like ext2 and ext3: no birth time,
+// whole-second times, but an inode generation), loop-mounted at `target`
+// inside the private namespace; the image lives beside it.
+class WholeSecondVolume {
+public:
+    explicit WholeSecondVolume(const fs::path& target) : target_(target) {
+        const fs::path image = target.parent_path() / (target.filename().string() + ".img");
+        std::ofstream(image, std::ios::binary).close();
+        fs::resize_file(image, 8 << 20);
+        const std::string make = "mkfs.ext4 -q -F -I 128 '" + image.string() + "' >/dev/null 2>&1";
+        if (std::system(make.c_str()) != 0) {
+            error_ = "mkfs.ext4 is not available";
+            return;
+        }
+        const std::string mount = "mount -o loop '" + image.string() + "' '" + target.string() + "' >/dev/null 2>&1";
+        ok_ = std::system(mount.c_str()) == 0;
+        if (!ok_) error_ = "this system cannot loop-mount an image";
+    }
+    ~WholeSecondVolume() {
+        if (ok_) ::umount2(target_.c_str(), MNT_DETACH);
+    }
+    WholeSecondVolume(const WholeSecondVolume&) = delete;
+    WholeSecondVolume& operator=(const WholeSecondVolume&) = delete;
     bool ok() const { return ok_; }
     const std::string& error() const { return error_; }
 

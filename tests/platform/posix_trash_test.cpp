@@ -77,12 +77,13 @@ std::string decode_percent(std::string_view text) {
 struct TrashInfo {
     std::string path;  // decoded
     std::string deletion_date;
+    std::uint64_t inode = 0;  // of the file the info was written for
 };
 
 constexpr std::string_view OWN_KEY_LINE = "X-Tidewell-Moved=true\n";
 
-// Parses an info file strictly: the header, Path=, DeletionDate= and the
-// key that marks the file as ours, each line ended, nothing else.
+// Parses an info file strictly: the header, Path=, DeletionDate=, the
+// moved file's inode and the key that marks the file as ours, each line ended, nothing else.
 std::optional<TrashInfo> read_info(const fs::path& file) {
     std::string text = read_all(file);
     const std::string header = "[Trash Info]\nPath=";
@@ -92,9 +93,16 @@ std::optional<TrashInfo> read_info(const fs::path& file) {
     const std::string date_key = "DeletionDate=";
     if (text.compare(path_end + 1, date_key.size(), date_key) != 0) return std::nullopt;
     const std::size_t date_start = path_end + 1 + date_key.size();
-    if (text.find('\n', date_start) != text.size() - 1) return std::nullopt;
+    const std::size_t date_end = text.find('\n', date_start);
+    if (date_end == std::string::npos) return std::nullopt;
+    // Then the inode number of the file the info was written for.
+    const std::string inode_key = "X-Tidewell-Inode=";
+    if (text.compare(date_end + 1, inode_key.size(), inode_key) != 0) return std::nullopt;
+    const std::size_t inode_start = date_end + 1 + inode_key.size();
+    if (text.find('\n', inode_start) != text.size() - 1) return std::nullopt;
     return TrashInfo{decode_percent(std::string_view(text).substr(header.size(), path_end - header.size())),
-                     text.substr(date_start, text.size() - 1 - date_start)};
+                     text.substr(date_start, date_end - date_start),
+                     std::stoull(text.substr(inode_start, text.size() - 1 - inode_start))};
 }
 
 // How many times the file with this identity exists among the paths given.
@@ -178,7 +186,7 @@ TEST_P(Names, RoundTripThroughTheInfoFile) {
 
     const auto moved = platform::move_to_recycle_bin(file, *entry.identity, [&] { return file; });
 
-    ASSERT_TRUE(moved) << moved.error();
+    ASSERT_TRUE(moved) << moved.error().reason;
     const auto infos = bin.infos();
     ASSERT_EQ(infos.size(), 1u);
     const std::string info_name = infos[0].native();
@@ -310,7 +318,7 @@ TEST_F(Trash, TheMoveItselfComparesTheBirthTime) {
     const auto moved = platform::move_to_recycle_bin(file, *entry.identity, [&] { return file; });
 
     ASSERT_FALSE(moved);
-    EXPECT_EQ(moved.error(), CHANGED);
+    EXPECT_EQ(moved.error().reason, CHANGED);
     EXPECT_EQ(read_all(file), "reviewed");
     expect_trash_empty();
 }
@@ -349,16 +357,39 @@ TEST_F(Trash, ASwappedFileThatCannotGoBackStaysInTheTrashWithItsInfo) {
     const RecycleOutcome outcome = recycle(entry);
 
     EXPECT_TRUE(outcome.moved.empty());
-    ASSERT_EQ(outcome.failures.size(), 1u);
-    EXPECT_TRUE(outcome.failures[0].reason.starts_with("File changed while it was being moved to the Trash and could "
-                                                       "not be put back"))
-        << outcome.failures[0].reason;
+    EXPECT_TRUE(outcome.failures.empty());
+    ASSERT_EQ(outcome.unconfirmed.size(), 1u);
+    EXPECT_TRUE(outcome.unconfirmed[0].reason.starts_with("File changed while it was being moved to the Trash and could "
+                                                          "not be put back"))
+        << outcome.unconfirmed[0].reason;
     EXPECT_EQ(read_all(tree.at("data/f.txt.kept")), "original");
     EXPECT_EQ(read_all(file), "newcomer");
     EXPECT_EQ(read_all(bin.item("f.txt")), "impostor");
     const auto info = read_info(bin.trash() / "info/f.txt.trashinfo");
     ASSERT_TRUE(info);
     EXPECT_EQ(info->path, file.native());
+    // The info now records the file that is there, so no sweep takes it away.
+    struct stat st {};
+    ASSERT_EQ(::lstat(bin.item("f.txt").c_str(), &st), 0);
+    EXPECT_EQ(info->inode, st.st_ino);
+}
+
+// The rename went through but what arrived could not be looked at: the
+// file is in the Trash, not confirmed, and neither moved nor left in place.
+TEST_F(Trash, AnArrivalThatCannotBeConfirmedIsReportedApart) {
+    const FileEntry entry = entry_for(tree.file_with_text("data/f.txt", "in the Trash"));
+    const fs::path aside = tree.at("aside");
+    const ScopedHook hook(at_step(TrashStep::renamed, [&] { fs::rename(bin.item("f.txt"), aside); }));
+
+    const RecycleOutcome outcome = recycle(entry);
+
+    EXPECT_TRUE(outcome.moved.empty());
+    EXPECT_TRUE(outcome.failures.empty());
+    ASSERT_EQ(outcome.unconfirmed.size(), 1u);
+    EXPECT_EQ(outcome.unconfirmed[0].path, entry.path);
+    EXPECT_TRUE(outcome.unconfirmed[0].reason.starts_with("Couldn't confirm that the file reached the Trash"));
+    EXPECT_EQ(outcome.unconfirmed_bytes, entry.bytes);
+    EXPECT_EQ(outcome.moved_bytes, 0u);
 }
 
 class InjectedRenameErrors : public ::testing::TestWithParam<int> {};
@@ -519,7 +550,7 @@ TEST_F(Trash, NothingInsideATrashFolderIsTrashedAgain) {
     const FileEntry entry = entry_for(file);
     const auto moved = platform::move_to_recycle_bin(file, *entry.identity, [&] { return file; });
     ASSERT_FALSE(moved);
-    EXPECT_EQ(moved.error(), INSIDE_TRASH);
+    EXPECT_EQ(moved.error().reason, INSIDE_TRASH);
     EXPECT_EQ(read_all(file), "trashed before");
     EXPECT_TRUE(bin.infos().empty());
 }
@@ -530,24 +561,39 @@ void age(const fs::path& path, std::chrono::hours by) {
 }
 
 // A process killed at any step (kill -9) leaves the file exactly once,
-// where it was or in the Trash; no Trash client ever sees an info file that
-// is empty or half written, and the next use of the Trash clears what the
-// killed process left: its temporary info file at once, an info file whose
-// file never arrived once it is old enough to belong to no running move.
-class Crashes : public ::testing::TestWithParam<TrashStep> {};
+// where it was or in the Trash; no Trash client ever sees an info file of
+// ours that is half written or paired with another file, and the next use
+// of the Trash clears what the killed process left: its temporary info file
+// at once, an info file whose file never arrived once it is old enough to
+// belong to no running move. The same holds where the file system has no
+// hard links (the info file is then created under its final name, so a
+// kill may leave it empty there), and where files/ already holds another
+// program's leftover under the file's own name.
+enum class CrashSetting { plain, no_hard_links, foreign_leftover };
+
+// Where the file system has no hard links, the info steps come twice (the
+// temporary info file, then the final one); the third parameter picks which.
+class Crashes : public ::testing::TestWithParam<std::tuple<TrashStep, CrashSetting, int>> {};
 
 TEST_P(Crashes, LeaveTheFileExactlyOnceAndNoBrokenInfo) {
+    const auto [crash_at, setting, occurrence] = GetParam();
     ScannedTree tree;
     TestBin bin(tree);
     const FileEntry entry = entry_for(tree.file_with_text("data/f.txt", "survives"));
     ASSERT_TRUE(entry.identity);
-    const TrashStep crash_at = GetParam();
+    const fs::path foreign = bin.trash() / "files/f.txt";
+    if (setting == CrashSetting::foreign_leftover) {
+        fs::create_directories(bin.trash() / "files");
+        fs::create_directories(bin.trash() / "info");
+        std::ofstream(foreign) << "another program's leftover";
+    }
 
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        platform::posix::trash_step_hook = [crash_at](TrashStep step) {
-            if (step == crash_at) ::raise(SIGKILL);
+        if (setting == CrashSetting::no_hard_links) platform::posix::trash_link_error_hook = [] { return EPERM; };
+        platform::posix::trash_step_hook = [crash_at, occurrence, reached = 0](TrashStep step) mutable {
+            if (step == crash_at && ++reached == occurrence) ::raise(SIGKILL);
             return 0;
         };
         recycle_files(tree.at("data"), {entry});
@@ -561,13 +607,23 @@ TEST_P(Crashes, LeaveTheFileExactlyOnceAndNoBrokenInfo) {
     for (const fs::path& name : bin.contents()) places.push_back(bin.item(name));
     EXPECT_EQ(copies_of(*entry.identity, places), 1);
     for (const fs::path& place : places) {
-        if (fs::exists(place)) {
+        if (fs::exists(place) && copies_of(*entry.identity, {place}) == 1) {
             EXPECT_EQ(read_all(place), "survives");
         }
     }
+    const bool no_hard_links = setting == CrashSetting::no_hard_links;
     for (const fs::path& name : bin.infos()) {
-        if (name.extension() == ".trashinfo") {
-            EXPECT_TRUE(read_info(bin.trash() / "info" / name)) << name;
+        if (name.extension() != ".trashinfo") continue;
+        const fs::path info_file = bin.trash() / "info" / name;
+        // Only a file system without hard links may show an info file that
+        // is still empty: created under its final name, killed before the write.
+        if (no_hard_links && fs::file_size(info_file) == 0) continue;
+        const auto info = read_info(info_file);
+        ASSERT_TRUE(info) << name;
+        EXPECT_EQ(info->inode, entry.identity->file_index) << name;
+        struct stat st {};
+        if (::lstat(bin.item(name.stem()).c_str(), &st) == 0) {
+            EXPECT_EQ(st.st_ino, entry.identity->file_index) << "our info beside another file: " << name;
         }
     }
 
@@ -583,21 +639,136 @@ TEST_P(Crashes, LeaveTheFileExactlyOnceAndNoBrokenInfo) {
         EXPECT_TRUE(fs::exists(bin.item(name.stem()))) << "an info file without its file: " << name;
     }
     EXPECT_TRUE(fs::exists(bin.trash() / "info/foreign.trashinfo"));
+    if (setting == CrashSetting::foreign_leftover) {
+        EXPECT_FALSE(fs::exists(bin.trash() / "info/f.txt.trashinfo"));
+        EXPECT_EQ(read_all(foreign), "another program's leftover");
+    }
     const bool moved_by_the_child = !fs::exists(entry.path);
     EXPECT_EQ(bin.infos().size(), moved_by_the_child ? 3u : 2u);
 }
 
-std::string step_name(const ::testing::TestParamInfo<TrashStep>& info) {
-    constexpr const char* NAMES[] = {"FoldersReady", "InfoCreated", "InfoWritten", "InfoLinked",
+std::string crash_name(const ::testing::TestParamInfo<std::tuple<TrashStep, CrashSetting, int>>& info) {
+    constexpr const char* STEPS[] = {"FoldersReady", "InfoCreated", "InfoWritten", "InfoLinked",
                                      "Checked",      "Renamed",     "Verified",    "Synced"};
-    return NAMES[static_cast<int>(info.param)];
+    constexpr const char* SETTINGS[] = {"", "NoHardLinks", "ForeignLeftover"};
+    const auto [step, setting, occurrence] = info.param;
+    return std::string(STEPS[static_cast<int>(step)]) + SETTINGS[static_cast<int>(setting)] +
+           (occurrence > 1 ? "Again" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Trash, Crashes,
-                         ::testing::Values(TrashStep::folders_ready, TrashStep::info_created, TrashStep::info_written,
-                                           TrashStep::info_linked, TrashStep::checked, TrashStep::renamed,
-                                           TrashStep::verified, TrashStep::synced),
-                         step_name);
+                         ::testing::Combine(::testing::Values(TrashStep::folders_ready, TrashStep::info_created,
+                                                              TrashStep::info_written, TrashStep::info_linked,
+                                                              TrashStep::checked, TrashStep::renamed,
+                                                              TrashStep::verified, TrashStep::synced),
+                                            ::testing::Values(CrashSetting::plain, CrashSetting::no_hard_links,
+                                                              CrashSetting::foreign_leftover),
+                                            ::testing::Values(1)),
+                         crash_name);
+// The final info file's own creation and write, without hard links.
+INSTANTIATE_TEST_SUITE_P(FinalInfo, Crashes,
+                         ::testing::Combine(::testing::Values(TrashStep::info_created, TrashStep::info_written),
+                                            ::testing::Values(CrashSetting::no_hard_links), ::testing::Values(2)),
+                         crash_name);
+
+// exFAT and FAT have no hard links: link() fails there with EPERM (or
+// EOPNOTSUPP), and the info file is created under its final name instead.
+class NoHardLinks : public ::testing::TestWithParam<int> {};
+
+TEST_P(NoHardLinks, TheFileMovesWithACompleteInfoFile) {
+    ScannedTree tree;
+    TestBin bin(tree);
+    const int link_error = GetParam();
+    platform::posix::trash_link_error_hook = [link_error] { return link_error; };
+    fs::create_directories(bin.trash() / "info");
+    std::ofstream(bin.trash() / "info/a.trashinfo") << "[Trash Info]\nPath=/elsewhere/a\nDeletionDate=2020-01-01T00:00:00\n";
+    const FileEntry first = entry_for(tree.file_with_text("data/a", "first"));
+    const FileEntry second = entry_for(tree.file_with_text("data/b", "second"));
+
+    const RecycleOutcome outcome = recycle_files(tree.at("data"), {first, second});
+    platform::posix::trash_link_error_hook = nullptr;
+
+    ASSERT_EQ(outcome.moved.size(), 2u) << outcome.failures.front().reason;
+    EXPECT_EQ(read_all(bin.item("a.2")), "first");
+    EXPECT_EQ(read_all(bin.item("b")), "second");
+    for (const auto& [name, entry] : {std::pair{"a.2", &first}, std::pair{"b", &second}}) {
+        const auto info = read_info(bin.trash() / "info" / (std::string(name) + ".trashinfo"));
+        ASSERT_TRUE(info) << name;
+        EXPECT_EQ(info->path, entry->path.native());
+        EXPECT_EQ(info->inode, entry->identity->file_index);
+    }
+    // The other program's info file, and no temporary name left.
+    EXPECT_EQ(bin.infos(), (std::vector<fs::path>{"a.2.trashinfo", "a.trashinfo", "b.trashinfo"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Trash, NoHardLinks, ::testing::Values(EPERM, EOPNOTSUPP),
+                         [](const auto& info) { return std::string(info.param == EPERM ? "Eperm" : "Eopnotsupp"); });
+
+// Another program's file left in files/ without its info file keeps its
+// name to itself: our info file never takes that name, not even for a moment.
+TEST_F(Trash, AForeignLeftoverInFilesNeverPairsWithOurInfo) {
+    fs::create_directories(bin.trash() / "files");
+    std::ofstream(bin.trash() / "files/same.bin") << "foreign";
+    std::ofstream(bin.trash() / "files/same.bin.2") << "foreign too";
+    const FileEntry entry = entry_for(tree.file_with_text("data/same.bin", "ours"));
+    std::vector<fs::path> infos_before_rename;
+    const ScopedHook hook(at_step(TrashStep::checked, [&] { infos_before_rename = bin.infos(); }));
+
+    const RecycleOutcome outcome = recycle(entry);
+
+    ASSERT_EQ(outcome.moved.size(), 1u);
+    EXPECT_EQ(infos_before_rename, std::vector<fs::path>{"same.bin.3.trashinfo"});
+    EXPECT_EQ(read_all(bin.item("same.bin.3")), "ours");
+    EXPECT_EQ(read_all(bin.item("same.bin")), "foreign");
+}
+
+// Old info files the sweep judges: ours go when their name in files/ holds
+// another inode than the one they record, or nothing; empty ones go when
+// they have no file. Everything else stays.
+TEST_F(Trash, TheSweepRemovesOurInfoBesideAnotherFile) {
+    fs::create_directories(bin.trash() / "files");
+    fs::create_directories(bin.trash() / "info");
+    const auto ours = [](std::uint64_t inode) {
+        return "[Trash Info]\nPath=/x\nDeletionDate=2020-01-01T00:00:00\nX-Tidewell-Inode=" + std::to_string(inode) +
+               "\n" + std::string(OWN_KEY_LINE);
+    };
+    const auto file_in_trash = [&](const std::string& name) {
+        std::ofstream(bin.item(name)) << name;
+        struct stat st {};
+        ::lstat(bin.item(name).c_str(), &st);
+        return static_cast<std::uint64_t>(st.st_ino);
+    };
+    const std::string foreign_info = "[Trash Info]\nPath=/x\nDeletionDate=2020-01-01T00:00:00\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool kept;
+    };
+    const std::uint64_t paired = file_in_trash("paired");
+    const std::uint64_t stranger = file_in_trash("stranger");
+    file_in_trash("someone-elses");
+    file_in_trash("empty-with-file");
+    const std::vector<Case> cases = {
+        {"paired", ours(paired), true},
+        {"stranger", ours(stranger + 1000000), false},
+        {"no-file", ours(1), false},
+        {"someone-elses", foreign_info, true},
+        {"empty-with-file", "", true},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) {
+        const fs::path info = bin.trash() / "info" / (std::string(c.name) + ".trashinfo");
+        std::ofstream(info) << c.text;
+        age(info, std::chrono::hours(2));
+    }
+
+    ASSERT_EQ(recycle(entry_for(tree.file_with_text("data/f.txt", "x"))).moved.size(), 1u);
+
+    for (const Case& c : cases) {
+        EXPECT_EQ(fs::exists(bin.trash() / "info" / (std::string(c.name) + ".trashinfo")), c.kept) << c.name;
+    }
+    EXPECT_EQ(read_all(bin.item("stranger")), "stranger");
+}
 
 // Young leftovers may belong to a move that is still under way elsewhere.
 TEST_F(Trash, ARecentInfoFileWithoutItsFileIsLeftAlone) {
@@ -830,7 +1001,7 @@ TEST_F(VolumeTrash, NothingInsideTheVolumesTrashIsTrashedAgain) {
     const FileEntry entry = entry_for(file);
     const auto moved = platform::move_to_recycle_bin(file, *entry.identity, [&] { return file; });
     ASSERT_FALSE(moved);
-    EXPECT_EQ(moved.error(), INSIDE_TRASH);
+    EXPECT_EQ(moved.error().reason, INSIDE_TRASH);
     EXPECT_EQ(read_all(file), "trashed before");
 }
 
@@ -880,6 +1051,49 @@ TEST(TrashOnAFullDisk, LeavesNoPartialInfoAndTheFileIntact) {
         EXPECT_TRUE(testing::sorted_listing(disk_tree.at("disk/.Trash-0/info")).empty());
         EXPECT_TRUE(testing::sorted_listing(disk_tree.at("disk/.Trash-0/files")).empty());
     }
+}
+
+// Without birth time and with whole-second times (ext4 with 128-byte
+// inodes, ext2, ext3), a file deleted and written again with other bytes of
+// the same size and its old mtime, within the second of the recorded time,
+// gets the inode back and the very same time; the generation tells it apart.
+TEST(TrashOnAWholeSecondVolume, ASameSecondReplacementIsRefused) {
+    TIDEWELL_REQUIRE_MOUNTS();
+    ScannedTree tree;
+    TestBin bin(tree);
+    const testing::WholeSecondVolume volume(tree.folder("disk"));
+    if (!volume.ok()) GTEST_SKIP() << volume.error();
+    for (int attempt = 0;; ++attempt) {
+        ASSERT_LT(attempt, 5) << "no replacement within the recorded second";
+        const fs::path file = tree.file_with_text("disk/f.bin", "the reviewed bytes");
+        const FileEntry entry = entry_for(file);
+        ASSERT_TRUE(entry.identity && entry.identity->generation);
+        ASSERT_TRUE(testing::replace_reusing_inode(file, "a stranger's bytes"));
+        auto now = platform::read_file_identity(file)->identity;
+        if (now.birth_time != entry.identity->birth_time) {  // the second turned meanwhile
+            fs::remove(file);
+            continue;
+        }
+        // Only the generation differs.
+        EXPECT_NE(now.generation, entry.identity->generation);
+        now.generation = entry.identity->generation;
+        EXPECT_EQ(now, *entry.identity);
+
+        CleanupOptions options;
+        options.scan_started = entry.identity->birth_time;
+        const RecycleOutcome outcome = recycle_files(tree.at("disk"), {entry}, options);
+
+        EXPECT_TRUE(outcome.moved.empty());
+        ASSERT_EQ(outcome.failures.size(), 1u);
+        EXPECT_EQ(outcome.failures[0].reason, CHANGED);
+        EXPECT_EQ(read_all(file), "a stranger's bytes");
+        break;
+    }
+    // The reviewed file of a scan that began later moves as ever.
+    const FileEntry later = entry_for(tree.file_with_text("disk/g.bin", "moves"));
+    CleanupOptions options;
+    options.scan_started = later.identity->birth_time + FILE_TIME_TICKS_PER_SECOND;
+    EXPECT_EQ(recycle_files(tree.at("disk"), {later}, options).moved.size(), 1u);
 }
 
 TEST(TrashAcrossMounts, ABindMountGivesARealExdevAndNothingIsCopied) {

@@ -33,6 +33,7 @@ struct ShellCase {
     bool ends_with = false;  // the description is the system's own
     bool stays_in_place = true;
     bool deleted = false;  // the shell deleted it for good instead
+    bool unconfirmed = false;  // gone from its place without proof of where
     friend void PrintTo(const ShellCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -59,6 +60,19 @@ TEST_P(ShellCases, FollowTheShellsReport) {
         return;
     }
     EXPECT_TRUE(outcome.deleted.empty());
+    if (GetParam().unconfirmed) {
+        EXPECT_TRUE(outcome.moved.empty());
+        EXPECT_TRUE(outcome.failures.empty()) << outcome.failures.front().reason;
+        ASSERT_EQ(outcome.unconfirmed.size(), 1u);
+        EXPECT_EQ(outcome.unconfirmed_bytes, 8u);
+        if (GetParam().ends_with) {
+            EXPECT_TRUE(outcome.unconfirmed[0].reason.ends_with(reason)) << outcome.unconfirmed[0].reason;
+            EXPECT_TRUE(outcome.unconfirmed[0].reason.starts_with("No longer in its place: "));
+        } else {
+            EXPECT_EQ(outcome.unconfirmed[0].reason, reason);
+        }
+        return;
+    }
     if (reason.empty()) {
         EXPECT_TRUE(outcome.failures.empty()) << outcome.failures.front().reason;
         EXPECT_EQ(outcome.moved, std::vector<fs::path>{entry.path});
@@ -150,7 +164,21 @@ const ShellCase SHELL_CASES[] = {
          s.move_into_bin = false;
          s.item_for_original = true;
      },
-     "Windows did not remove the original file."},
+     "Windows did not remove the original file.", false, true, false, true},
+    // Every failure is checked against the file's real place: the shell
+    // moved the file but reported a failure, or nothing at all.
+    {"FailedButTheFileIsGone", [](FakeScript& s, const ScannedTree&) { s.post = FakeScript::Post::failed; },
+     " (0x80070005)", true, false, false, true},
+    {"NoReportButTheFileIsGone", [](FakeScript& s, const ScannedTree&) { s.post = FakeScript::Post::none; },
+     "No longer in its place: Windows did not confirm that the file reached the Recycle Bin.", false, false, false,
+     true},
+    {"AbortedAndTheFileIsGone",
+     [](FakeScript& s, const ScannedTree&) {
+         s.post = FakeScript::Post::none;
+         s.report_aborted = true;
+     },
+     "No longer in its place: Windows cancelled recycling. The file may be in use or recycling may be unavailable.",
+     false, false, false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Shell, ShellCases, ::testing::ValuesIn(SHELL_CASES),
@@ -211,8 +239,9 @@ TEST(Shell, TheOperationIsOwnedByTheWindowItIsGiven) {
     TestBin bin(tree);
     const HWND window = reinterpret_cast<HWND>(std::uintptr_t{0x1234});
     const FileEntry entry = entry_for(tree.file("data/a", 1));
-    ASSERT_EQ(recycle_files(tree.at("data"), {entry}, reinterpret_cast<platform::RecycleOwner>(window)).moved.size(),
-              1u);
+    CleanupOptions options;
+    options.owner = reinterpret_cast<platform::RecycleOwner>(window);
+    ASSERT_EQ(recycle_files(tree.at("data"), {entry}, options).moved.size(), 1u);
     EXPECT_TRUE(FakeFileOperation::record().owner_set);
     EXPECT_EQ(FakeFileOperation::record().owner, window);
 

@@ -149,6 +149,12 @@ TEST(PosixLocationRules, SystemFoldersAndTrash) {
         {"/home/ann/.local/share/Trashy", false, false},
         {own_trash, true, true},
         {"/media/usb/.Trash", true, true},
+        // Another user's Trash is not listed either, and never recycled from.
+        {"/media/usb/.Trash-4242", true, true},
+        {"/media/usb/.Trash-4242/files/x", false, true},
+        {"/home/bob/.local/share/Trash", true, true},
+        {"/home/bob/.local/share/Trash/files/x", false, true},
+        {"/home/bob/share/Trash", false, false},
         {"/media/usb/$RECYCLE.BIN", true, true},
         {"/usr/bin/ls", false, true},
         {"/usr2/x", false, false},

@@ -11,6 +11,7 @@
 #include "scanner/format_size.hpp"
 #include "support/fixture.hpp"
 #include "support/ui_harness.hpp"
+#include "support/wait.hpp"
 #include "ui/cleanup_views.hpp"
 #include "ui/views.hpp"
 
@@ -294,19 +295,66 @@ TEST_F(CleanupApp, AnEmptyReviewHasADisabledMoveButtonAndCancelStillCloses) {
     EXPECT_FALSE(app().review);
 }
 
-TEST_F(CleanupApp, WhileBusyTheDialogIsFrozen) {
+// While busy, Escape and the backdrop close nothing; Cancel gives way to
+// Stop, which asks the worker to stop and then waits for its outcome.
+TEST_F(CleanupApp, WhileBusyTheDialogIsFrozenButCanBeStopped) {
     const Sender<RecycleOutcome> sender = hold_cleanup();
     frame();
     EXPECT_FALSE(enabled(fill(TextId::move_files, {"1 file"})));
-    EXPECT_FALSE(enabled("Cancel"));
+    EXPECT_EQ(ItemProbe::find("Cancel"), nullptr);
     frame(escape());
     click_backdrop();
-    click("Cancel");
     EXPECT_TRUE(app().review);
     EXPECT_TRUE(app().cleanup_job);
+    EXPECT_FALSE(app().cleanup_job->stop.is_set());
+
+    click("Stop");
+    ASSERT_TRUE(app().cleanup_job);
+    EXPECT_TRUE(app().cleanup_job->stop.is_set());
+    EXPECT_FALSE(enabled("Stop"));
+    EXPECT_NE(ItemProbe::find(std::string(tr(TextId::stopping_cleanup))), nullptr);
     sender.send(RecycleOutcome{});
     frame();
     EXPECT_FALSE(app().review);
+}
+
+// Closing the window during a cleanup is refused with the question to stop
+// it; once the worker has answered, the window closes.
+TEST_F(CleanupApp, ClosingDuringACleanupAsksToStopIt) {
+    const Sender<RecycleOutcome> sender = hold_cleanup();
+    platform::FrameInput close;
+    close.close_requested = true;
+    EXPECT_TRUE(frame(close).cancel_close);
+    frame();
+    EXPECT_NE(ItemProbe::find(std::string(tr(TextId::stop_cleanup_to_close))), nullptr);
+    click("Stop");
+    EXPECT_TRUE(frame(close).cancel_close) << "the file in hand is not finished yet";
+    sender.send(RecycleOutcome{});
+    frame();
+    EXPECT_FALSE(frame(close).cancel_close);
+}
+
+// Files in the bin without proof leave the lists, the totals and the
+// selection like moved ones, and are shown apart with their reasons.
+TEST_F(CleanupApp, UnconfirmedFilesLeaveTheListsAndAreShownApart) {
+    RecycleOutcome outcome;
+    outcome.moved = {scanned_root() / "top.bin"};
+    outcome.moved_bytes = 100;
+    outcome.unconfirmed = {RecycleFailure{scanned_root() / "a/big.bin", "Couldn't confirm that the file reached the Trash."}};
+    outcome.unconfirmed_bytes = 600;
+
+    app().apply_recycle_outcome(outcome);
+
+    const ScanReport& r = *app().report;
+    EXPECT_EQ(paths_of(r.largest_files), (std::vector<fs::path>{scanned_root() / "b/mid.bin", scanned_root() / "a/kept.bin"}));
+    EXPECT_EQ(r.totals.files_scanned, 8u);
+    EXPECT_EQ(r.totals.logical_bytes, 1800u);
+    EXPECT_FALSE(app().selection.contains(scanned_root() / "a/big.bin"));
+    frame();
+    EXPECT_NE(ItemProbe::find(cleanup_headline(outcome)), nullptr);
+    EXPECT_NE(ItemProbe::find(unconfirmed_heading(1, 600)), nullptr);
+    EXPECT_NE(ItemProbe::find(failure_line(outcome.unconfirmed[0])), nullptr);
+    EXPECT_EQ(ItemProbe::find(failures_heading(1)), nullptr) << "nothing was left in place";
 }
 
 TEST_F(CleanupApp, TheBannerOpensTheRecycleBinAndIsDismissed) {
@@ -346,6 +394,15 @@ TEST(CleanupTexts, AFailureShowsThePathAsStoredWithReplacementCharacters) {
               path_text(scanned_root()) + (NATIVE_SYNTAX == PathSyntax::windows ? "\\" : "/") + "bad" +
                   std::string(REPLACEMENT_CHARACTER) + ".txt — reason");
 }
+
+#ifdef _WIN32
+// The scan records long paths with the verbatim prefix; nobody reads it.
+TEST(CleanupTexts, AFailureShowsThePathWithoutTheVerbatimPrefix) {
+    EXPECT_EQ(failure_line(RecycleFailure{fs::path(L"\\\\?\\C:\\data\\f.txt"), "reason"}), "C:\\data\\f.txt — reason");
+    EXPECT_EQ(failure_line(RecycleFailure{fs::path(L"\\\\?\\UNC\\server\\share\\f.txt"), "reason"}),
+              "\\\\server\\share\\f.txt — reason");
+}
+#endif
 
 #ifndef _WIN32
 
@@ -390,7 +447,7 @@ TEST_F(CleanupEndToEnd, ReviewConfirmAndBanner) {
     click(fill(TextId::move_files, {"3 files"}));
     ASSERT_TRUE(app().cleanup_job);
     EXPECT_FALSE(enabled(fill(TextId::move_files, {"3 files"})));
-    EXPECT_FALSE(enabled("Cancel"));
+    EXPECT_TRUE(enabled("Stop"));
     frame(escape());
     click_at(ImVec2(6, 6));
     platform::FrameInput close;
@@ -417,6 +474,47 @@ TEST_F(CleanupEndToEnd, ReviewConfirmAndBanner) {
 
     click("Dismiss");
     EXPECT_FALSE(app().cleanup_result);
+}
+
+// Stop while the worker is inside a move (held by a seam right before the
+// rename): that file is finished with its proof, the others are untouched
+// and reported as not attempted.
+TEST_F(CleanupEndToEnd, StopFinishesTheFileInHandAndLeavesTheRest) {
+    for (const char* name : {"one.bin", "two.bin", "three.bin"}) tree.file_with_text(fs::path("data") / name, name);
+    app().start_scan(tree / "data", false);
+    finish_scan();
+    ASSERT_TRUE(app().report);
+    for (const FileEntry& entry : app().report->largest_files) app().apply(ui_action::SetSelected{entry.path, true});
+    click("Review selected (3)");
+    frame();
+    frame();
+
+    std::atomic<bool> in_hand{false};
+    std::atomic<bool> release{false};
+    platform::posix::trash_step_hook = [&](platform::posix::TrashStep step) {
+        if (step != platform::posix::TrashStep::checked) return 0;
+        in_hand = true;
+        while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 0;
+    };
+    click(move_button_label(3));
+    ASSERT_TRUE(testing::wait_until("the first file in hand", [&] { return in_hand.load(); }));
+    click("Stop");
+    release = true;
+    finish_cleanup();
+
+    ASSERT_TRUE(app().cleanup_result);
+    const RecycleOutcome& outcome = *app().cleanup_result;
+    ASSERT_EQ(outcome.moved.size(), 1u);
+    ASSERT_EQ(outcome.failures.size(), 2u);
+    const fs::path moved_name = outcome.moved[0].filename();
+    EXPECT_EQ(testing::read_all(tree / "home/.local/share/Trash/files" / moved_name), moved_name.string());
+    EXPECT_TRUE(fs::exists(tree / "home/.local/share/Trash/info" / (moved_name.string() + ".trashinfo")));
+    for (const RecycleFailure& failure : outcome.failures) {
+        EXPECT_EQ(failure.reason, tr(TextId::not_attempted));
+        EXPECT_EQ(testing::read_all(failure.path), failure.path.filename().string());
+    }
+    EXPECT_EQ(app().report->largest_files.size(), 2u);
 }
 
 // Scanned and reviewed, then deleted by another program and written anew

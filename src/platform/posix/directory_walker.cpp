@@ -118,7 +118,7 @@ struct FolderListing::State {
                 entry.has_metadata = true;
                 entry.metadata = posix::metadata_from_statx(sx, device);
                 entry.key = key_of(sx);
-                entry.identity = posix::identity_of(sx);
+                entry.identity = posix::identity_of(sx, fd, batch.names.c_str() + entry.name_offset);
             }
         }
     }
@@ -176,7 +176,7 @@ std::expected<FileSnapshot, std::string> FolderListing::read_identity(NativeView
     const EntryMetadata m = posix::metadata_from_mode(sx.stx_mode, static_cast<long long>(sx.stx_size),
                                                       posix::file_time_from(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec),
                                                       false);
-    return FileSnapshot{m.attributes, m.reparse_tag, m.bytes, m.modified, posix::identity_of(sx)};
+    return FileSnapshot{m.attributes, m.reparse_tag, m.bytes, m.modified, posix::identity_of(sx, state_->fd, name.data())};
 }
 
 bool FolderListing::is_held() const { return state_ && !state_->released; }

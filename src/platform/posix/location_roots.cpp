@@ -45,6 +45,10 @@ LocationRoots read_location_roots() {
     // files into our own Trash would put them out of their owner's reach.
     roots.protected_name_prefixes = {".trash-"};
     roots.protected_name_runs = {{".local", "share", "trash"}};
+    // Nor are they listed: like the Recycle Bin, every user's Trash is
+    // left out of the scan.
+    roots.excluded_name_prefixes = roots.protected_name_prefixes;
+    roots.excluded_name_runs = roots.protected_name_runs;
     return roots;
 }
 

@@ -1,10 +1,15 @@
 #include "platform/posix/own_stat.hpp"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <optional>
+#include <string>
 
 #include "core/paths.hpp"
 #include "platform/posix/stat_metadata.hpp"
@@ -57,9 +62,33 @@ FileTime birth_time_of(const struct statx& sx) {
     return file_time_from(sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec);
 }
 
-FileIdentity identity_of(const struct statx& sx) {
-    return FileIdentity{static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor)),
-                        static_cast<std::uint64_t>(sx.stx_ino), birth_time_of(sx)};
+namespace {
+
+// The inode's generation (ext2/3/4 keep one; it changes when an inode is
+// reused); none where the file system keeps none or the file cannot be
+// opened. Only ever called for regular files: opening one has no effect.
+std::optional<std::uint32_t> read_generation(int at, const char* name) {
+    const std::string reopened = name[0] == '\0' ? "/proc/self/fd/" + std::to_string(at) : std::string();
+    const int fd = name[0] == '\0'
+                       ? ::open(reopened.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
+                       : ::openat(at, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    int generation = 0;
+    const bool read = ::ioctl(fd, FS_IOC_GETVERSION, &generation) == 0;
+    ::close(fd);
+    if (!read) return std::nullopt;
+    return static_cast<std::uint32_t>(generation);
+}
+
+}  // namespace
+
+FileIdentity identity_of(const struct statx& sx, int at, const char* name) {
+    FileIdentity identity{static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor)),
+                          static_cast<std::uint64_t>(sx.stx_ino), birth_time_of(sx), std::nullopt};
+    // A file written again within the same second can get the freed inode
+    // and the very same whole-second time; the generation tells them apart.
+    if (S_ISREG(sx.stx_mode) && is_whole_second(identity.birth_time)) identity.generation = read_generation(at, name);
+    return identity;
 }
 
 }  // namespace tidewell::platform::posix

@@ -31,7 +31,13 @@ inline constexpr unsigned IDENTITY_STATX_MASK = STATX_INO | STATX_BTIME | STATX_
 // the inode changes (a rename included) and so errs towards "changed".
 FileTime birth_time_of(const struct statx& sx);
 
-// The identity of an entry read with at least IDENTITY_STATX_MASK.
-FileIdentity identity_of(const struct statx& sx);
+// The identity of an entry read with at least IDENTITY_STATX_MASK, found
+// as `name` in the folder `at` (or `at` itself when `name` is empty, `at`
+// then being a descriptor of the entry). The entry is opened only where
+// its time is whole seconds, to read the inode's generation.
+FileIdentity identity_of(const struct statx& sx, int at, const char* name);
+
+// Whether a file time holds whole seconds only.
+inline bool is_whole_second(FileTime time) { return time % FILE_TIME_TICKS_PER_SECOND == 0; }
 
 }  // namespace tidewell::platform::posix

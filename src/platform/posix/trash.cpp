@@ -5,14 +5,20 @@
 // Every step survives a crash or a power cut: the info file is written and
 // synced under a temporary name no Trash client reads, then linked to its
 // final name (which never replaces anything) and info/ is synced, all before
-// the file moves. The file is checked again and matched against its
+// the file moves. Where the file system has no hard links (exFAT, FAT) the
+// info file is created under its final name instead, never replacing
+// anything, and written and synced there. A final name is taken only when
+// it is free in both info/ and files/, so that our info file never pairs
+// with a file some other program left in files/. The file is checked again and matched against its
 // recorded identity right before a rename that never replaces anything; it
 // is held open meanwhile, so the inode that arrives in files/ can only be
 // the checked one. files/ and the source folder are synced before the move
 // counts. Nothing is ever copied or unlinked: a move that would cross file
 // systems is refused, and a file that turns out to be another one is moved
-// back. Leftovers of an interrupted move (our temporary names, and info
-// files of ours whose file never arrived) are removed on a later use.
+// back. Leftovers of an interrupted move (our temporary names, info files
+// of ours whose file never arrived or whose name in files/ holds another
+// file than the one recorded in them, and empty info files without a file)
+// are removed on a later use.
 #include "platform/recycle_bin.hpp"
 
 #include <fcntl.h>
@@ -49,6 +55,7 @@ namespace tidewell::platform {
 namespace posix {
 std::function<int(TrashStep)> trash_step_hook;
 std::function<void(TrashSync)> trash_sync_hook;
+std::function<int()> trash_link_error_hook;
 
 std::string home_trash_folder() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -124,6 +131,10 @@ constexpr std::string_view PARTIAL_SUFFIX = ".partial";
 // A key of our own in every info file we write, so that our abandoned ones
 // are told apart from other programs' without guessing.
 constexpr std::string_view OWN_KEY_LINE = "X-Tidewell-Moved=true\n";
+// The inode number of the file the info file was written for, so that a
+// later sweep can tell whether the file under its name in files/ is the one
+// we moved.
+constexpr std::string_view INODE_KEY = "X-Tidewell-Inode=";
 // "name", "name.2" … "name.N"; after that a random suffix, so that many
 // files of one name cost a few tries each instead of one per earlier file.
 constexpr unsigned NUMBERED_NAME_ATTEMPTS = 10;
@@ -193,7 +204,7 @@ std::optional<Seen> look_at(int at, const char* name) {
     struct statx sx {};
     const int flags = AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT | (name[0] == '\0' ? AT_EMPTY_PATH : 0);
     if (::statx(at, name, flags, STATX_TYPE | posix::IDENTITY_STATX_MASK, &sx) != 0) return std::nullopt;
-    return Seen{sx.stx_mode, posix::identity_of(sx)};
+    return Seen{sx.stx_mode, posix::identity_of(sx, at, name)};
 }
 
 bool same_entry(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -392,6 +403,11 @@ public:
     const std::string& name() const { return name_; }
     // The written inode now has (only) this name.
     void now_named(std::string name) { name_ = std::move(name); }
+    // Another inode, written under `name`, replaces the one guarded so far.
+    void now_guarding(std::string name, const struct stat& written) {
+        name_ = std::move(name);
+        written_ = written;
+    }
     void keep() { keep_ = true; }
     void remove() const {
         struct stat st {};
@@ -427,20 +443,43 @@ bool older_than(const struct stat& st, std::chrono::seconds age) {
     return std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec) + age < std::chrono::system_clock::now();
 }
 
-// Whether an info file carries our own key.
-bool written_by_us(int info, const char* name) {
+struct OwnInfo {
+    std::optional<ino_t> moved_inode;  // none in info files of older versions
+};
+
+// An info file of ours (it carries our key), with what it records; none
+// for anyone else's.
+std::optional<OwnInfo> read_own_info(int info, const char* name) {
     const Fd fd(::openat(info, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) return false;
+    if (!fd) return std::nullopt;
     char buffer[8192];
     const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got <= 0) return false;
+    if (got <= 0) return std::nullopt;
     const std::string_view text(buffer, static_cast<std::size_t>(got));
-    return text.starts_with("[Trash Info]\n") && text.find("\n" + std::string(OWN_KEY_LINE)) != std::string_view::npos;
+    if (!text.starts_with("[Trash Info]\n") || text.find("\n" + std::string(OWN_KEY_LINE)) == std::string_view::npos) {
+        return std::nullopt;
+    }
+    OwnInfo own;
+    const std::size_t key = text.find("\n" + std::string(INODE_KEY));
+    if (key == std::string_view::npos) return own;
+    ino_t inode = 0;
+    std::size_t digits = 0;
+    for (std::size_t i = key + 1 + INODE_KEY.size(); i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        inode = inode * 10 + static_cast<ino_t>(text[i] - '0');
+        ++digits;
+    }
+    if (digits > 0 && digits < 21) own.moved_inode = inode;
+    return own;
 }
 
 // Removes what interrupted moves left in this Trash folder: temporary info
-// files of writers that are gone (or that are older than any move takes),
-// and our own info files, older than that, whose file never reached files/.
+// files of writers that are gone (or that are older than any move takes);
+// and, older than that, our own info files whose file never reached files/
+// or whose name in files/ holds another inode than the one they record
+// (another program's leftover that was there first), and empty info files
+// without a file, which a move cut short leaves where the file system has
+// no hard links (nobody can tell whose they were, nor restore anything
+// from them).
 void sweep_leftovers(const TrashFolder& trash) {
     const int listing_fd = ::openat(trash.info.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing_fd < 0) return;
@@ -464,10 +503,17 @@ void sweep_leftovers(const TrashFolder& trash) {
         if (!older_than(st, LEFTOVER_AGE)) continue;
         const std::string trashed(name.substr(0, name.size() - INFO_SUFFIX.size()));
         struct stat file_st {};
-        if (::fstatat(trash.files.get(), trashed.c_str(), &file_st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
+        const bool file_there = ::fstatat(trash.files.get(), trashed.c_str(), &file_st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!file_there && errno != ENOENT) continue;
+        if (!file_there && st.st_size == 0) {
+            ::unlinkat(trash.info.get(), item->d_name, 0);
             continue;
         }
-        if (written_by_us(trash.info.get(), item->d_name)) ::unlinkat(trash.info.get(), item->d_name, 0);
+        const auto own = read_own_info(trash.info.get(), item->d_name);
+        if (!own) continue;
+        if (!file_there || (own->moved_inode && *own->moved_inode != file_st.st_ino)) {
+            ::unlinkat(trash.info.get(), item->d_name, 0);
+        }
     }
     ::closedir(listing);
 }
@@ -492,29 +538,28 @@ void sweep_when_due(const TrashFolder& trash) {
     sweep_leftovers(trash);
 }
 
-// The complete info text, written and synced under a temporary name in
-// info/. The caller links it to its final name and removes the temporary one.
-struct PartialInfo {
-    std::string name;
-    struct stat st {};
+// Why an info file could not be written: the errno, and whether the file
+// had been created (then the write failed, and the file is gone again).
+struct InfoFailure {
+    int error = 0;
+    bool created = false;
+
+    std::string text() const {
+        return (created ? "Couldn't write the Trash information file: " : "Couldn't create the Trash information file: ") +
+               os_error_text(error);
+    }
 };
 
-std::expected<PartialInfo, std::string> write_partial_info(int info_folder, const std::string& text) {
-    PartialInfo partial;
-    Fd fd;
-    for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
-        partial.name = std::string(PARTIAL_PREFIX) + std::to_string(::getpid()) + "-" + random_hex(16) +
-                       std::string(PARTIAL_SUFFIX);
-        fd = Fd(::openat(info_folder, partial.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                         0600));
-        if (!fd && errno != EEXIST) break;
-    }
-    if (!fd) return std::unexpected("Couldn't create the Trash information file: " + last_os_error_text());
+// Creates `name` in info/, never replacing anything, and writes and syncs
+// `text` in it. A file that was not written whole is removed again.
+std::expected<struct stat, InfoFailure> create_info_file(int info_folder, const std::string& name,
+                                                         const std::string& text) {
+    Fd fd(::openat(info_folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd) return std::unexpected(InfoFailure{errno, false});
+    struct stat st {};
     // Without knowing which inode we created, nothing could safely remove it.
-    if (::fstat(fd.get(), &partial.st) != 0) {
-        return std::unexpected("Couldn't create the Trash information file: " + last_os_error_text());
-    }
-    InfoNameGuard guard(info_folder, partial.name, partial.st);
+    if (::fstat(fd.get(), &st) != 0) return std::unexpected(InfoFailure{errno, false});
+    InfoNameGuard guard(info_folder, name, st);
 
     int error = seam(TrashStep::info_created);
     if (error == 0) error = write_all(fd.get(), text);
@@ -524,82 +569,155 @@ std::expected<PartialInfo, std::string> write_partial_info(int info_folder, cons
         if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
     }
     if (const int closed = fd.close(); error == 0) error = closed;
-    if (error != 0) return std::unexpected("Couldn't write the Trash information file: " + os_error_text(error));
+    if (error != 0) return std::unexpected(InfoFailure{error, true});
     guard.keep();
-    return partial;
+    return st;
+}
+
+// The complete info text, written and synced under a temporary name in
+// info/. The caller links it to its final name and removes the temporary one.
+struct PartialInfo {
+    std::string name;
+    struct stat st {};
+};
+
+std::expected<PartialInfo, std::string> write_partial_info(int info_folder, const std::string& text) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = std::string(PARTIAL_PREFIX) + std::to_string(::getpid()) + "-" + random_hex(16) +
+                           std::string(PARTIAL_SUFFIX);
+        auto written = create_info_file(info_folder, name, text);
+        if (written) return PartialInfo{std::move(name), *written};
+        if (written.error().created || written.error().error != EEXIST) return std::unexpected(written.error().text());
+    }
+    return std::unexpected(InfoFailure{EEXIST, false}.text());
+}
+
+// link() errors that mean the file system has no hard links at all.
+bool links_unsupported(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS; }
+
+int link_info(int info_folder, const std::string& from, const std::string& to) {
+    if (posix::trash_link_error_hook) {
+        if (const int injected = posix::trash_link_error_hook()) return injected;
+    }
+    return ::linkat(info_folder, from.c_str(), info_folder, to.c_str(), 0) == 0 ? 0 : errno;
+}
+
+std::string info_text(const std::string& recorded_path, ino_t inode) {
+    return "[Trash Info]\nPath=" + percent_encode_path(recorded_path) + "\nDeletionDate=" + deletion_date() + "\n" +
+           std::string(INODE_KEY) + std::to_string(inode) + "\n" + std::string(OWN_KEY_LINE);
+}
+
+// Points the info file `info_name` at another inode now in files/ under
+// its name: a complete new info file replaces it in one rename. Where this
+// fails, the old one stays and a later sweep removes it.
+void record_other_inode(int info_folder, const std::string& info_name, const std::string& text) {
+    const auto partial = write_partial_info(info_folder, text);
+    if (!partial) return;
+    InfoNameGuard guard(info_folder, partial->name, partial->st);
+    if (::renameat(info_folder, partial->name.c_str(), info_folder, info_name.c_str()) != 0) return;
+    guard.keep();
+    sync_folder(TrashSync::info_folder, info_folder);
+}
+
+std::unexpected<NotRecycled> refused(std::string reason) { return std::unexpected(NotRecycled{std::move(reason)}); }
+
+// The file is in the Trash, but not proved to be the recorded one.
+std::unexpected<NotRecycled> in_bin(std::string reason) {
+    return std::unexpected(NotRecycled{std::move(reason), true});
 }
 
 }  // namespace
 
-std::expected<Disposal, std::string> move_to_recycle_bin(const std::filesystem::path& final_path,
+std::expected<Disposal, NotRecycled> move_to_recycle_bin(const std::filesystem::path& final_path,
                                                          const FileIdentity& identity, const RecycleRecheck& recheck,
                                                          RecycleOwner) {
     const std::string& path = final_path.native();
     const auto parent_view = parent_folder<char>(path, PathSyntax::posix);
     const std::string name(final_name<char>(path, PathSyntax::posix));
-    if (!parent_view || name.empty() || path.front() != '/') return std::unexpected(std::string(CHANGED));
+    if (!parent_view || name.empty() || path.front() != '/') return refused(std::string(CHANGED));
     const std::string parent(*parent_view);
 
     const Fd parent_fd = open_folder(AT_FDCWD, parent.c_str(), 0);
-    if (!parent_fd) return std::unexpected("File unavailable: " + last_os_error_text());
+    if (!parent_fd) return refused("File unavailable: " + last_os_error_text());
     struct stat parent_st {};
-    if (::fstat(parent_fd.get(), &parent_st) != 0) return std::unexpected("File unavailable: " + last_os_error_text());
+    if (::fstat(parent_fd.get(), &parent_st) != 0) return refused("File unavailable: " + last_os_error_text());
     const auto first_look = look_at(parent_fd.get(), name.c_str());
-    if (!first_look) return std::unexpected("File unavailable: " + last_os_error_text());
-    if (!S_ISREG(first_look->mode) || first_look->identity != identity) return std::unexpected(std::string(CHANGED));
+    if (!first_look) return refused("File unavailable: " + last_os_error_text());
+    if (!S_ISREG(first_look->mode) || first_look->identity != identity) return refused(std::string(CHANGED));
 
     auto trash = find_trash(path, parent, static_cast<dev_t>(identity.volume_serial));
-    if (!trash) return std::unexpected(trash.error());
+    if (!trash) return refused(trash.error());
     sweep_when_due(*trash);
     seam(TrashStep::folders_ready);
 
     const std::string recorded_path = trash->topdir.empty() ? path
                                       : trash->topdir == "/" ? path.substr(1)
                                                              : path.substr(trash->topdir.size() + 1);
-    const std::string info_text = "[Trash Info]\nPath=" + percent_encode_path(recorded_path) +
-                                  "\nDeletionDate=" + deletion_date() + "\n" + std::string(OWN_KEY_LINE);
-    const auto partial = write_partial_info(trash->info.get(), info_text);
-    if (!partial) return std::unexpected(partial.error());
+    const std::string text = info_text(recorded_path, static_cast<ino_t>(identity.file_index));
+    const int info = trash->info.get();
+    const auto partial = write_partial_info(info, text);
+    if (!partial) return refused(partial.error());
     // The info file's one name: the temporary one, then its final one.
-    InfoNameGuard guard(trash->info.get(), partial->name, partial->st);
+    InfoNameGuard guard(info, partial->name, partial->st);
     bool named = false;
+    bool links = true;  // until link() shows that the file system has none
 
     for (unsigned attempt = 1; attempt <= MAX_NAME_ATTEMPTS; ++attempt) {
         const std::string trashed = trash_name(name, attempt);
         const std::string info_name = trashed + std::string(INFO_SUFFIX);
-        // Neither link() nor this rename replaces anything: a taken name is
-        // the next attempt's. A final name taken by someone else's file in
-        // files/ passes the info file on to the next name.
+        // A name is free only where files/ holds nothing under it either:
+        // another program's leftover there must never pair with our info.
+        struct stat in_files {};
+        if (::fstatat(trash->files.get(), trashed.c_str(), &in_files, AT_SYMLINK_NOFOLLOW) == 0) continue;
+        if (errno != ENOENT) return refused("Couldn't save the Trash information file: " + last_os_error_text());
+        // Neither link(), the rename nor the exclusive create replaces
+        // anything: a taken name is the next attempt's. A final name taken
+        // by someone else's file in files/ meanwhile passes the info file on
+        // to the next name.
         int error = 0;
-        const bool taken =
-            named ? ::renameat2(trash->info.get(), guard.name().c_str(), trash->info.get(), info_name.c_str(),
-                                RENAME_NOREPLACE) != 0
-                  : ::linkat(trash->info.get(), guard.name().c_str(), trash->info.get(), info_name.c_str(), 0) != 0;
-        if (taken) {
-            if (errno == EEXIST) continue;
-            error = errno;
-        } else {
-            if (!named) guard.remove();  // the temporary name
-            guard.now_named(info_name);
-            named = true;
+        if (links) {
+            error = named ? (::renameat2(info, guard.name().c_str(), info, info_name.c_str(), RENAME_NOREPLACE) == 0
+                                 ? 0
+                                 : errno)
+                          : link_info(info, guard.name(), info_name);
+            if (error == 0) {
+                if (!named) guard.remove();  // the temporary name
+                guard.now_named(info_name);
+                named = true;
+            } else if (!named && links_unsupported(error)) {
+                links = false;
+            }
         }
-        if (error == 0) error = sync_folder(TrashSync::info_folder, trash->info.get());
+        if (!links) {
+            auto created = create_info_file(info, info_name, text);
+            if (!created && (created.error().created || created.error().error != EEXIST)) {
+                return refused(created.error().text());
+            }
+            error = created ? 0 : EEXIST;
+            if (created) {
+                guard.remove();  // the temporary name, or the one an earlier attempt gave up
+                guard.now_guarding(info_name, *created);
+                named = true;
+            }
+        }
+        if (error == EEXIST) continue;
+        if (error == 0) error = sync_folder(TrashSync::info_folder, info);
         if (const int injected = seam(TrashStep::info_linked); error == 0) error = injected;
-        if (error != 0) return std::unexpected("Couldn't save the Trash information file: " + os_error_text(error));
+        if (error != 0) return refused("Couldn't save the Trash information file: " + os_error_text(error));
 
         // The last look before the move: the whole eligibility check again,
         // then the entry itself and its folder against what was recorded.
         // The file stays open until it is verified in the Trash, so its
         // inode number cannot pass to another file meanwhile.
         const auto again = recheck();
-        if (!again) return std::unexpected(again.error());
-        if (compare_paths(*again, final_path) != 0) return std::unexpected(std::string(CHANGED));
+        if (!again) return refused(again.error());
+        if (compare_paths(*again, final_path) != 0) return refused(std::string(CHANGED));
         const Fd pinned(::openat(parent_fd.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         const auto now = pinned ? look_at(pinned.get(), "") : std::nullopt;
         struct stat parent_now {};
         if (!now || !S_ISREG(now->mode) || now->identity != identity || ::lstat(parent.c_str(), &parent_now) != 0 ||
             !same_entry(parent_now, parent_st)) {
-            return std::unexpected(std::string(CHANGED));
+            return refused(std::string(CHANGED));
         }
 
         error = seam(TrashStep::checked);
@@ -608,8 +726,8 @@ std::expected<Disposal, std::string> move_to_recycle_bin(const std::filesystem::
             error = errno;
         }
         if (error == EEXIST) continue;  // an orphan in files/ keeps its name
-        if (error == EXDEV) return std::unexpected(std::string(ACROSS_FILE_SYSTEMS));
-        if (error != 0) return std::unexpected("Couldn't move the file to the Trash: " + os_error_text(error));
+        if (error == EXDEV) return refused(std::string(ACROSS_FILE_SYSTEMS));
+        if (error != 0) return refused("Couldn't move the file to the Trash: " + os_error_text(error));
         seam(TrashStep::renamed);
 
         // Between the last check and the rename another file may have taken
@@ -617,16 +735,21 @@ std::expected<Disposal, std::string> move_to_recycle_bin(const std::filesystem::
         const auto arrived = look_at(trash->files.get(), trashed.c_str());
         if (!arrived) {
             guard.keep();
-            return std::unexpected("Couldn't confirm that the file reached the Trash: " + last_os_error_text());
+            return in_bin("Couldn't confirm that the file reached the Trash: " + last_os_error_text());
         }
         if (!S_ISREG(arrived->mode) || !same_inode(arrived->identity, now->identity)) {
             if (::renameat2(trash->files.get(), trashed.c_str(), parent_fd.get(), name.c_str(), RENAME_NOREPLACE) ==
                 0) {
-                return std::unexpected(std::string(PUT_BACK));
+                return refused(std::string(PUT_BACK));
             }
-            guard.keep();  // it stays in the Trash, so it keeps the way back
-            return std::unexpected("File changed while it was being moved to the Trash and could not be put back (" +
-                                   last_os_error_text() + "); it is in the Trash.");
+            const std::string why = last_os_error_text();
+            // It stays in the Trash, so it keeps the way back, recorded as
+            // the inode that is there now.
+            record_other_inode(info, guard.name(),
+                               info_text(recorded_path, static_cast<ino_t>(arrived->identity.file_index)));
+            guard.keep();
+            return in_bin("File changed while it was being moved to the Trash and could not be put back (" + why +
+                          "); it is in the Trash.");
         }
         guard.keep();
         seam(TrashStep::verified);
@@ -637,7 +760,7 @@ std::expected<Disposal, std::string> move_to_recycle_bin(const std::filesystem::
         seam(TrashStep::synced);
         return Disposal::recycled;
     }
-    return std::unexpected(std::string("No free name for this file in the Trash."));
+    return refused(std::string("No free name for this file in the Trash."));
 }
 
 RecycleOwner recycle_owner_window() { return 0; }

@@ -36,4 +36,8 @@ enum class TrashSync {
 // Called right before each sync.
 extern std::function<void(TrashSync)> trash_sync_hook;
 
+// When set and non-zero, the errno that every link() of an info file fails
+// with instead of running: a file system without hard links (exFAT, FAT).
+extern std::function<int()> trash_link_error_hook;
+
 }  // namespace tidewell::platform::posix

@@ -6,6 +6,8 @@
 // to recycle or when the file changed, and the file counts as recycled only
 // when the sink saw a new Recycle Bin item for it. A success without an item
 // while the file is gone is the shell's permanent delete, reported as such.
+// Any other ending is checked against the file's real place: still there,
+// it was left in place; gone, it is reported as no longer in its place.
 #include "platform/recycle_bin.hpp"
 
 #include <windows.h>
@@ -33,6 +35,7 @@ constexpr const char* NO_BIN_ITEM = "Windows did not return a Recycle Bin item; 
 constexpr const char* ABORTED = "Windows cancelled recycling. The file may be in use or recycling may be unavailable.";
 constexpr const char* NOT_CONFIRMED = "Windows did not confirm that the file reached the Recycle Bin.";
 constexpr const char* SLOT_BROKEN = "Cannot read recycling result.";
+constexpr std::string_view NO_LONGER_IN_PLACE = "No longer in its place: ";
 constexpr const char* REMOVABLE_DRIVE =
     "Windows deletes files on removable drives permanently instead of recycling them, so this file was left in place.";
 constexpr const char* BIN_DISABLED =
@@ -131,18 +134,37 @@ struct ApartmentGuard {
     ~ApartmentGuard() { CoUninitialize(); }
 };
 
-// Whether the file the shell reported without a bin item is gone.
+std::unexpected<NotRecycled> refused(std::string reason) { return std::unexpected(NotRecycled{std::move(reason)}); }
+
+// Whether the recorded file has left its path. Only "not found", or
+// another file under the name, counts as gone: a file that cannot be opened
+// (access denied, a delete pending) may well still be there.
 bool is_gone(const std::filesystem::path& final_path, const FileIdentity& identity) {
+    const std::wstring path = final_path.native();
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    }
     const auto now = read_file_identity(final_path);
-    return !now || now->identity != identity;
+    return now && now->identity != identity;
 }
 
-std::expected<Disposal, std::string> recycle_through_shell(const std::filesystem::path& final_path,
+// A failure the shell reported (or no report at all), checked against the
+// file's real place: still there, it was left in place; gone without a bin
+// item, it is no longer in its place, for the shell's reason.
+std::expected<Disposal, NotRecycled> failed(const std::filesystem::path& final_path, const FileIdentity& identity,
+                                            std::string reason) {
+    if (is_gone(final_path, identity)) return std::unexpected(NotRecycled{std::string(NO_LONGER_IN_PLACE) + reason, true});
+    return std::unexpected(NotRecycled{std::move(reason)});
+}
+
+std::expected<Disposal, NotRecycled> recycle_through_shell(const std::filesystem::path& final_path,
                                                            const FileIdentity& identity,
                                                            const RecycleRecheck& recheck, RecycleOwner owner) {
-    if (auto refused = refuse_without_bin(final_path)) return std::unexpected(std::move(*refused));
+    if (auto refusal = refuse_without_bin(final_path)) return refused(std::move(*refusal));
     const HRESULT initialized = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (FAILED(initialized)) return std::unexpected(hresult_text(initialized));
+    if (FAILED(initialized)) return refused(hresult_text(initialized));
     // An error object left on this thread by an earlier file (a veto's
     // reason) must not become this file's reason.
     SetErrorInfo(0, nullptr);
@@ -155,9 +177,9 @@ std::expected<Disposal, std::string> recycle_through_shell(const std::filesystem
     ComPtr<RecycleProgressSink> sink;
 
     HRESULT hr = file_operation_factory.load()(operation.put());
-    if (FAILED(hr)) return std::unexpected(hresult_text(hr));
+    if (FAILED(hr)) return refused(hresult_text(hr));
     hr = operation->SetOperationFlags(RECYCLE_OPERATION_FLAGS);
-    if (FAILED(hr)) return std::unexpected(hresult_text(hr));
+    if (FAILED(hr)) return refused(hresult_text(hr));
     // Any question the shell still asks is modal to our window, not the
     // ownerless worker's. Without a window the shell works as before.
     if (owner != 0) operation->SetOwnerWindow(reinterpret_cast<HWND>(owner));
@@ -165,16 +187,16 @@ std::expected<Disposal, std::string> recycle_through_shell(const std::filesystem
     const std::wstring parsing_name = plain_path(final_path);
     hr = SHCreateItemFromParsingName(parsing_name.c_str(), nullptr, IID_IShellItem,
                                      reinterpret_cast<void**>(item.put()));
-    if (FAILED(hr)) return std::unexpected(hresult_text(hr));
+    if (FAILED(hr)) return refused(hresult_text(hr));
     if (const auto rejected = same_file_test(item.get(), final_path)) {
-        return std::unexpected(rejected->info ? error_text(rejected->code, rejected->info.get())
+        return refused(rejected->info ? error_text(rejected->code, rejected->info.get())
                                               : hresult_text(rejected->code));
     }
 
     slot = std::make_shared<RecycleResultSlot>();
     sink = ComPtr<RecycleProgressSink>(new RecycleProgressSink(recheck, slot));
     hr = operation->DeleteItem(item.get(), sink.get());
-    if (FAILED(hr)) return std::unexpected(hresult_text(hr));
+    if (FAILED(hr)) return refused(hresult_text(hr));
     SetErrorInfo(0, nullptr);
     const HRESULT performed = operation->PerformOperations();
     // The operation's text is taken now, while its error object is the
@@ -189,7 +211,7 @@ std::expected<Disposal, std::string> recycle_through_shell(const std::filesystem
     std::string reason;
     {
         const std::lock_guard lock(slot->lock);
-        if (slot->broken) return std::unexpected(SLOT_BROKEN);
+        if (slot->broken) return refused(SLOT_BROKEN);
         state = std::exchange(slot->state, RecycleResultSlot::State::empty);
         reason = std::move(slot->reason);
         slot->reason.clear();
@@ -201,20 +223,20 @@ std::expected<Disposal, std::string> recycle_through_shell(const std::filesystem
         return Disposal::recycled;
     }
     if (state == RecycleResultSlot::State::deleted && is_gone(final_path, identity)) return Disposal::deleted;
-    if (FAILED(performed)) return std::unexpected(performed_text);
-    if (FAILED(asked)) return std::unexpected(hresult_text(asked));
-    if (aborted) return std::unexpected(ABORTED);
+    if (FAILED(performed)) return failed(final_path, identity, performed_text);
+    if (FAILED(asked)) return failed(final_path, identity, hresult_text(asked));
+    if (aborted) return failed(final_path, identity, ABORTED);
     switch (state) {
         case RecycleResultSlot::State::empty:
-            return std::unexpected(NOT_CONFIRMED);
+            return failed(final_path, identity, NOT_CONFIRMED);
         case RecycleResultSlot::State::failure:
-            return std::unexpected(std::move(reason));
+            return failed(final_path, identity, std::move(reason));
         case RecycleResultSlot::State::deleted:
-            return std::unexpected(NO_BIN_ITEM);
+            return failed(final_path, identity, NO_BIN_ITEM);
         case RecycleResultSlot::State::success:
             break;
     }
-    return std::unexpected(NOT_CONFIRMED);
+    return failed(final_path, identity, NOT_CONFIRMED);
 }
 
 }  // namespace
@@ -338,7 +360,7 @@ void set_volume_queries(const VolumeQueries* queries) {
 
 namespace tidewell::platform {
 
-std::expected<Disposal, std::string> move_to_recycle_bin(const std::filesystem::path& final_path,
+std::expected<Disposal, NotRecycled> move_to_recycle_bin(const std::filesystem::path& final_path,
                                                          const FileIdentity& identity, const RecycleRecheck& recheck,
                                                          RecycleOwner owner) {
     return win32::recycle_through_shell(final_path, identity, recheck, owner);

@@ -172,6 +172,15 @@ enum class TextId {
     compare_title,
     compare_failed,
     column_change,
+    // Space map, counts
+    open_in_map,
+    show_in_space_map,
+    share_of_folder,
+    map_rest_listed,
+    file_one,
+    file_many,
+    item_one,
+    item_many,
     count,
 };
 
@@ -378,6 +387,15 @@ inline constexpr TextRow TEXT_TABLE[] = {
     {TextId::compare_title, "Compare with a saved report", SAME},
     {TextId::compare_failed, "Can't compare with {}: {}", SAME},
     {TextId::column_change, "Change", SAME},
+
+    {TextId::open_in_map, "Open in map", SAME},
+    {TextId::show_in_space_map, "Show in Space map", SAME},
+    {TextId::share_of_folder, "{} of {}", SAME},
+    {TextId::map_rest_listed, "{} among them; the largest:", SAME},
+    {TextId::file_one, "{} file", SAME},
+    {TextId::file_many, "{} files", SAME},
+    {TextId::item_one, "{} item", SAME},
+    {TextId::item_many, "{} items", SAME},
 };
 
 consteval bool text_table_in_order() {

@@ -181,6 +181,7 @@ enum class TextId {
     file_many,
     item_one,
     item_many,
+    type_listed_share,
     count,
 };
 
@@ -396,6 +397,7 @@ inline constexpr TextRow TEXT_TABLE[] = {
     {TextId::file_many, "{} files", SAME},
     {TextId::item_one, "{} item", SAME},
     {TextId::item_many, "{} items", SAME},
+    {TextId::type_listed_share, "{} of its {} files are among the largest {} listed here", SAME},
 };
 
 consteval bool text_table_in_order() {

@@ -255,10 +255,11 @@ void header_button(const App& app, unsigned column, const char* name, const Cell
     if (current) label += app.sort_descending ? "  ↓" : "  ↑";
     const ImVec2 extent = widgets::text_size(fonts, label, 12.5f, FontFamily::proportional);
     const float x = right_aligned ? cell.rect().GetWidth() - extent.x : 0;
-    cell.centre_vertically(HEADER_HEIGHT, x);
-    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    // The whole cell sorts, not only its label.
+    cell.centre_vertically(HEADER_HEIGHT);
+    const ImVec2 pos(ImGui::GetCursorScreenPos().x + x, ImGui::GetCursorScreenPos().y);
     const std::string id = label + "##sort";
-    const bool clicked = ImGui::InvisibleButton(id.c_str(), ImVec2(std::max(1.0f, extent.x), HEADER_HEIGHT));
+    const bool clicked = ImGui::InvisibleButton(id.c_str(), ImVec2(std::max(1.0f, cell.rect().GetWidth()), HEADER_HEIGHT));
     widgets::label_last_item(id.c_str());
     if (clicked) actions.push_back(ui_action::SortBy{column});
     if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
@@ -277,10 +278,7 @@ void draw_header(const App& app, float left, float right, std::vector<UiAction>&
     }
     if (change_column) {
         CellArea cell("head", 5, change_rect(right, top, bottom));
-        const char* label = tr(TextId::column_change).data();
-        const ImVec2 extent = widgets::text_size(app.fonts(), label, 12.5f, FontFamily::proportional);
-        cell.centre_vertically(extent.y, cell.rect().GetWidth() - extent.x);
-        text(app.fonts(), label, 12.5f, FontFamily::proportional, palette::muted);
+        header_button(app, SORT_CHANGE, tr(TextId::column_change).data(), cell, true, actions);
     }
     {
         CellArea cell("head", third, cell_rect(third, left, right, top, bottom));

@@ -17,6 +17,7 @@ namespace tidewell {
 inline constexpr unsigned SORT_SIZE = 0;
 inline constexpr unsigned SORT_NAME = 1;
 inline constexpr unsigned SORT_MODIFIED_OR_FILES = 2;  // modified on the file tabs, file count on Folders
+inline constexpr unsigned SORT_CHANGE = 3;  // the Folders tab's change since a compared report
 
 // The filter as it is matched: Unicode white space trimmed at both ends,
 // then lower-cased.
@@ -29,9 +30,10 @@ std::string entry_name(const std::filesystem::path& path);
 // The number of entries in the tab's list (0 on the Overview or without a report).
 std::size_t current_list_size(const ScanReport& report, Tab tab);
 
-// Indices into the tab's list that `needle` accepts, stably sorted by `column`.
+// Indices into the tab's list that `needle` accepts, stably sorted by `column`;
+// the change column sorts by `changes` (folders it does not reach rank below any change).
 std::vector<std::size_t> compute_rows(const ScanReport& report, Tab tab, std::string_view needle, unsigned column,
-                                      bool descending);
+                                      bool descending, const FolderChangeIndex* changes = nullptr);
 
 // A folder's share of the scan: bytes over the total, at most 1; 0 when the
 // total is 0.

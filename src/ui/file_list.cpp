@@ -156,6 +156,10 @@ void file_menu_entries(const App& app, const FileEntry& entry, std::vector<UiAct
         if (ImGui::MenuItem(tr(TextId::scan_containing_folder).data(), nullptr, false, !app.busy())) {
             actions.push_back(ui_action::ScanFolder{*parent});
         }
+        if (app.tab != Tab::SpaceMap && ImGui::MenuItem(tr(TextId::show_in_space_map).data())) {
+            actions.push_back(ui_action::SetTab{Tab::SpaceMap});
+            actions.push_back(ui_action::OpenMapFolder{*parent});
+        }
     }
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 6));
     ImGui::Separator();

@@ -89,8 +89,12 @@ std::optional<std::size_t> map_folder_index(const ScanReport& report, const std:
     for (std::size_t i = 0; i < report.folder_map.size(); ++i) {
         if (report.folder_map[i].path.native() == folder.native()) return i;
     }
-    for (std::size_t i = 0; i < report.folder_map.size(); ++i) {
-        if (compare_paths(CompactPath(report.folder_map[i].path), CompactPath(folder)) == 0) return i;
+    // A folder the map did not keep shows the nearest kept folder above it.
+    for (std::filesystem::path at = folder; !at.empty(); at = at.parent_path()) {
+        for (std::size_t i = 0; i < report.folder_map.size(); ++i) {
+            if (compare_paths(CompactPath(report.folder_map[i].path), CompactPath(at)) == 0) return i;
+        }
+        if (at == at.parent_path()) break;
     }
     return 0;
 }

@@ -72,8 +72,9 @@ TEST(SpaceMapItems, AFolderShowsItsKeptChildrenItsFilesAndTheRest) {
         EXPECT_EQ(report.folder_map[*index].path, fs::path(c.folder));
         EXPECT_EQ(shown(map_items(report, *index)), c.items) << c.folder;
     }
-    // A folder the map no longer keeps shows the root.
+    // A folder the map no longer keeps shows the nearest kept one above it.
     EXPECT_EQ(map_folder_index(report, "/r/gone"), std::optional<std::size_t>(0));
+    EXPECT_EQ(map_folder_index(report, "/r/a/gone/deeper"), std::optional<std::size_t>(1));
     EXPECT_EQ(map_folder_index(ScanReport{}, "/r"), std::nullopt);
 }
 
@@ -338,6 +339,20 @@ TEST_F(SpaceMapTab, AMovedFileLeavesTheMapAndItsFoldersShrink) {
     const auto a = map_folder_index(*app().report, "/r/a");
     EXPECT_EQ(app().report->folder_map[*a].bytes, 350u);
     EXPECT_EQ(app().report->folder_map[*a].files, 2u);
+}
+
+TEST_F(SpaceMapTab, TheListsMenusShowAnEntryInTheMap) {
+    show();
+    app().tab = Tab::Folders;
+    app().report->folders = {{"/r/a", 600, 3}};
+    ++app().report_generation;
+    frame();
+    const ProbedItem* row = tile("a");
+    ASSERT_NE(row, nullptr);
+    click_at(centre(*row), 1);
+    click("Show in Space map");
+    EXPECT_EQ(app().tab, Tab::SpaceMap);
+    EXPECT_EQ(app().map_folder, fs::path("/r/a"));
 }
 
 TEST_F(SpaceMapTab, SaysSoWithoutAReportOrWithoutAMap) {

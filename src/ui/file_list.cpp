@@ -11,6 +11,7 @@
 #include "imgui.h"
 #include "imgui_stdlib.h"
 #include "scanner/format_size.hpp"
+#include "ui/bidi.hpp"
 #include "ui/format.hpp"
 #include "ui/list_table.hpp"
 #include "ui/list_view.hpp"
@@ -67,11 +68,11 @@ void name_cell(const FontSet& fonts, const CellArea& cell, const std::filesystem
     const float width = cell.rect().GetWidth();
     if (width <= 0) return;
     ImGui::SetCursorScreenPos(ImVec2(cell.rect().Min.x, cell.rect().Min.y + 6));
-    if (widgets::text_ellipsis(fonts, entry_name(path), width, 14, FontFamily::proportional, palette::ink, "##name")) {
+    if (widgets::text_ellipsis(fonts, display_order(entry_name(path)), width, 14, FontFamily::proportional, palette::ink, "##name")) {
         widgets::hover_text(path_text(path));
     }
     const auto parent = parent_folder(path);
-    const std::string folder = parent ? display_path(*parent) : std::string();
+    const std::string folder = parent ? display_order(display_path(*parent)) : std::string();
     if (folder.empty()) return;
     ImGui::SetCursorScreenPos(ImVec2(cell.rect().Min.x, ImGui::GetItemRectMax().y + 1));
     widgets::text_ellipsis(fonts, folder, width, 11.5f, FontFamily::proportional, palette::muted, "##folder");

@@ -7,6 +7,7 @@
 #include "core/paths.hpp"
 #include "scanner/file_types.hpp"
 #include "scanner/folder_map.hpp"
+#include "ui/bidi.hpp"
 #include "ui/list_view.hpp"
 
 namespace tidewell {
@@ -256,10 +257,10 @@ bool refresh_space_map(SpaceMapCache& cache, const ScanReport& report, std::uint
         const bool labelled =
             tile.nested || (tile.rect.width() >= MIN_LABEL_WIDTH && tile.rect.height() >= MIN_LABEL_HEIGHT);
         if (tile.item.kind == MapItem::Kind::folder && labelled) {
-            tile.name = entry_name(report.folder_map[tile.item.index].path);
+            tile.name = display_order(entry_name(report.folder_map[tile.item.index].path));
         }
         if (tile.item.kind != MapItem::Kind::file) continue;
-        if (labelled) tile.name = entry_name(report.largest_files[tile.item.index].path);
+        if (labelled) tile.name = display_order(entry_name(report.largest_files[tile.item.index].path));
         tile.type_color = cache.index.file_color[tile.item.index];
         if (tile.type_color >= 0) {
             shown_types[static_cast<std::size_t>(tile.type_color)] = true;

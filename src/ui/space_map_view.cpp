@@ -13,6 +13,7 @@
 #include "imgui_internal.h"
 #include "scanner/file_types.hpp"
 #include "scanner/format_size.hpp"
+#include "ui/bidi.hpp"
 #include "ui/format.hpp"
 #include "ui/item_probe.hpp"
 #include "ui/list_table.hpp"
@@ -204,13 +205,13 @@ std::string rest_details(const SpaceMapCache& cache, const MapTile& rest) {
 void hover_details(const App& app, const SpaceMapCache& cache, const MapTile& tile) {
     const ScanReport& report = *app.report;
     const std::filesystem::path path = tile_path(report, tile);
-    std::string details = path.empty() ? std::string(REST_NAME) : display_path(path);
+    std::string details = path.empty() ? std::string(REST_NAME) : display_order(display_path(path));
     details += "\n" + format_size(tile.item.bytes) + " · " +
                format_percent(share_of(tile.item.bytes, report.totals.logical_bytes), PercentStyle::share_of_scan);
     // The share of the folder that holds it, when that is not the scan itself.
     if (tile.holder != 0) {
         const float of_holder = share_of(tile.item.bytes, map_bytes(report.folder_map[tile.holder]));
-        details += " · " + fill(TextId::share_of_folder, {format_share(of_holder), entry_name(report.folder_map[tile.holder].path)});
+        details += " · " + fill(TextId::share_of_folder, {format_share(of_holder), display_order(entry_name(report.folder_map[tile.holder].path))});
     }
     switch (tile.item.kind) {
         case MapItem::Kind::folder:
@@ -241,7 +242,7 @@ void draw_breadcrumb(const App& app, const SpaceMapCache& cache, std::vector<UiA
     const float separator = widgets::text_size(fonts, "›", 14, FontFamily::proportional).x + 12;
     const auto crumb_name = [&](std::size_t i) {
         const FolderEntry& folder = report.folder_map[cache.trail[i]];
-        return i == 0 ? display_path(folder.path) : entry_name(folder.path);
+        return display_order(i == 0 ? display_path(folder.path) : entry_name(folder.path));
     };
     const auto crumb_width = [&](std::size_t i) {
         const bool last = i + 1 == cache.trail.size();

@@ -62,6 +62,39 @@ ScanReport map_report(std::size_t children, std::size_t deeper) {
     return report;
 }
 
+// Three levels of folders, 20 under the root, 40 under each of those and
+// 24 under each of those again (20,020 in all), with sizes that vary so
+// the layout nests where tiles are large enough.
+ScanReport nested_report() {
+    std::mt19937_64 random(5);
+    ScanReport report;
+    report.root = "/home/user";
+    std::vector<FolderEntry> folders;
+    std::uint64_t total = 0;
+    for (int a = 0; a < 20; ++a) {
+        const std::string top = "/home/user/top" + std::to_string(a);
+        std::uint64_t top_bytes = 0;
+        for (int b = 0; b < 40; ++b) {
+            const std::string middle = top + "/mid" + std::to_string(b);
+            std::uint64_t middle_bytes = 0;
+            for (int c = 0; c < 24; ++c) {
+                const std::uint64_t bytes = 1000 + random() % (1ull << (10 + random() % 16));
+                folders.push_back({middle + "/leaf" + std::to_string(c), bytes, 3});
+                middle_bytes += bytes;
+            }
+            folders.push_back({middle, middle_bytes, 75});
+            top_bytes += middle_bytes;
+        }
+        folders.push_back({top, top_bytes, 3000});
+        total += top_bytes;
+    }
+    std::stable_sort(folders.begin(), folders.end(), [](const FolderEntry& x, const FolderEntry& y) { return x.bytes > y.bytes; });
+    report.folder_map.push_back({"/home/user", total, 60000});
+    report.folder_map.insert(report.folder_map.end(), folders.begin(), folders.end());
+    report.totals.logical_bytes = total;
+    return report;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,6 +113,23 @@ int main(int argc, char** argv) {
         tiles = cache.tiles.size();
     });
     std::printf("map of 20,000 kept folders at the root, 1400 x 900: %7.3f ms (%zu tiles)\n", layout, tiles);
+    std::printf("  of which the report's map index:                %7.3f ms\n",
+                median_ms(repeats, [&] { (void)build_map_index(big); }));
+    SpaceMapCache warm;
+    float width = 1400;
+    std::printf("  laid out again at another size:                 %7.3f ms\n", median_ms(repeats, [&] {
+                    width = width == 1400 ? 1401 : 1400;
+                    refresh_space_map(warm, big, 1, {}, width, 900);
+                }));
+
+    const ScanReport nested = nested_report();
+    const double nested_layout = median_ms(repeats, [&] {
+        SpaceMapCache cache;
+        refresh_space_map(cache, nested, 1, {}, 1400, 900);
+        tiles = cache.tiles.size();
+    });
+    std::printf("nested map of %zu folders, 1400 x 900:          %7.3f ms (%zu tiles)\n", nested.folder_map.size(),
+                nested_layout, tiles);
 
     App app(std::make_unique<testing::NullServices>(), FontSet{});
     ViewState views;

@@ -202,6 +202,16 @@ enum class TextId {
     unconfirmed_heading,
     stopping_cleanup,
     stop_cleanup_to_close,
+    // Space map, counts
+    open_in_map,
+    show_in_space_map,
+    share_of_folder,
+    map_rest_listed,
+    file_one,
+    file_many,
+    item_one,
+    item_many,
+    type_listed_share,
     count,
 };
 
@@ -453,6 +463,15 @@ inline constexpr TextRow TEXT_TABLE[] = {
      "Files are being moved to the Recycle Bin. Stop the cleanup to close the window; the file in hand is finished "
      "first.",
      "Files are being moved to the Trash. Stop the cleanup to close the window; the file in hand is finished first."},
+    {TextId::open_in_map, "Open in map", SAME},
+    {TextId::show_in_space_map, "Show in Space map", SAME},
+    {TextId::share_of_folder, "{} of {}", SAME},
+    {TextId::map_rest_listed, "{} among them; the largest:", SAME},
+    {TextId::file_one, "{} file", SAME},
+    {TextId::file_many, "{} files", SAME},
+    {TextId::item_one, "{} item", SAME},
+    {TextId::item_many, "{} items", SAME},
+    {TextId::type_listed_share, "{} of its {} files are among the largest {} listed here", SAME},
 };
 
 consteval bool text_table_in_order() {

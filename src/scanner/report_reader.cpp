@@ -481,6 +481,8 @@ ScanReport ReportReader::finish() {
 }  // namespace
 
 std::expected<ScanReport, std::string> parse_report(std::string_view text) {
+    // Nothing at all is not a report cut short.
+    if (trim_white_space(text).empty()) return std::unexpected(std::string("the file is empty"));
     try {
         ReportReader reader;
         if (!Json::sax_parse(text.begin(), text.end(), &reader)) {

@@ -129,7 +129,9 @@ void App::drain_scan_channel() {
     path = finished.root;
     selection.clear();
     selection_anchor.reset();
-    map_folder.clear();
+    // A scan of the same folder again keeps the map where it was; a folder
+    // that is gone shows the root.
+    if (!report || compare_paths(CompactPath(report->root), CompactPath(finished.root)) != 0) map_folder.clear();
     report = std::move(finished);
     ++report_generation;
     if (quick) tab = Tab::TemporaryFiles;

@@ -11,6 +11,7 @@
 #include "imgui.h"
 #include "imgui_stdlib.h"
 #include "scanner/format_size.hpp"
+#include "ui/bidi.hpp"
 #include "ui/format.hpp"
 #include "ui/list_table.hpp"
 #include "ui/list_view.hpp"
@@ -67,11 +68,11 @@ void name_cell(const FontSet& fonts, const CellArea& cell, const std::filesystem
     const float width = cell.rect().GetWidth();
     if (width <= 0) return;
     ImGui::SetCursorScreenPos(ImVec2(cell.rect().Min.x, cell.rect().Min.y + 6));
-    if (widgets::text_ellipsis(fonts, entry_name(path), width, 14, FontFamily::proportional, palette::ink, "##name")) {
+    if (widgets::text_ellipsis(fonts, display_order(entry_name(path)), width, 14, FontFamily::proportional, palette::ink, "##name")) {
         widgets::hover_text(path_text(path));
     }
     const auto parent = parent_folder(path);
-    const std::string folder = parent ? display_path(*parent) : std::string();
+    const std::string folder = parent ? display_order(display_path(*parent)) : std::string();
     if (folder.empty()) return;
     ImGui::SetCursorScreenPos(ImVec2(cell.rect().Min.x, ImGui::GetItemRectMax().y + 1));
     widgets::text_ellipsis(fonts, folder, width, 11.5f, FontFamily::proportional, palette::muted, "##folder");
@@ -181,6 +182,10 @@ void file_menu_entries(const App& app, const FileEntry& entry, std::vector<UiAct
     if (const auto parent = parent_folder(entry.path)) {
         if (ImGui::MenuItem(tr(TextId::scan_containing_folder).data(), nullptr, false, !app.busy())) {
             actions.push_back(ui_action::ScanFolder{*parent});
+        }
+        if (app.tab != Tab::SpaceMap && ImGui::MenuItem(tr(TextId::show_in_space_map).data())) {
+            actions.push_back(ui_action::SetTab{Tab::SpaceMap});
+            actions.push_back(ui_action::OpenMapFolder{*parent});
         }
     }
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 6));
@@ -305,10 +310,11 @@ void header_button(const App& app, unsigned column, const char* name, const Cell
     if (current) label += app.sort_descending ? "  ↓" : "  ↑";
     const ImVec2 extent = widgets::text_size(fonts, label, 12.5f, FontFamily::proportional);
     const float x = right_aligned ? cell.rect().GetWidth() - extent.x : 0;
-    cell.centre_vertically(HEADER_HEIGHT, x);
-    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    // The whole cell sorts, not only its label.
+    cell.centre_vertically(HEADER_HEIGHT);
+    const ImVec2 pos(ImGui::GetCursorScreenPos().x + x, ImGui::GetCursorScreenPos().y);
     const std::string id = label + "##sort";
-    const bool clicked = ImGui::InvisibleButton(id.c_str(), ImVec2(std::max(1.0f, extent.x), HEADER_HEIGHT));
+    const bool clicked = ImGui::InvisibleButton(id.c_str(), ImVec2(std::max(1.0f, cell.rect().GetWidth()), HEADER_HEIGHT));
     widgets::label_last_item(id.c_str());
     if (clicked) actions.push_back(ui_action::SortBy{column});
     if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
@@ -335,10 +341,7 @@ void draw_header(const App& app, float left, float right, std::vector<UiAction>&
     }
     if (change_column) {
         CellArea cell("head", 5, change_rect(right, top, bottom));
-        const char* label = tr(TextId::column_change).data();
-        const ImVec2 extent = widgets::text_size(app.fonts(), label, 12.5f, FontFamily::proportional);
-        cell.centre_vertically(extent.y, cell.rect().GetWidth() - extent.x);
-        text(app.fonts(), label, 12.5f, FontFamily::proportional, palette::muted);
+        header_button(app, SORT_CHANGE, tr(TextId::column_change).data(), cell, true, actions);
     }
     {
         CellArea cell("head", third, cell_rect(third, left, right, top, bottom));

@@ -2,6 +2,7 @@
 // one type only.
 #include <algorithm>
 
+#include "scanner/file_types.hpp"
 #include "scanner/format_size.hpp"
 #include "ui/format.hpp"
 #include "ui/palette.hpp"
@@ -77,6 +78,26 @@ void draw_file_types_card(const App& app, std::vector<UiAction>& actions) {
     ImGui::PopStyleVar();
 }
 
+namespace {
+
+// Why the Largest files tab lists fewer files of a type than the scan found:
+// it holds only the largest files of all. Empty when it lists them all.
+std::string listed_of_type(const App& app, const std::string& extension) {
+    if (app.tab != Tab::LargestFiles || !app.report) return {};
+    const ScanReport& report = *app.report;
+    const auto type = std::find_if(report.file_types.begin(), report.file_types.end(),
+                                   [&](const FileTypeEntry& t) { return !t.other && t.extension == extension; });
+    if (type == report.file_types.end()) return {};
+    const auto listed = static_cast<std::uint64_t>(std::count_if(
+        report.largest_files.begin(), report.largest_files.end(),
+        [&](const FileEntry& f) { return file_extension(f.path.native()) == extension; }));
+    if (listed >= type->files) return {};
+    return fill(TextId::type_listed_share,
+                {format_count(listed), format_count(type->files), format_count(report.largest_files.size())});
+}
+
+}  // namespace
+
 void draw_type_filter_note(const App& app, std::vector<UiAction>& actions) {
     if (!app.type_filter) return;
     const FontSet& fonts = app.fonts();
@@ -84,9 +105,14 @@ void draw_type_filter_note(const App& app, std::vector<UiAction>& actions) {
     const std::string message = app.type_filter->empty()
                                     ? std::string(ONLY_NO_EXTENSION)
                                     : ONLY_TYPE_PREFIX + ("." + *app.type_filter) + ONLY_TYPE_SUFFIX;
+    const std::string listed = listed_of_type(app, *app.type_filter);
     widgets::Row row;
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 3);
     text(fonts, message, 14, FontFamily::proportional, palette::teal_dark);
+    if (!listed.empty()) {
+        ImGui::SameLine(0, 8);
+        text(fonts, listed, 12.5f, FontFamily::proportional, palette::muted);
+    }
     const float width = widgets::button_width(fonts, SHOW_ALL_TYPES, widgets::ButtonStyle::small);
     row.place_right(note.content_right(), width);
     if (widgets::button(fonts, SHOW_ALL_TYPES, true, widgets::ButtonStyle::small)) {

@@ -124,6 +124,10 @@ void folder_menu_entries(const App& app, const FolderEntry& folder, std::vector<
     }
     if (ImGui::MenuItem(tr(TextId::reveal_menu).data())) actions.push_back(ui_action::RevealPath{folder.path});
     if (ImGui::MenuItem(tr(TextId::copy_path).data())) actions.push_back(ui_action::CopyPath{display_path(folder.path)});
+    if (app.tab != Tab::SpaceMap && ImGui::MenuItem(tr(TextId::show_in_space_map).data())) {
+        actions.push_back(ui_action::SetTab{Tab::SpaceMap});
+        actions.push_back(ui_action::OpenMapFolder{folder.path});
+    }
     ImGui::PopFont();
 }
 

@@ -38,11 +38,28 @@ std::string format_percent(float fraction, PercentStyle style) {
     const float percent = fraction * 100.0f;
     char buffer[64];
     if (style == PercentStyle::share_of_scan) {
-        std::snprintf(buffer, sizeof buffer, "%.1f%% of scan", static_cast<double>(percent));
+        return format_share(fraction) + " of scan";
     } else {
         std::snprintf(buffer, sizeof buffer, "%.0f%% used", static_cast<double>(percent));
     }
     return buffer;
+}
+
+std::string format_share(float fraction) {
+    const double percent = static_cast<double>(fraction) * 100.0;
+    if (percent > 0 && percent < 0.05) return "< 0.1%";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f%%", percent);
+    return buffer;
+}
+
+float share_of(std::uint64_t part, std::uint64_t whole) {
+    if (whole == 0) return 0.0f;
+    return static_cast<float>(std::min(1.0, static_cast<double>(part) / static_cast<double>(whole)));
+}
+
+std::string count_phrase(std::uint64_t n, TextId one, TextId many) {
+    return fill(n == 1 ? one : many, {format_count(n)});
 }
 
 std::string display_path_text(std::string text) {

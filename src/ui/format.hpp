@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/file_info.hpp"
+#include "core/texts.hpp"
 #include "scanner/records.hpp"
 #include "ui/app_services.hpp"
 
@@ -26,6 +27,13 @@ std::string format_age(std::optional<FileTime> modified);
 
 enum class PercentStyle { share_of_scan, drive_usage };
 std::string format_percent(float fraction, PercentStyle style);
+// A share with one decimal, "12.3%"; a share above zero that would round to
+// "0.0%" reads "< 0.1%".
+std::string format_share(float fraction);
+// `part` over `whole`, at most 1; 0 when the whole is 0.
+float share_of(std::uint64_t part, std::uint64_t whole);
+// The count with its separators in the one or many form: "1 file", "3,000 files".
+std::string count_phrase(std::uint64_t n, TextId one, TextId many);
 
 // The path as people know it: without the verbatim prefix; "\\?\UNC\"
 // becomes "\\".

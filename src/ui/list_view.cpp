@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <compare>
 #include <numeric>
+#include <type_traits>
 
 #include "core/paths.hpp"
 #include "core/text.hpp"
@@ -52,9 +53,19 @@ std::string name_key(const Entry& e) {
     return to_lower(entry_name(e.path));
 }
 
+// The signed change in bytes; none for a folder the comparison does not reach.
+std::optional<std::int64_t> change_key(const FolderChangeIndex* changes, const FolderEntry& e) {
+    if (changes == nullptr) return std::nullopt;
+    const auto found = changes->find(e.path);
+    if (found == changes->end()) return std::nullopt;
+    const SizeChange& bytes = found->second.bytes;
+    const auto amount = static_cast<std::int64_t>(std::min<std::uint64_t>(bytes.amount(), INT64_MAX));
+    return bytes.shrank() ? -amount : amount;
+}
+
 template <class Entry, class ThirdKey>
 std::vector<std::size_t> rows_of(const std::vector<Entry>& list, std::string_view needle, unsigned column,
-                                 bool descending, ThirdKey third) {
+                                 bool descending, ThirdKey third, const FolderChangeIndex* changes = nullptr) {
     std::vector<std::size_t> rows;
     rows.reserve(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -68,6 +79,14 @@ std::vector<std::size_t> rows_of(const std::vector<Entry>& list, std::string_vie
             return stable_sorted(std::move(rows), list, descending, third);
         case SORT_ON_DISK:
             return stable_sorted(std::move(rows), list, descending, on_disk_key<Entry>);
+        case SORT_CHANGE:
+            if constexpr (std::is_same_v<Entry, FolderEntry>) {
+                if (changes != nullptr) {
+                    return stable_sorted(std::move(rows), list, descending,
+                                         [&](const FolderEntry& e) { return change_key(changes, e); });
+                }
+            }
+            [[fallthrough]];
         default:
             return stable_sorted(std::move(rows), list, descending, size_key<Entry>);
     }
@@ -99,14 +118,14 @@ std::size_t current_list_size(const ScanReport& report, Tab tab) {
 }
 
 std::vector<std::size_t> compute_rows(const ScanReport& report, Tab tab, std::string_view needle, unsigned column,
-                                      bool descending) {
+                                      bool descending, const FolderChangeIndex* changes) {
     switch (tab) {
         case Tab::LargestFiles:
             return rows_of(report.largest_files, needle, column, descending, modified_key);
         case Tab::TemporaryFiles:
             return rows_of(report.temporary_files, needle, column, descending, modified_key);
         case Tab::Folders:
-            return rows_of(report.folders, needle, column, descending, files_key);
+            return rows_of(report.folders, needle, column, descending, files_key, changes);
         case Tab::Overview:
         case Tab::SpaceMap:
             break;
@@ -126,14 +145,19 @@ unsigned effective_sort_column(const App& app) {
 }
 
 ViewKey current_view_key(const App& app, const ListPageState& page) {
-    return ViewKey{filter_needle(page.filter_text), app.sort_descending, effective_sort_column(app), app.tab,
-                   app.report_generation, app.type_filter};
+    ViewKey key{filter_needle(page.filter_text), app.sort_descending, effective_sort_column(app), app.tab,
+                app.report_generation, app.type_filter};
+    if (app.comparison && app.comparison->generation) {
+        key.comparison = app.comparison->file_text + '\n' + std::to_string(*app.comparison->generation);
+    }
+    return key;
 }
 
 bool refresh_view(const App& app, ListPageState& page) {
     ViewKey key = current_view_key(app, page);
     if (page.key == key) return false;
-    page.rows = app.report ? compute_rows(*app.report, key.tab, key.needle, key.column, key.descending)
+    const FolderChangeIndex* changes = app.comparison ? &app.comparison->folders : nullptr;
+    page.rows = app.report ? compute_rows(*app.report, key.tab, key.needle, key.column, key.descending, changes)
                            : std::vector<std::size_t>{};
     if (app.report && key.extension) keep_file_type(page.rows, *app.report, key.tab, *key.extension);
     page.key = std::move(key);

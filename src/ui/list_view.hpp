@@ -22,6 +22,7 @@ inline constexpr unsigned SORT_ON_DISK = 3;  // space on disk: a column of the f
 // The column the rows are sorted by: the Folders tab's Size column sorts by
 // space on disk while it shows it.
 unsigned effective_sort_column(const App& app);
+inline constexpr unsigned SORT_CHANGE = 4;  // the Folders tab's change since a compared report
 
 // The filter as it is matched: Unicode white space trimmed at both ends,
 // then lower-cased.
@@ -34,9 +35,10 @@ std::string entry_name(const std::filesystem::path& path);
 // The number of entries in the tab's list (0 on the Overview or without a report).
 std::size_t current_list_size(const ScanReport& report, Tab tab);
 
-// Indices into the tab's list that `needle` accepts, stably sorted by `column`.
+// Indices into the tab's list that `needle` accepts, stably sorted by `column`;
+// the change column sorts by `changes` (folders it does not reach rank below any change).
 std::vector<std::size_t> compute_rows(const ScanReport& report, Tab tab, std::string_view needle, unsigned column,
-                                      bool descending);
+                                      bool descending, const FolderChangeIndex* changes = nullptr);
 
 // A folder's share of the scan: bytes over the total, at most 1; 0 when the
 // total is 0.

@@ -36,6 +36,20 @@ inline constexpr ImU32 warning_text = rgba(214, 128, 24);
 inline constexpr ImU32 warning_fill = rgba(253, 243, 228);
 inline constexpr ImU32 high_usage = rgba(214, 128, 24);  // a drive's usage bar above 90 %
 
+// The space map's file types, one colour each for the whole scan, distinct
+// from each other and from the folders' teal; other types share a calm grey.
+inline constexpr ImU32 map_types[] = {
+    rgba(52, 92, 148),   // blue
+    rgba(214, 128, 24),  // amber
+    rgba(185, 56, 47),   // brick
+    rgba(112, 84, 160),  // violet
+    rgba(86, 140, 62),   // green
+    rgba(196, 92, 138),  // rose
+    rgba(140, 108, 64),  // umber
+    rgba(40, 52, 76),    // slate
+};
+inline constexpr ImU32 map_other_type = rgba(190, 193, 198);
+
 inline ImVec4 vec(ImU32 c) { return ImGui::ColorConvertU32ToFloat4(c); }
 
 }  // namespace tidewell::palette

@@ -1,5 +1,7 @@
 #include "ui/report_characters.hpp"
 
+#include "ui/bidi.hpp"
+
 #include <utf8proc.h>
 
 #include "core/text.hpp"
@@ -10,6 +12,16 @@ bool in_fixed_character_set(char32_t c) {
 }
 
 void CharacterCollector::add(std::string_view utf8) {
+    // Right-to-left names are drawn reordered, their Arabic letters in
+    // joined forms: those forms are what the glyphs must cover.
+    if (has_right_to_left(utf8)) {
+        const std::string drawn = display_order(utf8);
+        if (drawn != utf8) add_characters(drawn);
+    }
+    add_characters(utf8);
+}
+
+void CharacterCollector::add_characters(std::string_view utf8) {
     const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(utf8.data());
     for (std::size_t i = 0; i < utf8.size() && !full();) {
         utf8proc_int32_t c = 0;

@@ -30,6 +30,7 @@ public:
     const std::vector<char32_t>& characters() const { return order_; }
 
 private:
+    void add_characters(std::string_view utf8);
     std::size_t limit_;
     std::unordered_set<char32_t> seen_;
     std::vector<char32_t> order_;

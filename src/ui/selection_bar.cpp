@@ -5,16 +5,17 @@
 #include "core/texts.hpp"
 #include "scanner/format_size.hpp"
 #include "ui/palette.hpp"
+#include "ui/format.hpp"
 #include "ui/views.hpp"
 #include "ui/widgets.hpp"
 
 namespace tidewell {
 
 std::string selected_files_text(std::uint64_t files) {
-    return fill(files == 1 ? TextId::files_selected_one : TextId::files_selected_many, {std::to_string(files)});
+    return fill(files == 1 ? TextId::files_selected_one : TextId::files_selected_many, {format_count(files)});
 }
 
-std::string review_button_label(std::uint64_t files) { return fill(TextId::review_selected, {std::to_string(files)}); }
+std::string review_button_label(std::uint64_t files) { return fill(TextId::review_selected, {format_count(files)}); }
 
 float draw_selection_bar(const App& app, const SelectionTotals& totals, std::vector<UiAction>& actions) {
     const FontSet& fonts = app.fonts();

@@ -38,10 +38,10 @@ inline constexpr TextStyle TEXT_STYLES[] = {
     {12.5f, FontFamily::proportional, true},  // paths in the review dialog and the cleanup result, ages
     {12.5f, FontFamily::semibold},            // sizes in the review dialog
     {13, FontFamily::proportional, true},     // the space map's tiles, the changes card
-    {13, FontFamily::semibold},
+    {13, FontFamily::semibold, true},     // names on the space map's tiles
     {13.5f, FontFamily::proportional, true},  // the scan root in the side panel
     {13.5f, FontFamily::semibold},
-    {14, FontFamily::semibold},
+    {14, FontFamily::semibold, true},     // the space map's current folder
     {14.5f, FontFamily::proportional},  // tabs, view introductions
     {14.5f, FontFamily::semibold, true},  // drive labels, the current tab
     {15, FontFamily::semibold},           // the selection count

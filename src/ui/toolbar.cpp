@@ -26,8 +26,10 @@ void draw_toolbar(const App& app, std::vector<UiAction>& actions) {
     ImGui::BeginGroup();
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + std::max(0.0f, (ImGui::GetFrameHeight() - box_height) * 0.5f));
     {
-        widgets::Card box(widgets::CardStyle{palette::surface, palette::hairline, 1, 8, {12, 6}, {12, 6}},
-                          location_width, "location_box");
+        // The folder Scan will scan, read-only: drawn as a label on a quiet
+        // ground, not as a field that seems to take typing.
+        widgets::Card box(widgets::CardStyle{palette::control_weak, 0, 0, 8, {12, 6}, {12, 6}}, location_width,
+                          "location_box");
         widgets::text_ellipsis(fonts, location, location_width - 24, 14, FontFamily::proportional, palette::ink,
                                "##location");
     }

@@ -25,6 +25,7 @@ struct ViewKey {
     Tab tab = Tab::Overview;
     std::uint64_t generation = 0;
     std::optional<std::string> extension;  // the file tabs show only this type
+    std::string comparison;                 // the compared report the change column sorts by
 
     bool operator==(const ViewKey&) const = default;
 };

@@ -130,7 +130,8 @@ TEST(ReportReader, RefusesHostileOrForeignTextWithItsReason) {
     };
     const Case cases[] = {
         {good.substr(0, good.size() / 2), "the file ends early (it may be cut short)"},
-        {"", "the file ends early (it may be cut short)"},
+        {"", "the file is empty"},
+        {" \n", "the file is empty"},
         {"hello", "not a Tidewell report (not valid JSON at byte 1)"},
         {"[1, 2]", "not a Tidewell report (the file holds no JSON object)"},
         {R"({"name": "a shopping list"})", "not a Tidewell report (it has no \"files_scanned\")"},

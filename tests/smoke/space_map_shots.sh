@@ -48,6 +48,13 @@ sparse("Documents/taxes/2023.pdf", 4 * M)
 sparse("Documents/thesis.docx", 30 * M)
 sparse(".cache/browser/cache.db", 700 * M)
 sparse("VirtualMachines/windows11.vdi", 9800 * M)
+# Names in other scripts, drawn in the map's labels and the breadcrumb.
+sparse("Документы/отчёт за 2024 год.pdf", 1500 * M)
+sparse("Документы/Čeština/éééééééééééééééééééé.iso", 1100 * M)
+sparse("写真/東京旅行/夜景.mov", 2400 * M)
+sparse("写真/京都.mp4", 800 * M)
+sparse("מסמכים/חשבונית שנתית.pdf", 1300 * M)
+sparse("مستندات/تقرير سنوي.docx", 1250 * M)
 TREE
 
 xvfb-run -a -s '-screen 0 1280x900x24' bash -s "$out" "$program" "$home" "$work" "$here/x11_drive.py" <<'SHOTS'

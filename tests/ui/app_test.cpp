@@ -240,6 +240,25 @@ TEST_F(AppTest, ShortcutsWhenIdle) {
     EXPECT_FALSE(app().scan_job);
 }
 
+TEST_F(AppTest, ScanningTheSameFolderAgainKeepsTheSpaceMapsPlace) {
+    app().start_scan(tree / "data", false);
+    finish_scan();
+    const auto a = std::find_if(app().report->folder_map.begin(), app().report->folder_map.end(),
+                                [](const FolderEntry& f) { return f.path.filename() == "a"; });
+    ASSERT_NE(a, app().report->folder_map.end());
+    const std::filesystem::path folder = a->path;
+    app().apply(ui_action::OpenMapFolder{folder});
+    platform::FrameInput f5;
+    f5.f5 = true;
+    frame(f5);
+    finish_scan();
+    EXPECT_EQ(app().map_folder, folder);
+    // Another folder starts at its root.
+    app().start_scan(tree / "data" / "b", false);
+    finish_scan();
+    EXPECT_TRUE(app().map_folder.empty());
+}
+
 TEST_F(AppTest, ExportFlow) {
     app().apply(ui_action::ExportJson{});
     EXPECT_EQ(desktop.save_dialogs, 0);  // no report, no dialog

@@ -5,6 +5,7 @@
 #include "core/text.hpp"
 #include "core/utc_time.hpp"
 #include "scanner/json_report.hpp"
+#include "ui/list_view.hpp"
 #include "support/fixture.hpp"
 #include "support/report_with_map.hpp"
 #include "support/ui_harness.hpp"
@@ -187,6 +188,16 @@ TEST_F(CompareTest, TheFoldersTabGainsAChangeColumn) {
     const ProbedItem* files = first("11 files");
     ASSERT_TRUE(change && files);
     EXPECT_LT(change->max.x, files->min.x);
+
+    // The column sorts: a click gives the largest growth first, the next the
+    // largest shrink; folders the comparison does not reach rank lowest.
+    click("Change##sort");
+    EXPECT_EQ(app().sort_column, SORT_CHANGE);
+    frame();
+    EXPECT_EQ(views.list.rows, (std::vector<std::size_t>{0, 1, 2}));
+    click("Change  ↓##sort");
+    frame();
+    EXPECT_EQ(views.list.rows, (std::vector<std::size_t>{2, 1, 0}));
 }
 
 TEST_F(CompareTest, ANewFileOpensTheUsualFileMenu) {

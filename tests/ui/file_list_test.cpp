@@ -128,7 +128,10 @@ TEST_F(FileListTest, HeadersSortAndShowTheDirection) {
     EXPECT_FALSE(app().sort_descending);
     EXPECT_TRUE(present("Size  ↑##sort"));
     EXPECT_EQ(views.list.rows, (std::vector<std::size_t>{2, 1, 0}));
-    click("Name##sort");  // the name starts ascending
+    // The whole header cell sorts, not only its label.
+    const ProbedItem& name_header = item("Name##sort");
+    EXPECT_GT(name_header.max.x - name_header.min.x, 200.0f);
+    click("Name##sort");  // the name starts ascending, clicked in the cell's middle
     EXPECT_EQ(app().sort_column, SORT_NAME);
     EXPECT_FALSE(app().sort_descending);
     EXPECT_TRUE(present("Name  ↑##sort"));
@@ -290,8 +293,8 @@ TEST_F(FileListTest, WhatJobsDisable) {
 TEST_F(FileListTest, SelectionBarCountsAndOpensTheReview) {
     EXPECT_EQ(selected_files_text(1), "1 file selected");
     EXPECT_EQ(selected_files_text(2), "2 files selected");
-    EXPECT_EQ(selected_files_text(1234), "1234 files selected");
-    EXPECT_EQ(review_button_label(1234), "Review selected (1234)");
+    EXPECT_EQ(selected_files_text(1234), "1,234 files selected");
+    EXPECT_EQ(review_button_label(1234), "Review selected (1,234)");
 
     show(Tab::LargestFiles);
     EXPECT_FALSE(present("Clear selection"));  // no bar without a selection

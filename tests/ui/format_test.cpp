@@ -36,6 +36,17 @@ TEST(FormatPercent, TwoStyles) {
     EXPECT_EQ(format_percent(0.125f, PercentStyle::share_of_scan), "12.5% of scan");
     EXPECT_EQ(format_percent(0.73f, PercentStyle::drive_usage), "73% used");
     EXPECT_EQ(format_percent(0.0f, PercentStyle::share_of_scan), "0.0% of scan");
+    // A share above nothing never reads as nothing.
+    EXPECT_EQ(format_percent(0.0004f, PercentStyle::share_of_scan), "< 0.1% of scan");
+    EXPECT_EQ(format_share(0.0006f), "0.1%");
+    EXPECT_EQ(share_of(5, 0), 0.0f);
+    EXPECT_EQ(share_of(7, 5), 1.0f);
+}
+
+TEST(CountPhrase, OneOrManyWithSeparators) {
+    EXPECT_EQ(count_phrase(1, TextId::file_one, TextId::file_many), "1 file");
+    EXPECT_EQ(count_phrase(0, TextId::file_one, TextId::file_many), "0 files");
+    EXPECT_EQ(count_phrase(3000, TextId::item_one, TextId::item_many), "3,000 items");
 }
 
 TEST(DisplayPath, DropsTheVerbatimPrefix) {

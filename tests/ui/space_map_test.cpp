@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
+#include <utility>
 
 #include "support/ui_harness.hpp"
 #include "ui/views.hpp"
@@ -35,6 +37,7 @@ ScanReport sample_report() {
     report.largest_files = {x, big, e};
     report.totals.logical_bytes = 1000;
     report.totals.files_scanned = 6;
+    report.file_types = {{"bin", 350, 2}, {"iso", 150, 1}, {"", 500, 3}};
     return report;
 }
 
@@ -69,8 +72,9 @@ TEST(SpaceMapItems, AFolderShowsItsKeptChildrenItsFilesAndTheRest) {
         EXPECT_EQ(report.folder_map[*index].path, fs::path(c.folder));
         EXPECT_EQ(shown(map_items(report, *index)), c.items) << c.folder;
     }
-    // A folder the map no longer keeps shows the root.
+    // A folder the map no longer keeps shows the nearest kept one above it.
     EXPECT_EQ(map_folder_index(report, "/r/gone"), std::optional<std::size_t>(0));
+    EXPECT_EQ(map_folder_index(report, "/r/a/gone/deeper"), std::optional<std::size_t>(1));
     EXPECT_EQ(map_folder_index(ScanReport{}, "/r"), std::nullopt);
 }
 
@@ -107,7 +111,98 @@ TEST(SpaceMapItems, LaysOutAgainOnlyWhenSomethingChanged) {
     EXPECT_TRUE(refresh_space_map(cache, report, 1, "/r/a", 801, 500));
     EXPECT_TRUE(refresh_space_map(cache, report, 2, "/r/a", 801, 500));
     EXPECT_EQ(cache.trail.size(), 2u);
-    ASSERT_EQ(cache.legend, (std::vector<std::string>{"bin"}));
+    EXPECT_EQ(cache.legend, (std::vector<int>{0}));  // .bin only: the view holds no .iso
+    // A change of size alone keeps the arrangement when asked to.
+    const std::vector<MapTile> before = cache.tiles;
+    EXPECT_FALSE(refresh_space_map(cache, report, 2, "/r/a", 700, 400, true));
+    EXPECT_EQ(cache.tiles.size(), before.size());
+    EXPECT_EQ(cache.width, 801);
+    EXPECT_TRUE(refresh_space_map(cache, report, 2, "/r/a", 700, 400));
+    EXPECT_EQ(cache.width, 700);
+}
+
+const MapTile& find_tile(const std::vector<MapTile>& tiles, MapItem::Kind kind, std::size_t index) {
+    const auto found = std::find_if(tiles.begin(), tiles.end(),
+                                    [&](const MapTile& t) { return t.item.kind == kind && t.item.index == index; });
+    if (found == tiles.end()) throw std::runtime_error("no such tile");
+    return *found;
+}
+
+bool inside(const MapRect& inner, const MapRect& outer) {
+    return inner.x0 >= outer.x0 && inner.y0 >= outer.y0 && inner.x1 <= outer.x1 && inner.y1 <= outer.y1;
+}
+
+TEST(SpaceMapNesting, AFolderTileHoldsItsChildrenBelowItsHeader) {
+    using K = MapItem::Kind;
+    const ScanReport report = sample_report();
+    const MapIndex index = build_map_index(report);
+    const std::vector<MapTile> tiles = lay_out_nested(index, 0, 800, 500);
+    const MapTile& a = find_tile(tiles, K::folder, 1);
+    EXPECT_TRUE(a.nested);
+    EXPECT_EQ(a.depth, 0);
+    const MapRect inner{a.rect.x0 + NEST_MARGIN, a.rect.y0 + NEST_HEADER, a.rect.x1 - NEST_MARGIN, a.rect.y1 - NEST_MARGIN};
+    for (const auto& [kind, i] : {std::pair{K::folder, std::size_t{2}}, std::pair{K::file, std::size_t{0}}}) {
+        const MapTile& child = find_tile(tiles, kind, i);
+        EXPECT_EQ(child.depth, 1);
+        EXPECT_EQ(child.holder, 1u);
+        EXPECT_TRUE(inside(child.rect, inner)) << "a child outside its folder's inner area";
+        // The innermost tile answers the pointer.
+        const float x = (child.rect.x0 + child.rect.x1) / 2, y = (child.rect.y0 + child.rect.y1) / 2;
+        EXPECT_EQ(tile_at(tiles, x, y), &child);
+    }
+    // The header belongs to the folder.
+    EXPECT_EQ(tile_at(tiles, a.rect.x0 + 10, a.rect.y0 + 5), &a);
+    // b holds nothing but its rest: it shows no level of its own.
+    EXPECT_FALSE(find_tile(tiles, K::folder, 2).nested);
+    // c holds only its rest too; the root's file and rest are not nested.
+    EXPECT_FALSE(find_tile(tiles, K::folder, 3).nested);
+
+    // Below the minimum size a folder shows no children.
+    const std::vector<MapTile> small = lay_out_nested(index, 0, MIN_NEST_WIDTH, MIN_NEST_HEIGHT);
+    EXPECT_TRUE(std::none_of(small.begin(), small.end(), [](const MapTile& t) { return t.nested; }));
+    EXPECT_TRUE(std::all_of(small.begin(), small.end(), [](const MapTile& t) { return t.depth == 0; }));
+}
+
+TEST(SpaceMapNesting, ATypeKeepsItsColourInEveryFolder) {
+    using K = MapItem::Kind;
+    ScanReport report = sample_report();
+    // A second .iso, now the largest file of a: in a's view it outranks .bin
+    // by size, but a type's colour goes by the whole scan.
+    FileEntry iso;
+    iso.path = "/r/a/y.iso";
+    iso.bytes = 260;
+    report.largest_files.push_back(iso);
+    report.folder_map[1].bytes = 860;
+    report.folder_map[0].bytes = 1260;
+    report.file_types = {{"bin", 350, 2}, {"iso", 410, 2}};
+    std::swap(report.file_types[0], report.file_types[1]);  // largest first
+    SpaceMapCache cache;
+    refresh_space_map(cache, report, 1, "/r", 900, 600);
+    const int iso_at_root = find_tile(cache.tiles, K::file, 1).type_color;
+    const int bin_at_root = find_tile(cache.tiles, K::file, 0).type_color;
+    refresh_space_map(cache, report, 1, "/r/a", 900, 600);
+    EXPECT_EQ(find_tile(cache.tiles, K::file, 3).type_color, iso_at_root);
+    EXPECT_EQ(find_tile(cache.tiles, K::file, 0).type_color, bin_at_root);
+    EXPECT_NE(iso_at_root, bin_at_root);
+    EXPECT_EQ(cache.index.colored_types, (std::vector<std::string>{"iso", "bin"}));
+    // The legend shows what the view holds: c holds no listed file.
+    refresh_space_map(cache, report, 1, "/r/c", 900, 600);
+    EXPECT_TRUE(cache.legend.empty());
+    EXPECT_FALSE(cache.other_types);
+}
+
+TEST(SpaceMapKeys, ArrowsGoToTheNearestTileThatWay) {
+    // Four tiles in a square: 0 top left, 1 top right, 2 bottom left, 3 bottom right.
+    std::vector<MapTile> tiles(4);
+    tiles[0].rect = {0, 0, 50, 50};
+    tiles[1].rect = {50, 0, 100, 50};
+    tiles[2].rect = {0, 50, 50, 100};
+    tiles[3].rect = {50, 50, 100, 100};
+    EXPECT_EQ(neighbour_tile(tiles, 0, 1, 0), 1u);
+    EXPECT_EQ(neighbour_tile(tiles, 0, 0, 1), 2u);
+    EXPECT_EQ(neighbour_tile(tiles, 3, -1, 0), 2u);
+    EXPECT_EQ(neighbour_tile(tiles, 3, 0, -1), 1u);
+    EXPECT_EQ(neighbour_tile(tiles, 1, 1, 0), 1u);  // nothing further: stays
 }
 
 class SpaceMapTab : public testing::UiTest {
@@ -130,22 +225,22 @@ protected:
         return centre(*found);
     }
 
-    void press_backspace() {
+    void press(ImGuiKey key, int code) {
         ImGuiIO& io = ImGui::GetIO();
-        const int key = 301;  // the shell's code for it
-        io.KeyMap[ImGuiKey_Backspace] = key;
-        io.KeysDown[key] = true;
+        io.KeyMap[key] = code;
+        io.KeysDown[code] = true;
         frame();
-        io.KeysDown[key] = false;
+        io.KeysDown[code] = false;
         frame();
     }
+    void press_backspace() { press(ImGuiKey_Backspace, 301); }
 };
 
 TEST_F(SpaceMapTab, ZoomsInByClickAndOutByBreadcrumbBackspaceAndTheBackButton) {
     show();
     EXPECT_NE(tile("a"), nullptr);
     EXPECT_NE(tile("big.iso"), nullptr);
-    EXPECT_EQ(tile("b"), nullptr);  // inside a: not on the root's map
+    EXPECT_NE(tile("b"), nullptr);  // inside a, on the root's map too
     EXPECT_FALSE(enabled("↑ Up"));
 
     click_at(tile_centre("a"));
@@ -185,6 +280,50 @@ TEST_F(SpaceMapTab, FileTilesKeepTheListsMenuAndDoubleClickReveals) {
     EXPECT_EQ(ItemProbe::find("Add to selection"), nullptr);
 }
 
+TEST_F(SpaceMapTab, EveryClickDoesOneThing) {
+    show();
+    // A double click on a folder opens it once; its second click lands on a
+    // tile of the opened folder and does nothing there.
+    double_click_at(tile_centre("a"));
+    EXPECT_EQ(app().map_folder, fs::path("/r/a"));
+    EXPECT_TRUE(desktop.revealed.empty());
+
+    // "↑ Up" goes up one level.
+    click_at(tile_centre("b"));
+    ASSERT_EQ(app().map_folder, fs::path("/r/a/b"));
+    click("↑ Up");
+    EXPECT_EQ(app().map_folder, fs::path("/r/a"));
+
+    // Escape closes the map's menu.
+    click_at(tile_centre("x.bin"), 1);
+    frame();
+    ASSERT_NE(ItemProbe::find("Add to selection"), nullptr);
+    press(ImGuiKey_Escape, 300);
+    frame();
+    EXPECT_EQ(ItemProbe::find("Add to selection"), nullptr);
+
+    // A folder's menu opens it in the map.
+    click_at(tile_centre("b"), 1);
+    click("Open in map");
+    EXPECT_EQ(app().map_folder, fs::path("/r/a/b"));
+}
+
+TEST_F(SpaceMapTab, ABarThatAppearsUnderThePointerDoesNotRearrangeTheMap) {
+    show();
+    const ImVec2 over_big = tile_centre("big.iso");
+    ImGui::GetIO().MousePos = over_big;
+    frame();
+    const float height = views.space_map.height;
+    app().selection.insert("/r/big.iso");  // the selection bar takes room
+    frame();
+    frame();
+    EXPECT_EQ(views.space_map.height, height);
+    // Once the pointer leaves, the map takes the room it has.
+    ImGui::GetIO().MousePos = ImVec2(-1, -1);
+    frame();
+    EXPECT_LT(views.space_map.height, height);
+}
+
 TEST_F(SpaceMapTab, AMovedFileLeavesTheMapAndItsFoldersShrink) {
     show();
     app().selection.insert("/r/a/x.bin");
@@ -200,6 +339,20 @@ TEST_F(SpaceMapTab, AMovedFileLeavesTheMapAndItsFoldersShrink) {
     const auto a = map_folder_index(*app().report, "/r/a");
     EXPECT_EQ(app().report->folder_map[*a].bytes, 350u);
     EXPECT_EQ(app().report->folder_map[*a].files, 2u);
+}
+
+TEST_F(SpaceMapTab, TheListsMenusShowAnEntryInTheMap) {
+    show();
+    app().tab = Tab::Folders;
+    app().report->folders = {{"/r/a", 600, 3}};
+    ++app().report_generation;
+    frame();
+    const ProbedItem* row = tile("a");
+    ASSERT_NE(row, nullptr);
+    click_at(centre(*row), 1);
+    click("Show in Space map");
+    EXPECT_EQ(app().tab, Tab::SpaceMap);
+    EXPECT_EQ(app().map_folder, fs::path("/r/a"));
 }
 
 TEST_F(SpaceMapTab, SaysSoWithoutAReportOrWithoutAMap) {

@@ -12,6 +12,7 @@ run_packages=(
   cmake ninja-build g++ pkg-config   # toolchain
   libutf8proc-dev                    # Unicode lower-casing
   nlohmann-json3-dev                 # reads saved reports back (header-only, so the Windows build uses it too)
+  libxxhash-dev                      # hashes files when looking for duplicates (header-only use, both targets)
   libglfw3-dev libgl-dev             # the window (GLFW, OpenGL through Mesa)
   libfontconfig-dev fonts-open-sans fonts-dejavu-core  # its fonts
   zenity xdg-utils                   # folder picker, save dialog, error box; file manager

@@ -55,6 +55,8 @@ struct ScanProgress {
     std::uint64_t skipped_entries = 0;
 };
 
+class DuplicateCandidates;
+
 struct ScanReport {
     std::filesystem::path root;
     std::vector<FileEntry> largest_files;
@@ -71,6 +73,9 @@ struct ScanReport {
     // When the scan finished (UTC); none for reports put together by hand.
     std::optional<FileTime> scanned_at;
     bool cancelled = false;
+    // The files a search for duplicates may read (none for reports read
+    // back from a file); shared, so copies of a report stay cheap.
+    std::shared_ptr<const DuplicateCandidates> duplicate_candidates;
 };
 
 struct ScanMessage {

@@ -10,6 +10,7 @@
 #include "platform/directory_walker.hpp"
 #include "platform/file_system.hpp"
 #include "scanner/bounded_file_list.hpp"
+#include "scanner/duplicate_candidates.hpp"
 #include "scanner/file_types.hpp"
 #include "scanner/folder_map.hpp"
 #include "scanner/location_rules.hpp"
@@ -72,6 +73,7 @@ public:
         report.folder_map = folder_totals_.finish();
         report.file_types = file_types_.take_sorted();
         report.cancelled = cancel_.is_set();
+        report.duplicate_candidates = std::move(duplicates_);
         report.totals = std::move(counters_);
         report.scanned_at = file_time_now();
         const auto elapsed = Clock::now() - start_;
@@ -119,19 +121,30 @@ private:
 
         const bool temporary = is_old_temporary(item.path, m.modified);
         const bool candidate = largest_.admits(m.bytes) || (temporary && temporary_.admits(m.bytes));
-        if (candidate) {
-            FileEntry entry;
-            entry.path = NativeString(item.path);
-            entry.bytes = m.bytes;
-            entry.modified = m.modified;
-            entry.temporary = temporary;
-            entry.identity = matching_identity(walker, m);
+        const bool duplicate_candidate = duplicates_->admits(m.bytes);
+        if (candidate || duplicate_candidate) {
+            const std::optional<FileIdentity> identity = matching_identity(walker, m);
             // Files that cannot enter a list are not looked at further: their
             // entry would be discarded anyway.
-            entry.can_recycle =
-                entry.identity && native_is_valid_unicode(item.path) && !is_protected(item.path);
-            if (temporary) temporary_.insert(entry);
-            largest_.insert(std::move(entry));
+            const bool can_recycle = identity && native_is_valid_unicode(item.path) && !is_protected(item.path);
+            if (duplicate_candidate && identity) {
+                duplicates_->add(item.path, DuplicateCandidate{.bytes = m.bytes,
+                                                               .allocated_bytes = m.bytes,
+                                                               .identity = *identity,
+                                                               .modified = m.modified,
+                                                               .can_recycle = can_recycle});
+            }
+            if (candidate) {
+                FileEntry entry;
+                entry.path = NativeString(item.path);
+                entry.bytes = m.bytes;
+                entry.modified = m.modified;
+                entry.temporary = temporary;
+                entry.identity = identity;
+                entry.can_recycle = can_recycle;
+                if (temporary) temporary_.insert(entry);
+                largest_.insert(std::move(entry));
+            }
         }
 
         // Reading the clock for every file costs more than the rest of the
@@ -208,6 +221,7 @@ private:
     std::optional<std::pair<NativeString, bool>> protected_folder_;  // the last folder and its verdict
     FolderTotals folder_totals_;
     FileTypeTotals file_types_;
+    std::shared_ptr<DuplicateCandidates> duplicates_ = std::make_shared<DuplicateCandidates>();
     Clock::time_point start_;
     Clock::time_point last_progress_;
     unsigned files_since_clock_ = 0;

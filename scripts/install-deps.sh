@@ -2,9 +2,10 @@
 # Installs the Debian packages Tidewell needs. Idempotent: it asks apt only
 # when something is missing.
 #
-#   bash scripts/install-deps.sh [run|all]
+#   bash scripts/install-deps.sh [run|all|bench]
 #     run  what building and running the Linux program needs
 #     all  (the default) also the tests, the Windows cross-build and Wine
+#     bench  the other programs the benchmarks time beside Tidewell
 set -euo pipefail
 profile=${1:-all}
 
@@ -30,10 +31,16 @@ test_packages=(
   wine wine64                        # runs the Windows tests
 )
 
+bench_packages=(
+  time                               # /usr/bin/time -v
+  jdupes rdfind fdupes               # duplicate finders the duplicates benchmark runs beside Tidewell
+)
+
 case $profile in
   run) packages=("${run_packages[@]}") ;;
+  bench) packages=("${bench_packages[@]}") ;;
   all) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "install-deps: unknown profile '$profile' (run or all)" >&2; exit 2 ;;
+  *) echo "install-deps: unknown profile '$profile' (run, all or bench)" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -38,15 +38,15 @@ floor=1048576
 command_for() {
   case $1 in
     tidewell) echo "$prefix ./build/tidewell --scan $tree --duplicates" ;;
-    jdupes) echo "$prefix jdupes -r -q -X size-:${floor} $tree" ;;
+    jdupes) echo "$prefix jdupes -r -q -X size+=:${floor} $tree" ;;
     rdfind) echo "$prefix rdfind -dryrun true -outputname /dev/null -minsize $floor $tree" ;;
     fdupes) echo "$prefix fdupes -r -q -G $floor $tree" ;;
   esac
 }
 found_by() {  # files in groups, as each tool counts them
   case $1 in
-    tidewell) ./build/tidewell --scan "$tree" --duplicates 2>/dev/null | sed -n 's/.*to free: \([0-9]*\) copies.*/\1/p' | awk '{s += $1} END {print s + 0}' ;;
-    jdupes) jdupes -r -q -X size-:${floor} "$tree" | grep -c . ;;
+    tidewell) ./build/tidewell --scan "$tree" --duplicates 2>/dev/null | sed -n 's/.*would free .* (\([0-9]*\) copies in.*/\1/p' ;;
+    jdupes) jdupes -r -q -X size+=:${floor} "$tree" | grep -c . ;;
     rdfind) rdfind -dryrun true -outputname /dev/null -minsize $floor "$tree" | sed -n 's/.*you have \([0-9]*\) files that are not unique.*/\1/p' ;;
     fdupes) fdupes -r -q -G $floor "$tree" | grep -c . ;;
   esac

@@ -333,7 +333,6 @@ std::vector<std::vector<Copy>> size_groups(const DuplicateCandidates& candidates
 }
 
 DuplicateGroup make_group(const DuplicateCandidates& candidates, std::vector<const Copy*> copies) {
-    std::sort(copies.begin(), copies.end(), [](const Copy* a, const Copy* b) { return &a->first() < &b->first(); });
     DuplicateGroup group;
     group.bytes = copies.front()->first().bytes;
     std::uint64_t total = 0;
@@ -351,6 +350,9 @@ DuplicateGroup make_group(const DuplicateCandidates& candidates, std::vector<con
         group.copies.push_back(std::move(out));
     }
     group.reclaimable_bytes = total - largest;
+    std::sort(group.copies.begin(), group.copies.end(), [](const DuplicateCopy& a, const DuplicateCopy& b) {
+        return compare_paths(CompactPath(a.paths.front()), CompactPath(b.paths.front())) < 0;
+    });
     return group;
 }
 

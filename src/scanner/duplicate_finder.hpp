@@ -28,7 +28,7 @@ struct DuplicateGroup {
     std::uint64_t bytes = 0;  // of one copy
     // On-disk bytes of every copy but the one that takes most.
     std::uint64_t reclaimable_bytes = 0;
-    std::vector<DuplicateCopy> copies;  // in the order the scan met them
+    std::vector<DuplicateCopy> copies;  // by path
 };
 
 struct DuplicateSearch {

@@ -44,8 +44,11 @@ std::string duplicates_text(const DuplicateSearch& search, std::string (*name_te
         out += "  … and " + std::to_string(search.groups.size() - SUMMARY_DUPLICATE_GROUPS) + " more groups\n";
     }
     if (!search.groups.empty()) {
+        std::size_t copies = 0;
+        for (const DuplicateGroup& group : search.groups) copies += group.copies.size();
         out += "  Keeping one copy of each group would free " + format_size(search.reclaimable_bytes) + " (" +
-               std::to_string(search.groups.size()) + (search.groups.size() == 1 ? " group).\n" : " groups).\n");
+               std::to_string(copies) + " copies in " + std::to_string(search.groups.size()) +
+               (search.groups.size() == 1 ? " group).\n" : " groups).\n");
     }
     if (search.files_unreadable > 0) {
         out += "  " + std::to_string(search.files_unreadable) +

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cleanup/check_recyclable.hpp"
+#include "cleanup/kept_copy.hpp"
 #include "core/paths.hpp"
 #include "core/texts.hpp"
 #include "platform/file_system.hpp"
@@ -13,6 +14,7 @@ namespace tidewell {
 namespace {
 
 constexpr const char* ORIGINAL_STILL_THERE = tr(TextId::original_still_there).data();
+constexpr const char* KEPT_COPY_GONE = tr(TextId::kept_copy_gone).data();
 
 struct PathLess {
     bool operator()(const std::filesystem::path& a, const std::filesystem::path& b) const {
@@ -22,10 +24,16 @@ struct PathLess {
 
 std::expected<platform::Disposal, std::string> recycle_one(const std::filesystem::path& scan_root,
                                                            const FileEntry& entry, platform::RecycleOwner owner) {
-    const auto final_path = check_recyclable(scan_root, entry);
+    // A duplicate moves only while a copy meant to stay is still there: the
+    // check runs before the move and again right before the rename.
+    const auto checked = [scan_root, entry]() -> std::expected<std::filesystem::path, std::string> {
+        if (entry.keep_one_of && !kept_copy_remains(*entry.keep_one_of)) return std::unexpected(KEPT_COPY_GONE);
+        return check_recyclable(scan_root, entry);
+    };
+    const auto final_path = checked();
     if (!final_path) return std::unexpected(final_path.error());
     // The check proved an identity was recorded.
-    const platform::RecycleRecheck recheck = [scan_root, entry] { return check_recyclable(scan_root, entry); };
+    const platform::RecycleRecheck recheck = checked;
     const auto disposal = platform::move_to_recycle_bin(*final_path, *entry.identity, recheck, owner);
     if (!disposal) return std::unexpected(disposal.error());
     // Confirmed by the system; the original path must no longer hold the

@@ -12,6 +12,7 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
+#include "core/detached_thread.hpp"
 #include "platform/content_reader.hpp"
 #include "platform/directory_walker.hpp"
 
@@ -335,8 +336,6 @@ std::vector<std::vector<Copy>> size_groups(const DuplicateCandidates& candidates
 DuplicateGroup make_group(const DuplicateCandidates& candidates, std::vector<const Copy*> copies) {
     DuplicateGroup group;
     group.bytes = copies.front()->first().bytes;
-    std::uint64_t total = 0;
-    std::uint64_t largest = 0;
     for (const Copy* copy : copies) {
         DuplicateCopy out;
         for (const DuplicateCandidate* link : copy->links) out.paths.push_back(candidates.path_of(*link));
@@ -345,11 +344,9 @@ DuplicateGroup make_group(const DuplicateCandidates& candidates, std::vector<con
         out.modified = c.modified;
         out.allocated_bytes = c.allocated_bytes;
         out.can_recycle = c.can_recycle;
-        total = saturating_add(total, c.allocated_bytes);
-        largest = std::max(largest, c.allocated_bytes);
         group.copies.push_back(std::move(out));
     }
-    group.reclaimable_bytes = total - largest;
+    group.reclaimable_bytes = reclaimable_bytes_of(group.copies);
     std::sort(group.copies.begin(), group.copies.end(), [](const DuplicateCopy& a, const DuplicateCopy& b) {
         return compare_paths(CompactPath(a.paths.front()), CompactPath(b.paths.front())) < 0;
     });
@@ -357,6 +354,16 @@ DuplicateGroup make_group(const DuplicateCandidates& candidates, std::vector<con
 }
 
 }  // namespace
+
+std::uint64_t reclaimable_bytes_of(const std::vector<DuplicateCopy>& copies) {
+    std::uint64_t total = 0;
+    std::uint64_t largest = 0;
+    for (const DuplicateCopy& copy : copies) {
+        total = saturating_add(total, copy.allocated_bytes);
+        largest = std::max(largest, copy.allocated_bytes);
+    }
+    return total - largest;
+}
 
 DuplicateSearch find_duplicates(const DuplicateCandidates& candidates, const DuplicateSearchOptions& options,
                                 const CancelFlag& cancel) {
@@ -426,6 +433,25 @@ DuplicateSearch find_duplicates(const DuplicateCandidates& candidates, const Dup
     search.cancelled = cancel.is_set();
     if (options.progress) options.progress(progress.snapshot());
     return search;
+}
+
+DuplicateSearchHandle spawn_duplicate_search(std::shared_ptr<const DuplicateCandidates> candidates,
+                                             std::uint64_t floor) {
+    auto [sender, receiver] = make_channel<DuplicateMessage>();
+    CancelFlag cancel;
+    start_detached_thread([sender = std::move(sender), candidates = std::move(candidates), floor, cancel] {
+        // As with a scan, nothing may escape the worker: a failure closes the
+        // channel without a result, which the window reports.
+        try {
+            DuplicateSearchOptions options;
+            options.floor = floor;
+            options.progress = [&](const DuplicateProgress& p) { sender.send(DuplicateMessage{p}); };
+            DuplicateSearch search = find_duplicates(*candidates, options, cancel);
+            sender.send(DuplicateMessage{std::move(search)});
+        } catch (...) {
+        }
+    });
+    return DuplicateSearchHandle{std::move(receiver), cancel};
 }
 
 }  // namespace tidewell

@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <variant>
 #include <vector>
 
+#include "core/channel.hpp"
 #include "core/compact_path.hpp"
 #include "core/file_info.hpp"
 #include "scanner/duplicate_candidates.hpp"
@@ -30,6 +33,9 @@ struct DuplicateGroup {
     std::uint64_t reclaimable_bytes = 0;
     std::vector<DuplicateCopy> copies;  // by path
 };
+
+// On-disk bytes of every copy but the one that takes most.
+std::uint64_t reclaimable_bytes_of(const std::vector<DuplicateCopy>& copies);
 
 struct DuplicateSearch {
     std::vector<DuplicateGroup> groups;  // the most reclaimable first
@@ -55,5 +61,19 @@ struct DuplicateSearchOptions {
 // the search early with what was proved so far.
 DuplicateSearch find_duplicates(const DuplicateCandidates& candidates, const DuplicateSearchOptions& options,
                                 const CancelFlag& cancel);
+
+struct DuplicateMessage {
+    std::variant<DuplicateProgress, DuplicateSearch> value;
+};
+
+struct DuplicateSearchHandle {
+    Receiver<DuplicateMessage> receiver;
+    CancelFlag cancel;
+};
+
+// The search on a detached worker, like a scan: progress, then the one
+// result. Where no thread can be started the channel closes at once.
+DuplicateSearchHandle spawn_duplicate_search(std::shared_ptr<const DuplicateCandidates> candidates,
+                                             std::uint64_t floor);
 
 }  // namespace tidewell

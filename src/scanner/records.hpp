@@ -23,6 +23,14 @@ inline constexpr std::size_t TEMPORARY_FILES_LIMIT = 10000;
 inline constexpr std::chrono::seconds OLD_FILE_AGE{86400};
 inline constexpr std::chrono::milliseconds PROGRESS_INTERVAL{150};
 
+// A copy found identical to a file that is to move: see FileEntry::keep_one_of.
+struct KeptCopy {
+    CompactPath path;
+    FileIdentity identity;
+    std::uint64_t bytes = 0;
+    FileTime modified = 0;
+};
+
 struct FileEntry {
     std::optional<FileIdentity> identity;
     // Kept as text: the lists hold thousands of paths, however deep.
@@ -31,6 +39,10 @@ struct FileEntry {
     std::optional<FileTime> modified;
     bool temporary = false;
     bool can_recycle = false;
+    // Set for a duplicate: the copies meant to stay. It moves only while one
+    // of them is still in its place as the search found it; with none
+    // listed it never moves.
+    std::optional<std::vector<KeptCopy>> keep_one_of;
 };
 
 struct FolderEntry {

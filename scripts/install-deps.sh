@@ -2,9 +2,10 @@
 # Installs the Debian packages Tidewell needs. Idempotent: it asks apt only
 # when something is missing.
 #
-#   bash scripts/install-deps.sh [run|all]
+#   bash scripts/install-deps.sh [run|all|bench]
 #     run  what building and running the Linux program needs
 #     all  (the default) also the tests, the Windows cross-build and Wine
+#     bench  the other programs the benchmarks time beside Tidewell
 set -euo pipefail
 profile=${1:-all}
 
@@ -13,6 +14,7 @@ run_packages=(
   libutf8proc-dev                    # Unicode lower-casing
   libfribidi-dev                     # right-to-left names in display order, Arabic letters joined
   nlohmann-json3-dev                 # reads saved reports back (header-only, so the Windows build uses it too)
+  libxxhash-dev                      # hashes files when looking for duplicates (header-only use, both targets)
   libglfw3-dev libgl-dev             # the window (GLFW, OpenGL through Mesa)
   libfontconfig-dev fonts-open-sans fonts-dejavu-core  # its fonts
   zenity xdg-utils                   # folder picker, save dialog, error box; file manager
@@ -30,10 +32,16 @@ test_packages=(
   wine wine64                        # runs the Windows tests
 )
 
+bench_packages=(
+  time                               # /usr/bin/time -v
+  jdupes rdfind fdupes               # duplicate finders the duplicates benchmark runs beside Tidewell
+)
+
 case $profile in
   run) packages=("${run_packages[@]}") ;;
+  bench) packages=("${bench_packages[@]}") ;;
   all) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
-  *) echo "install-deps: unknown profile '$profile' (run or all)" >&2; exit 2 ;;
+  *) echo "install-deps: unknown profile '$profile' (run, all or bench)" >&2; exit 2 ;;
 esac
 
 missing=()

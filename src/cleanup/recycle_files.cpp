@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "cleanup/kept_copy.hpp"
 #include "core/paths.hpp"
 #include "core/texts.hpp"
 #include "platform/file_system.hpp"
@@ -12,6 +13,7 @@ namespace tidewell {
 namespace {
 
 constexpr const char* ORIGINAL_STILL_THERE = tr(TextId::original_still_there).data();
+constexpr const char* KEPT_COPY_GONE = tr(TextId::kept_copy_gone).data();
 
 struct PathLess {
     bool operator()(const std::filesystem::path& a, const std::filesystem::path& b) const {
@@ -22,13 +24,17 @@ struct PathLess {
 std::expected<platform::Disposal, platform::NotRecycled> recycle_one(const std::filesystem::path& scan_root,
                                                                      const FileEntry& entry,
                                                                      const CleanupOptions& options) {
-    const auto final_path = check_recyclable(scan_root, entry, options.scan_started);
-    if (!final_path) return std::unexpected(platform::NotRecycled{final_path.error()});
-    // The check proved an identity was recorded.
-    const platform::RecycleRecheck recheck = [scan_root, entry, started = options.scan_started] {
+    // A duplicate moves only while a copy meant to stay is still there: the
+    // check runs before the move and again right before the rename.
+    const platform::RecycleRecheck checked = [scan_root, entry, started = options.scan_started]()
+        -> std::expected<std::filesystem::path, std::string> {
+        if (entry.keep_one_of && !kept_copy_remains(*entry.keep_one_of)) return std::unexpected(KEPT_COPY_GONE);
         return check_recyclable(scan_root, entry, started);
     };
-    auto disposal = platform::move_to_recycle_bin(*final_path, *entry.identity, recheck, options.owner);
+    const auto final_path = checked();
+    if (!final_path) return std::unexpected(platform::NotRecycled{final_path.error()});
+    // The check proved an identity was recorded.
+    auto disposal = platform::move_to_recycle_bin(*final_path, *entry.identity, checked, options.owner);
     if (!disposal) return disposal;
     // Confirmed by the system; the original path must no longer hold the
     // recorded file. Something else may already have taken the name (a

@@ -10,6 +10,7 @@
 #include "platform/file_system.hpp"
 #include "scanner/format_size.hpp"
 #include "core/utc_time.hpp"
+#include "scanner/duplicate_report.hpp"
 #include "scanner/json_report.hpp"
 #include "scanner/report_reader.hpp"
 #include "scanner/scan_engine.hpp"
@@ -93,6 +94,23 @@ int export_report(const ScanReport& report, const platform::Argument& json_path,
     return 0;
 }
 
+// Reads the candidates the scan collected, with a progress line on the
+// error stream like the scan's.
+DuplicateSearch search_duplicates(const ScanReport& report) {
+    if (!report.duplicate_candidates) return {};
+    std::optional<std::chrono::steady_clock::time_point> last_line;
+    DuplicateSearchOptions options;
+    options.progress = [&](const DuplicateProgress& progress) {
+        const auto now = std::chrono::steady_clock::now();
+        if (last_line && now - *last_line < CLI_PROGRESS_INTERVAL) return;
+        platform::write_error(duplicate_progress_line(progress));
+        last_line = now;
+    };
+    DuplicateSearch search = find_duplicates(*report.duplicate_candidates, options, CancelFlag{});
+    if (last_line) platform::write_error("\n");
+    return search;
+}
+
 }  // namespace
 
 ParsedArguments parse_arguments(const std::vector<platform::Argument>& arguments, PathSyntax syntax) {
@@ -106,6 +124,8 @@ ParsedArguments parse_arguments(const std::vector<platform::Argument>& arguments
             } else {
                 target.reset();
             }
+        } else if (text == "--duplicates") {
+            parsed.duplicates = true;
         } else if (text == "--compare") {
             // Unlike a trailing --json, a comparison that silently did not
             // happen would mislead.
@@ -297,6 +317,8 @@ int run_command_line(const std::vector<platform::Argument>& arguments) {
         } else {
             const ScanReport& report = std::get<ScanMessage::Finished>(message->value).report;
             platform::write_error("\n");
+            std::optional<DuplicateSearch> duplicates;
+            if (parsed.duplicates) duplicates = search_duplicates(report);
             std::optional<ReportChanges> changes;
             if (saved) {
                 changes = compare_reports(saved->report, report);
@@ -305,9 +327,12 @@ int run_command_line(const std::vector<platform::Argument>& arguments) {
             if (parsed.json_path) {
                 JsonValue::Object extra;
                 if (changes) extra.emplace("changes", changes_json(*changes, parsed.compare_path->text));
+                if (duplicates) extra.emplace("duplicates", duplicates_json(*duplicates));
                 return export_report(report, *parsed.json_path, std::move(extra));
             }
-            platform::write_output(summary_text(report) + (changes ? "\n" + changes_text(*changes) : ""));
+            platform::write_output(summary_text(report) +
+                                   (duplicates ? duplicates_text(*duplicates, [](const CompactPath& p) { return path_text(p); }) : "") +
+                                   (changes ? "\n" + changes_text(*changes) : ""));
             return 0;
         }
     }

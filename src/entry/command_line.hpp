@@ -15,10 +15,11 @@
 namespace tidewell {
 
 inline constexpr std::string_view USAGE_TEXT =
-    "Usage: tidewell [--scan PATH [--json OUTPUT] [--compare OLD]]\n"
+    "Usage: tidewell [--scan PATH [--json OUTPUT] [--compare OLD] [--duplicates]]\n"
     "  --scan PATH     Read-only scan of PATH; prints a summary\n"
     "  --json OUTPUT   Write the full scan report as JSON to OUTPUT\n"
     "  --compare OLD   Also show what changed since OLD, an earlier JSON report of PATH\n"
+    "  --duplicates    Also find identical files of at least 1 MiB\n"
     "Run without arguments to open the Tidewell window.\n";
 
 struct ParsedArguments {
@@ -28,6 +29,7 @@ struct ParsedArguments {
     std::optional<platform::Argument> scan_path;
     std::optional<platform::Argument> json_path;
     std::optional<platform::Argument> compare_path;
+    bool duplicates = false;
 };
 
 // With Windows paths a path that holds a quote is refused (quoted_path):

@@ -23,6 +23,14 @@ inline constexpr std::size_t TEMPORARY_FILES_LIMIT = 10000;
 inline constexpr std::chrono::seconds OLD_FILE_AGE{86400};
 inline constexpr std::chrono::milliseconds PROGRESS_INTERVAL{150};
 
+// A copy found identical to a file that is to move: see FileEntry::keep_one_of.
+struct KeptCopy {
+    CompactPath path;
+    FileIdentity identity;
+    std::uint64_t bytes = 0;
+    FileTime modified = 0;
+};
+
 struct FileEntry {
     std::optional<FileIdentity> identity;
     // Kept as text: the lists hold thousands of paths, however deep.
@@ -35,6 +43,10 @@ struct FileEntry {
     // unknown): a file with other links frees nothing while they remain.
     std::uint64_t allocated_bytes = 0;
     std::uint32_t links = 0;
+    // Set for a duplicate: the copies meant to stay. It moves only while one
+    // of them is still in its place as the search found it; with none
+    // listed it never moves.
+    std::optional<std::vector<KeptCopy>> keep_one_of;
 };
 
 struct FolderEntry {
@@ -65,6 +77,8 @@ struct ScanProgress {
     std::uint64_t allocated_bytes = 0;
 };
 
+class DuplicateCandidates;
+
 struct ScanReport {
     std::filesystem::path root;
     std::vector<FileEntry> largest_files;
@@ -87,6 +101,9 @@ struct ScanReport {
     // The system reported each file's space on disk; where it did not, the
     // on-disk figures are not shown.
     bool allocation_known = false;
+    // The files a search for duplicates may read (none for reports read
+    // back from a file); shared, so copies of a report stay cheap.
+    std::shared_ptr<const DuplicateCandidates> duplicate_candidates;
 };
 
 struct ScanMessage {

@@ -10,6 +10,7 @@
 #include "platform/directory_walker.hpp"
 #include "platform/file_system.hpp"
 #include "scanner/bounded_file_list.hpp"
+#include "scanner/duplicate_candidates.hpp"
 #include "scanner/file_types.hpp"
 #include "scanner/folder_map.hpp"
 #include "scanner/linked_files.hpp"
@@ -73,6 +74,7 @@ public:
         report.folder_map = folder_totals_.finish();
         report.file_types = file_types_.take_sorted();
         report.cancelled = cancel_.is_set();
+        report.duplicate_candidates = std::move(duplicates_);
         report.totals = std::move(counters_);
         report.allocation_known = platform::LISTING_READS_ALLOCATION;
         report.links_may_count_twice = linked_files_.bound_reached();
@@ -124,21 +126,36 @@ private:
 
         const bool temporary = is_old_temporary(item.path, m.modified);
         const bool candidate = largest_.admits(m.bytes) || (temporary && temporary_.admits(m.bytes));
-        if (candidate) {
-            FileEntry entry;
-            entry.path = NativeString(item.path);
-            entry.bytes = m.bytes;
-            entry.modified = m.modified;
-            entry.temporary = temporary;
-            entry.allocated_bytes = m.allocated_bytes;
-            entry.links = m.links;
-            entry.identity = matching_identity(walker, m);
+        const bool duplicate_candidate = duplicates_->admits(m.bytes);
+        if (candidate || duplicate_candidate) {
+            const std::optional<FileIdentity> identity = matching_identity(walker, m);
             // Files that cannot enter a list are not looked at further: their
             // entry would be discarded anyway.
-            entry.can_recycle =
-                entry.identity && native_is_valid_unicode(item.path) && !is_protected(item.path);
-            if (temporary) temporary_.insert(entry);
-            largest_.insert(std::move(entry));
+            const bool can_recycle = identity && native_is_valid_unicode(item.path) && !is_protected(item.path);
+            if (duplicate_candidate && identity) {
+                // Where the system does not report the space on disk, the
+                // logical size stands in for it.
+                duplicates_->add(item.path, DuplicateCandidate{.bytes = m.bytes,
+                                                               .allocated_bytes = platform::LISTING_READS_ALLOCATION
+                                                                                      ? m.allocated_bytes
+                                                                                      : m.bytes,
+                                                               .identity = *identity,
+                                                               .modified = m.modified,
+                                                               .can_recycle = can_recycle});
+            }
+            if (candidate) {
+                FileEntry entry;
+                entry.path = NativeString(item.path);
+                entry.bytes = m.bytes;
+                entry.modified = m.modified;
+                entry.temporary = temporary;
+                entry.allocated_bytes = m.allocated_bytes;
+                entry.links = m.links;
+                entry.identity = identity;
+                entry.can_recycle = can_recycle;
+                if (temporary) temporary_.insert(entry);
+                largest_.insert(std::move(entry));
+            }
         }
 
         // Reading the clock for every file costs more than the rest of the
@@ -228,6 +245,7 @@ private:
     FolderTotals folder_totals_;
     FileTypeTotals file_types_;
     LinkedFiles linked_files_;
+    std::shared_ptr<DuplicateCandidates> duplicates_ = std::make_shared<DuplicateCandidates>();
     Clock::time_point start_;
     Clock::time_point last_progress_;
     unsigned files_since_clock_ = 0;

@@ -9,6 +9,7 @@
 #include "scanner/json_report.hpp"
 #include "scanner/scan_engine.hpp"
 #include "ui/cleanup_views.hpp"
+#include "ui/duplicate_choice.hpp"
 #include "ui/report_characters.hpp"
 #include "ui/selection.hpp"
 #include "ui/view_state.hpp"
@@ -43,11 +44,13 @@ App::App(std::unique_ptr<AppServices> services, FontSet fonts)
 App::~App() {
     // The worker runs on by itself and finds nobody listening.
     if (scan_job) scan_job->cancel.set();
+    if (duplicate_job) duplicate_job->cancel.set();
 }
 
 platform::FrameOutput App::update(const platform::FrameInput& input, ViewState& views) {
     drain_scan_channel();
     poll_cleanup_channel();
+    poll_duplicate_channel();
     const bool replies = take_desktop_replies();
 
     platform::FrameOutput output;
@@ -59,6 +62,7 @@ platform::FrameOutput App::update(const platform::FrameInput& input, ViewState& 
         } else if (scan_job) {
             scan_job->cancel.set();
         }
+        if (duplicate_job) duplicate_job->cancel.set();
     }
     handle_shortcuts(input);
 
@@ -132,6 +136,8 @@ void App::drain_scan_channel() {
     // A scan of the same folder again keeps the map where it was; a folder
     // that is gone shows the root.
     if (!report || compare_paths(CompactPath(report->root), CompactPath(finished.root)) != 0) map_folder.clear();
+    duplicates.reset();
+    duplicate_index_.reset();
     report = std::move(finished);
     ++report_generation;
     if (quick) tab = Tab::TemporaryFiles;
@@ -165,7 +171,7 @@ void App::draw(ViewState& views, std::vector<UiAction>& actions) {
         // Worked out again only when the report or the selection changed.
         const std::pair totals_key{report_generation, selection.revision()};
         if (selection_totals_key_ != totals_key) {
-            selection_totals_ = selection_totals(report, selection.paths());
+            selection_totals_ = selection_totals(report, selection.paths(), duplicates ? &*duplicates : nullptr);
             selection_totals_key_ = totals_key;
         }
         selection_bar_height = draw_selection_bar(app, selection_totals_, actions);
@@ -190,7 +196,7 @@ platform::FrameOutput App::schedule() const {
 }
 
 void App::start_scan(const std::filesystem::path& requested, bool quick) {
-    if (scan_job || cleanup_job || review) return;
+    if (busy() || review) return;
     if (!platform::is_existing_directory(requested)) {
         status_message = path_text(requested) + " is not an accessible folder.";
         return;
@@ -312,7 +318,7 @@ void App::apply(const UiAction& action) {
                 if (cleanup_job) return;
                 if (set.anchor) selection_anchor = set.path;
                 if (set.selected) {
-                    selection.insert(set.path);
+                    select(set.path);
                 } else {
                     selection.erase(set.path);
                 }
@@ -321,9 +327,7 @@ void App::apply(const UiAction& action) {
                 if (cleanup_job) return;
                 const std::vector<FileEntry>* list = shown_file_list(range.shown);
                 if (list == nullptr) return;
-                for (const auto& path : range_paths(*list, range.shown.rows, selection_anchor, range.path)) {
-                    selection.insert(path);
-                }
+                for (const auto& path : range_paths(*list, range.shown.rows, selection_anchor, range.path)) select(path);
                 if (!selection_anchor) selection_anchor = range.path;
             },
             [&](const a::SetTab& set) { tab = set.tab; },
@@ -341,7 +345,7 @@ void App::apply(const UiAction& action) {
                 const std::vector<FileEntry>* list = shown_file_list(all.shown);
                 if (list == nullptr) return;
                 for (const std::size_t row : all.shown.rows) {
-                    if (row < list->size() && (*list)[row].can_recycle) selection.insert((*list)[row].path);
+                    if (row < list->size() && (*list)[row].can_recycle) select((*list)[row].path);
                 }
             },
             [&](const a::ClearSelection&) {
@@ -349,7 +353,7 @@ void App::apply(const UiAction& action) {
             },
             [&](const a::OpenReview&) {
                 if (busy() || selection.empty() || !report) return;
-                review = review_list(report, selection.paths());
+                review = review_list(report, selection.paths(), duplicates ? &*duplicates : nullptr);
             },
             [&](const a::RefreshDrives&) { drives = services_->read_drives(); },
             [&](const a::ExportJson&) { export_report(); },
@@ -377,6 +381,16 @@ void App::apply(const UiAction& action) {
                 cleanup_job->stop.set();
                 cleanup_job->stopping = true;
             },
+            [&](const a::FindDuplicates&) { start_duplicate_search(); },
+            [&](const a::StopDuplicates&) {
+                if (!duplicate_job) return;
+                duplicate_job->cancel.set();
+                duplicate_job->stopping = true;
+            },
+            [&](const a::SetDuplicateFloor& set) {
+                if (!duplicate_job) duplicate_floor = std::max(set.floor, DUPLICATE_FLOOR);
+            },
+            [&](const a::KeepInGroups& keep) { keep_in_groups(keep); },
         },
         action);
 }

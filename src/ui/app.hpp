@@ -21,6 +21,7 @@
 #include "core/channel.hpp"
 #include "core/paths.hpp"
 #include "platform/window.hpp"
+#include "scanner/duplicate_finder.hpp"
 #include "scanner/records.hpp"
 #include "scanner/report_compare.hpp"
 #include "scanner/report_reader.hpp"
@@ -29,7 +30,7 @@
 
 namespace tidewell {
 
-enum class Tab { Overview = 0, LargestFiles = 1, TemporaryFiles = 2, Folders = 3, SpaceMap = 4 };
+enum class Tab { Overview = 0, LargestFiles = 1, TemporaryFiles = 2, Folders = 3, SpaceMap = 4, Duplicates = 5 };
 
 struct ScanJob {
     Receiver<ScanMessage> receiver;
@@ -47,6 +48,16 @@ struct CleanupJob {
     bool stopping = false;
     bool close_asked = false;  // the window was asked to close meanwhile
 };
+
+struct DuplicateJob {
+    Receiver<DuplicateMessage> receiver;
+    DuplicateProgress progress;
+    CancelFlag cancel;
+    bool stopping = false;
+};
+
+// Which copy of a group of duplicates stays.
+enum class KeepRule { newest, oldest, in_folder, this_copy };
 
 namespace ui_action {
 struct ScanFolder {
@@ -108,6 +119,22 @@ struct ShowFileType {
 struct ClearFileType {};
 // The review dialog's move button: recycle the files under review.
 struct StartCleanup {};
+// Reads the scan's files of at least `floor` bytes and groups the identical ones.
+struct FindDuplicates {};
+struct StopDuplicates {};
+struct SetDuplicateFloor {
+    std::uint64_t floor = 0;
+};
+// Selects every copy but the one `rule` keeps, in group `group` of the
+// search of `generation` or, without a group, in every group (where
+// `in_folder` finds no copy in `folder`, the group is left as it is).
+struct KeepInGroups {
+    KeepRule rule = KeepRule::newest;
+    std::optional<std::size_t> group;
+    std::filesystem::path folder;  // for in_folder
+    std::size_t copy = 0;          // for this_copy
+    std::uint64_t generation = 0;
+};
 // The review dialog's Cancel, or a click beside it; refused while the cleanup runs.
 struct CloseReview {};
 // Folder sizes as the space they take on disk (else as their logical size).
@@ -126,7 +153,9 @@ using UiAction = std::variant<ui_action::ScanFolder, ui_action::QuickScanTemp, u
                               ui_action::DismissCleanupResult, ui_action::CompareWithReport,
                               ui_action::CloseComparison, ui_action::OpenMapFolder,
                               ui_action::ShowFileType, ui_action::ClearFileType, ui_action::StartCleanup,
-                              ui_action::CloseReview, ui_action::ShowSizeOnDisk, ui_action::StopCleanup>;
+                              ui_action::CloseReview, ui_action::ShowSizeOnDisk, ui_action::StopCleanup,
+                              ui_action::FindDuplicates, ui_action::StopDuplicates, ui_action::SetDuplicateFloor,
+                              ui_action::KeepInGroups>;
 
 // Answers from the desktop that arrive after the request has returned: the
 // dialogs' choices, and hand-overs to the file manager that failed late.
@@ -213,6 +242,7 @@ inline constexpr std::chrono::milliseconds NOTICE_FRAME_INTERVAL{500};
 inline constexpr std::chrono::seconds NOTICE_LIFETIME{4};
 
 struct ViewState;
+class DuplicateIndex;
 
 class App final {
 public:
@@ -239,7 +269,7 @@ public:
     // Asks for a saved report of the scanned folder and compares with it.
     void compare_with_saved_report();
 
-    bool busy() const { return scan_job.has_value() || cleanup_job.has_value(); }
+    bool busy() const { return scan_job.has_value() || cleanup_job.has_value() || duplicate_job.has_value(); }
     // A folder picker or save dialog is open and its answer has not come yet.
     bool folder_dialog_open() const { return folder_dialog_open_; }
     bool save_dialog_open() const { return save_dialog_open_; }
@@ -263,6 +293,7 @@ public:
 
     std::optional<ScanJob> scan_job;
     std::optional<CleanupJob> cleanup_job;
+    std::optional<DuplicateJob> duplicate_job;
     std::vector<DriveInfo> drives;
     std::filesystem::path path;
     std::optional<ScanReport> report;
@@ -288,10 +319,22 @@ public:
     // The size / size-on-disk switch of the folder views, kept for the
     // session whatever is scanned.
     bool size_on_disk = false;
+    // The last search for duplicates in this report, kept up to date with
+    // cleanups; bumped with report_generation when it changes.
+    std::optional<DuplicateSearch> duplicates;
+    std::uint64_t duplicate_floor = DUPLICATE_FLOOR;
 
 private:
     void drain_scan_channel();
     void poll_cleanup_channel();
+    void start_duplicate_search();
+    void poll_duplicate_channel();
+    void keep_in_groups(const ui_action::KeepInGroups& keep);
+    // Adds `path` to the selection unless that would select every copy of
+    // a group of duplicates (then a notice says so); false when refused.
+    bool select(const std::filesystem::path& path);
+    // Takes moved files out of the groups of duplicates.
+    void drop_moved_duplicates(const PathSet& moved);
     void handle_shortcuts(const platform::FrameInput& input);
     void draw(ViewState& views, std::vector<UiAction>& actions);
     // The list of the file tab `shown` was computed for, when the rows still
@@ -333,6 +376,8 @@ private:
     // (report generation, selection revision).
     SelectionTotals selection_totals_;
     std::optional<std::pair<std::uint64_t, std::uint64_t>> selection_totals_key_;
+    // Every link in `duplicates` by path, rebuilt whenever they change.
+    std::shared_ptr<const DuplicateIndex> duplicate_index_;
 };
 
 }  // namespace tidewell

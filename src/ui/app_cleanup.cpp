@@ -121,6 +121,7 @@ void App::apply_recycle_outcome(RecycleOutcome outcome) {
         std::erase_if(report->temporary_files, was_moved);
     }
     for (const std::filesystem::path& path : moved) selection.erase(path);
+    drop_moved_duplicates(moved);
     ++report_generation;
     drives = services_->read_drives();
     cleanup_result = std::move(outcome);

@@ -112,6 +112,7 @@ std::size_t current_list_size(const ScanReport& report, Tab tab) {
             return report.folders.size();
         case Tab::Overview:
         case Tab::SpaceMap:
+        case Tab::Duplicates:
             break;
     }
     return 0;
@@ -128,6 +129,7 @@ std::vector<std::size_t> compute_rows(const ScanReport& report, Tab tab, std::st
             return rows_of(report.folders, needle, column, descending, files_key, changes);
         case Tab::Overview:
         case Tab::SpaceMap:
+        case Tab::Duplicates:
             break;
     }
     return {};

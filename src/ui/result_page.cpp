@@ -33,6 +33,7 @@ constexpr TabText TAB_TEXTS[] = {
     {tr(TextId::tab_temporary_files).data(), tr(TextId::intro_temporary_files).data()},
     {tr(TextId::tab_folders).data(), tr(TextId::intro_folders).data()},
     {tr(TextId::tab_space_map).data(), tr(TextId::intro_space_map).data()},
+    {tr(TextId::tab_duplicates).data(), tr(TextId::intro_duplicates).data()},
 };
 
 void badge(const FontSet& fonts, std::string_view label, ImU32 color, ImU32 fill) {
@@ -225,6 +226,8 @@ void draw_result_page(const App& app, ViewState& views, float bottom_inset, std:
         ImGui::EndChild();
     } else if (app.tab == Tab::SpaceMap) {
         draw_space_map_page(app, views.space_map, actions);
+    } else if (app.tab == Tab::Duplicates) {
+        draw_duplicates_page(app, actions);
     } else {
         draw_list_page(app, views.list, actions);
     }

@@ -1,6 +1,7 @@
 // What the selection adds up to and what the review dialog receives: both
-// walk the largest files and then the temporary files, counting each
-// selected path once, with the entry met first.
+// walk the largest files, the temporary files and then the copies of the
+// groups of duplicates, counting each selected path once, with the entry
+// met first.
 #pragma once
 
 #include <cstdint>
@@ -11,11 +12,13 @@
 
 namespace tidewell {
 
-SelectionTotals selection_totals(const std::optional<ScanReport>& report, const PathSet& selection);
+SelectionTotals selection_totals(const std::optional<ScanReport>& report, const PathSet& selection,
+                                 const DuplicateSearch* duplicates = nullptr);
 
 // The recyclable selected entries, each path once, largest first; equal
 // sizes keep the walking order.
-std::vector<FileEntry> review_list(const std::optional<ScanReport>& report, const PathSet& selection);
+std::vector<FileEntry> review_list(const std::optional<ScanReport>& report, const PathSet& selection,
+                                   const DuplicateSearch* duplicates = nullptr);
 
 // Shift+click: the paths of the recyclable entries of `list` that `rows`
 // shows from the row of `anchor` to the row of `target`, both included, in

@@ -48,7 +48,7 @@ std::string location_summary(const App& app) {
 void draw_navigation(const App& app, std::vector<UiAction>& actions) {
     static constexpr const char* LABELS[] = {tr(TextId::tab_overview).data(), tr(TextId::tab_largest_files).data(),
                                              tr(TextId::tab_temporary_files).data(), tr(TextId::tab_folders).data(),
-                                             tr(TextId::tab_space_map).data()};
+                                             tr(TextId::tab_space_map).data(), tr(TextId::tab_duplicates).data()};
     const FontSet& fonts = app.fonts();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 2));
     for (int code = 0; code < static_cast<int>(std::size(LABELS)); ++code) {

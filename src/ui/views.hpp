@@ -36,6 +36,7 @@ inline constexpr const char* LIST_ROWS_ID = "##rows";
 // The Space map tab; it lays the map out again when the report, the folder
 // or the size changed.
 void draw_space_map_page(const App& app, SpaceMapCache& map, std::vector<UiAction>& actions);
+void draw_duplicates_page(const App& app, std::vector<UiAction>& actions);
 // The Overview's File types card, and the note above a list showing one type.
 void draw_file_types_card(const App& app, std::vector<UiAction>& actions);
 void draw_type_filter_note(const App& app, std::vector<UiAction>& actions);

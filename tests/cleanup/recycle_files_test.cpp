@@ -56,6 +56,40 @@ TEST(RecycleFiles, OneFailureInTheMiddleLeavesItsNeighboursAlone) {
     EXPECT_EQ(bin.contents(), (std::vector<fs::path>{"first.txt", "last.txt"}));
 }
 
+TEST(RecycleFiles, ADuplicateMovesOnlyWhileACopyThatStaysIsInPlace) {
+    ScannedTree tree;
+    TestBin bin(tree);
+    const fs::path root = tree.at("data");
+    const FileEntry kept = entry_for(tree.file_with_text("data/kept/photo.jpg", "same bytes"));
+    const auto as_kept = [](const FileEntry& e) { return KeptCopy{e.path, *e.identity, e.bytes, e.modified.value_or(0)}; };
+
+    FileEntry moves = entry_for(tree.file_with_text("data/copy/photo.jpg", "same bytes"));
+    moves.keep_one_of = std::vector{as_kept(kept)};
+    // The copy meant to stay was deleted, or replaced by another file, since the search.
+    FileEntry kept_gone = entry_for(tree.file_with_text("data/copy2/photo.jpg", "same bytes"));
+    const FileEntry deleted = entry_for(tree.file_with_text("data/deleted/photo.jpg", "same bytes"));
+    kept_gone.keep_one_of = std::vector{as_kept(deleted)};
+    fs::remove(deleted.path);
+    FileEntry kept_replaced = entry_for(tree.file_with_text("data/copy3/photo.jpg", "same bytes"));
+    const FileEntry replaced = entry_for(tree.file_with_text("data/replaced/photo.jpg", "same bytes"));
+    kept_replaced.keep_one_of = std::vector{as_kept(replaced)};
+    fs::remove(replaced.path);
+    tree.file_with_text("data/replaced/photo.jpg", "same bytes");
+    // Nothing left to keep at all: never moves.
+    FileEntry no_keeper = entry_for(tree.file_with_text("data/copy4/photo.jpg", "same bytes"));
+    no_keeper.keep_one_of = std::vector<KeptCopy>{};
+
+    const RecycleOutcome outcome = recycle_files(root, {moves, kept_gone, kept_replaced, no_keeper});
+
+    EXPECT_EQ(outcome.moved, (std::vector<fs::path>{moves.path}));
+    ASSERT_EQ(outcome.failures.size(), 3u);
+    for (const auto& failure : outcome.failures) {
+        EXPECT_EQ(failure.reason, "No other copy of this file is still in place, so this one was kept.");
+        EXPECT_TRUE(fs::exists(failure.path));
+    }
+    EXPECT_TRUE(fs::exists(kept.path));
+}
+
 TEST(RecycleFiles, TheSamePathTwiceGivesOneRecord) {
     ScannedTree tree;
     TestBin bin(tree);

@@ -247,6 +247,35 @@ TEST_F(CommandLine, OddFileNamesAreEscapedInTheJsonReport) {
     EXPECT_NE(json.find("\"root\": \"" + canonical_root() + "\""), std::string::npos);
 }
 
+TEST_F(CommandLine, DuplicatesInTheSummaryAndTheReport) {
+    const auto alone = run_tidewell({"--duplicates"});
+    EXPECT_EQ(alone.exit_code, 2);
+    EXPECT_EQ(alone.err, "Missing --scan PATH\n" + std::string(USAGE_TEXT));
+
+    const std::string bytes(3 << 20, 'x');
+    tree.file_with_text("root/a/copy.bin", bytes);
+    tree.file_with_text("root/b/copy.bin", bytes);
+    tree.file_with_text("root/b/other.bin", std::string(3 << 20, 'y'));
+    const auto result = run_tidewell({"--scan", root.string(), "--duplicates"});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    const std::string expected = "\nDuplicates (files of at least 1.0 MiB):\n"
+                                 "  3.0 MiB to free: 2 copies of 3.0 MiB\n"
+                                 "    " + canonical_root() + "/a/copy.bin\n"
+                                 "    " + canonical_root() + "/b/copy.bin\n"
+                                 "  Keeping one copy of each group would free 3.0 MiB (2 copies in 1 group).\n";
+    EXPECT_TRUE(result.out.ends_with(expected)) << result.out;
+
+    const fs::path out = tree / "report.json";
+    const auto exported = run_tidewell({"--scan", root.string(), "--duplicates", "--json", out.string()});
+    ASSERT_EQ(exported.exit_code, 0) << exported.err;
+    const std::string json = testing::read_all(out);
+    EXPECT_NE(json.find("  \"duplicates\": [\n    {\n      \"bytes\": 3145728,\n      \"copies\": [\n        [\n          \"" +
+                        canonical_root() + "/a/copy.bin\"\n        ],\n        [\n          \"" + canonical_root() +
+                        "/b/copy.bin\"\n        ]\n      ],\n      \"reclaimable_bytes\": 3145728\n    }\n  ],\n"),
+              std::string::npos)
+        << json;
+}
+
 // An existing or unusable report file is refused before the scan, with
 // the file's name, and an existing file is left as it was.
 TEST_F(CommandLine, ExportNeverTouchesAnExistingFile) {

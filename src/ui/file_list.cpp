@@ -121,11 +121,11 @@ void draw_file_row(const App& app, const ListPageState& page, const FileEntry& e
     }
     const bool on_disk = app.report && app.report->allocation_known;
     {
-        CellArea area("name", index, on_disk ? without_on_disk_column(cell(name)) : cell(name));
+        CellArea area("name", index, on_disk ? without_change_column(cell(name)) : cell(name));
         name_cell(fonts, area, entry.path);
     }
     if (on_disk) {
-        CellArea area("disk", index, on_disk_rect(row.Max.x, row.Min.y, row.Max.y));
+        CellArea area("disk", index, change_rect(row.Max.x, row.Min.y, row.Max.y));
         on_disk_cell(fonts, area, entry);
     }
     {
@@ -329,14 +329,11 @@ void draw_header(const App& app, float left, float right, std::vector<UiAction>&
     const bool on_disk_column = app.tab != Tab::Folders && app.report && app.report->allocation_known;
     {
         const ImRect name_span = cell_rect(name, left, right, top, bottom);
-        CellArea cell("head", name,
-                      change_column    ? without_change_column(name_span)
-                      : on_disk_column ? without_on_disk_column(name_span)
-                                       : name_span);
+        CellArea cell("head", name, change_column || on_disk_column ? without_change_column(name_span) : name_span);
         header_button(app, SORT_NAME, tr(TextId::column_name).data(), cell, false, actions);
     }
     if (on_disk_column) {
-        CellArea cell("head", 6, on_disk_rect(right, top, bottom));
+        CellArea cell("head", 6, change_rect(right, top, bottom));
         header_button(app, SORT_ON_DISK, tr(TextId::column_on_disk).data(), cell, true, actions);
     }
     if (change_column) {

@@ -40,24 +40,14 @@ inline ImRect cell_rect(Cell cell, float left, float right, float top, float bot
 
 // While the scan is compared with a saved report, the Folders tab shows
 // each folder's change in a column taken from the name's width, just before
-// the file count.
+// the file count. The file tabs show each file's space on disk in the same
+// place, where the report holds the figures.
 inline constexpr float CHANGE_COLUMN_WIDTH = 112;
 inline ImRect change_rect(float right, float top, float bottom) {
     return {right - 384 - CHANGE_COLUMN_WIDTH + 14, top, right - 384, bottom};
 }
 inline ImRect without_change_column(ImRect name_cell) {
     name_cell.Max.x -= CHANGE_COLUMN_WIDTH;
-    return name_cell;
-}
-
-// The file tabs show each file's space on disk in a column taken from the
-// name's width in the same place, where the report holds the figures.
-inline constexpr float ON_DISK_COLUMN_WIDTH = 112;
-inline ImRect on_disk_rect(float right, float top, float bottom) {
-    return {right - 384 - ON_DISK_COLUMN_WIDTH + 14, top, right - 384, bottom};
-}
-inline ImRect without_on_disk_column(ImRect name_cell) {
-    name_cell.Max.x -= ON_DISK_COLUMN_WIDTH;
     return name_cell;
 }
 

@@ -12,7 +12,6 @@
 #include "support/fixture.hpp"
 
 #ifndef _WIN32
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

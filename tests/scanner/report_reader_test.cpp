@@ -239,8 +239,8 @@ TEST(ReportReader, TheWidestRootsReportRoundTrips) {
 TEST(ReportReader, NamesThatShareADisplayTextAreNotDuplicates) {
     const std::string shown = "/data/a" + std::string(REPLACEMENT_CHARACTER);
     ScanReport report = sample_report();
-    report.folder_map.push_back(FolderEntry{fs::path(shown), 10, 1});
-    report.folder_map.push_back(FolderEntry{fs::path(shown), 20, 1});
+    report.folder_map.push_back(FolderEntry{path_from_utf8(shown), 10, 1});
+    report.folder_map.push_back(FolderEntry{path_from_utf8(shown), 20, 1});
     const auto read = parse_report(testing::render_with_folder_map(report));
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(read->folder_map.size(), 6u);

@@ -30,6 +30,7 @@ test_packages=(
   fonts-baekmuk fonts-lohit-deva     # Korean, Devanagari
   g++-mingw-w64-x86-64-posix         # the Windows x64 cross-build
   wine wine64                        # runs the Windows tests
+  libclang-rt-14-dev                 # libFuzzer's driver for the report reader's fuzz target
 )
 
 bench_packages=(

@@ -179,10 +179,10 @@ public:
 private:
     enum class FrameKind { top, list, entry, skip };
     struct Frame {
-        FrameKind kind;
+        FrameKind kind = FrameKind::skip;
         const ListSpec* list = nullptr;
         std::size_t entries = 0;  // of a list
-        std::vector<std::string> keys;
+        std::vector<std::string> keys = {};
     };
 
     const std::string& current_key() const { return frames_.back().keys.back(); }

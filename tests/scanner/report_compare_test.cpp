@@ -121,10 +121,9 @@ TEST(ReportCompare, FoldersMatchComponentByComponentAndEqualSizesSortByPath) {
     EXPECT_EQ(changes.folders[1].presence, Presence::both);
 }
 
-// The largest-files lists stop at their limit: a file missing from a full
-// list counts as new or gone only when it is bigger than that list's
-// smallest entry, else it may just have been left off.
-TEST(ReportCompare, AFullFileListOnlySpeaksForFilesAboveItsSmallestEntry) {
+// Two reports whose largest-files lists are full and alike: f0 to f2999,
+// 1000 bytes and up.
+std::pair<ScanReport, ScanReport> full_file_lists() {
     ScanReport before, after;
     before.root = after.root = "/r";
     for (std::size_t i = 0; i < LARGEST_FILES_LIMIT; ++i) {
@@ -132,6 +131,14 @@ TEST(ReportCompare, AFullFileListOnlySpeaksForFilesAboveItsSmallestEntry) {
         before.largest_files.push_back(file(name.c_str(), 1000 + i));
         after.largest_files.push_back(file(name.c_str(), 1000 + i));
     }
+    return {before, after};
+}
+
+// The largest-files lists stop at their limit: a file missing from a full
+// list counts as new or gone only when it is bigger than that list's
+// smallest entry, else it may just have been left off.
+TEST(ReportCompare, AFullFileListOnlySpeaksForFilesAboveItsSmallestEntry) {
+    auto [before, after] = full_file_lists();
     // Later f0 (1000 bytes, the smallest) and f1 (1001) are off the list. A
     // 1000-byte file may have sat just below the earlier list, and f0 may
     // sit just below the later one: neither is reported. A 5000-byte file
@@ -216,13 +223,7 @@ TEST(ReportCompare, FoldersAcrossTheMapsCutAreNeitherNewNorGone) {
 // 3,010 files, more than a list keeps: a file that grew from under the
 // earlier cut is not "new", and a 5 GiB file shrunk to 10 B is not "gone".
 TEST(ReportCompare, FilesAcrossTheListsCutAreNeitherNewNorGone) {
-    ScanReport before, after;
-    before.root = after.root = "/r";
-    for (std::size_t i = 0; i < LARGEST_FILES_LIMIT; ++i) {
-        const std::string name = "/r/f" + std::to_string(i);
-        before.largest_files.push_back(file(name.c_str(), 1000 + i));
-        after.largest_files.push_back(file(name.c_str(), 1000 + i));
-    }
+    auto [before, after] = full_file_lists();
     // The earlier scan's 5 GiB file, and the later scan's grown one, each
     // in place of the list's smallest entry.
     before.largest_files[0] = file("/r/huge.iso", 5 * GIB);

@@ -10,6 +10,7 @@
 #include "scanner/json_report.hpp"
 #include "support/fixture.hpp"
 #include "support/report_with_map.hpp"
+#include "support/widest_report.hpp"
 
 namespace tidewell {
 namespace {
@@ -222,23 +223,14 @@ TEST(ReportReader, MissingFileAndFolderGiveTheSystemsReason) {
 // Whatever the writer writes, the reader takes: 100,000 folders with the
 // longest names directly inside the root, and a full folder map.
 TEST(ReportReader, TheWidestRootsReportRoundTrips) {
-    ScanReport report;
-    report.root = "/home/someone/archive";
-    report.totals = ScanProgress{"", 100'000, 100'000, 0};
-    const std::string long_name(240, 'n');
-    for (std::size_t i = 0; i < 100'000; ++i) {
-        report.folders.push_back(FolderEntry{"/home/someone/archive/" + long_name + std::to_string(100000 + i), 1, 1});
-    }
-    report.folder_map.push_back(FolderEntry{report.root, 100'000, 100'000});
-    report.folder_map.insert(report.folder_map.end(), report.folders.begin(),
-                             report.folders.begin() + (FOLDER_MAP_LIMIT - 1));
+    const ScanReport report = testing::widest_report();
     testing::TempTree tree;
     const fs::path file = tree / "wide.json";
     ASSERT_TRUE(write_report(report, file));
     EXPECT_GT(fs::file_size(file), 32u << 20);
     const auto read = read_report(file);
     ASSERT_TRUE(read) << read.error();
-    EXPECT_EQ(read->report.folders.size(), 100'000u);
+    EXPECT_EQ(read->report.folders.size(), testing::WIDEST_ROOT_FOLDERS);
     EXPECT_EQ(read->report.folder_map.size(), FOLDER_MAP_LIMIT);
     EXPECT_EQ(read->report.folders.back().path, report.folders.back().path);
 }
@@ -248,8 +240,8 @@ TEST(ReportReader, TheWidestRootsReportRoundTrips) {
 TEST(ReportReader, NamesThatShareADisplayTextAreNotDuplicates) {
     const std::string shown = "/data/a" + std::string(REPLACEMENT_CHARACTER);
     ScanReport report = sample_report();
-    report.folder_map.push_back(FolderEntry{fs::path(shown), 10, 1});
-    report.folder_map.push_back(FolderEntry{fs::path(shown), 20, 1});
+    report.folder_map.push_back(FolderEntry{path_from_utf8(shown), 10, 1});
+    report.folder_map.push_back(FolderEntry{path_from_utf8(shown), 20, 1});
     const auto read = parse_report(testing::render_with_folder_map(report));
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(read->folder_map.size(), 6u);

@@ -23,6 +23,7 @@ run_packages=(
 test_packages=(
   libgtest-dev googletest            # tests (and GoogleTest sources for the Windows build)
   util-linux                         # setpriv, for tests that drop root
+  e2fsprogs                          # mkfs.ext4, for the Trash test on a volume without birth time
   trash-cli                          # a Trash client that must list and restore what the cleanup moved
   time                               # /usr/bin/time -v in the benchmark
   xvfb xauth imagemagick             # window tests: a virtual display and screenshots

@@ -41,6 +41,7 @@ constexpr const char* PUT_BACK =
     "File changed while it was being moved to the Trash; it was put back. Scan again before recycling.";
 constexpr const char* ACROSS_FILE_SYSTEMS =
     "Moving this file to the Trash would mean copying it to another file system or mount, so it was left in place.";
+constexpr const char* LINKED = tr(TextId::linked).data();
 constexpr const char* INSIDE_TRASH = "Files inside a Trash folder are not moved to the Trash again.";
 
 // Installs a hook for the life of the object.
@@ -260,7 +261,7 @@ const Drift DRIFTS[] = {
          fs::rename(file, tree.at("data/dir/moved.txt"));
          fs::create_symlink(tree.at("data/dir/moved.txt"), file);
      },
-     MOVED, TrashStep::folders_ready, "data/dir/moved.txt"},
+     LINKED, TrashStep::folders_ready, "data/dir/moved.txt"},
     {"SameSizeSameTimeNewInode", [](const ScannedTree&, const fs::path& file) { same_size_same_time_new_file(file); },
      CHANGED, TrashStep::folders_ready, "data/dir/f.txt.old"},
     {"AppendedTo", [](const ScannedTree&, const fs::path& file) { std::ofstream(file, std::ios::app) << " + more"; },

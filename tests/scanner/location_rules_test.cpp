@@ -152,7 +152,7 @@ TEST(PosixLocationRules, SystemFoldersAndTrash) {
         // Another user's Trash is not listed either, and never recycled from.
         {"/media/usb/.Trash-4242", true, true},
         {"/media/usb/.Trash-4242/files/x", false, true},
-        {"/home/bob/.local/share/Trash", true, true},
+        {"/home/bob/.local/share/Trash", true, false},
         {"/home/bob/.local/share/Trash/files/x", false, true},
         {"/home/bob/share/Trash", false, false},
         {"/media/usb/$RECYCLE.BIN", true, true},

@@ -163,6 +163,91 @@ TEST(SpaceMapNesting, AFolderTileHoldsItsChildrenBelowItsHeader) {
     EXPECT_TRUE(std::all_of(small.begin(), small.end(), [](const MapTile& t) { return t.depth == 0; }));
 }
 
+// Reports of several shapes: a deep chain, a wide fan and skewed sizes.
+ScanReport chain_report(int depth) {
+    ScanReport report;
+    fs::path at = "/r";
+    report.root = at;
+    for (int i = 0; i < depth; ++i) {
+        report.folder_map.push_back({at, 1000u - static_cast<std::uint64_t>(i) * 10u, 1});
+        at /= "d" + std::to_string(i);
+    }
+    return report;
+}
+
+ScanReport fan_report(std::size_t children, std::size_t grandchildren) {
+    ScanReport report;
+    report.root = "/r";
+    std::uint64_t total = 0;
+    std::vector<FolderEntry> folders;
+    for (std::size_t i = 0; i < children; ++i) {
+        const fs::path child = fs::path("/r") / ("c" + std::to_string(i));
+        std::uint64_t bytes = 0;
+        for (std::size_t j = 0; j < grandchildren; ++j) {
+            const std::uint64_t size = 1000 + (i * 7919 + j * 104729) % 50000;
+            folders.push_back({child / ("g" + std::to_string(j)), size, 1});
+            bytes += size;
+        }
+        folders.push_back({child, bytes + 500, grandchildren});
+        total += bytes + 500;
+    }
+    std::stable_sort(folders.begin(), folders.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.bytes > b.bytes; });
+    report.folder_map.push_back({"/r", total, 0});
+    report.folder_map.insert(report.folder_map.end(), folders.begin(), folders.end());
+    return report;
+}
+
+TEST(SpaceMapNesting, EveryShapeNestsInsideItsHolder) {
+    const struct {
+        const char* name;
+        ScanReport report;
+        float width, height;
+    } cases[] = {
+        {"a deep chain", chain_report(12), 1200, 800},
+        {"a wide fan", fan_report(40, 30), 1200, 800},
+        {"a few large folders", fan_report(4, 6), 950, 500},
+        {"a small map", fan_report(10, 10), 160, 120},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MapIndex index = build_map_index(c.report);
+        const std::vector<MapTile> tiles = lay_out_nested(index, 0, c.width, c.height);
+        ASSERT_FALSE(tiles.empty());
+        for (std::size_t i = 0; i < tiles.size(); ++i) {
+            const MapTile& tile = tiles[i];
+            EXPECT_LE(tile.depth, MAX_NEST_DEPTH);
+            EXPECT_TRUE(inside(tile.rect, MapRect{0, 0, c.width, c.height}));
+            if (tile.nested) {
+                EXPECT_GE(tile.rect.width(), MIN_NEST_WIDTH);
+                EXPECT_GE(tile.rect.height(), MIN_NEST_HEIGHT);
+            }
+            if (tile.depth == 0) {
+                EXPECT_EQ(tile.holder, 0u);
+                continue;
+            }
+            // Its holder is the nearest nested folder tile before it, one level up.
+            const auto holder = std::find_if(tiles.rbegin() + static_cast<std::ptrdiff_t>(tiles.size() - i), tiles.rend(),
+                                             [&](const MapTile& t) { return t.depth == tile.depth - 1; });
+            ASSERT_NE(holder, tiles.rend());
+            EXPECT_TRUE(holder->nested);
+            EXPECT_EQ(holder->item.index, tile.holder);
+            const MapRect inner{holder->rect.x0 + NEST_MARGIN, holder->rect.y0 + NEST_HEADER,
+                                holder->rect.x1 - NEST_MARGIN, holder->rect.y1 - NEST_MARGIN};
+            EXPECT_TRUE(inside(tile.rect, inner));
+            // Siblings never overlap.
+            for (std::size_t j = i + 1; j < tiles.size() && tiles[j].depth >= tile.depth; ++j) {
+                if (tiles[j].depth != tile.depth) continue;
+                const MapRect& o = tiles[j].rect;
+                EXPECT_TRUE(o.x0 >= tile.rect.x1 || o.x1 <= tile.rect.x0 || o.y0 >= tile.rect.y1 || o.y1 <= tile.rect.y0);
+            }
+        }
+    }
+    // The chain nests as deep as it may and no deeper.
+    const std::vector<MapTile> chain = lay_out_nested(build_map_index(chain_report(12)), 0, 1200, 800);
+    EXPECT_EQ(std::max_element(chain.begin(), chain.end(), [](const MapTile& a, const MapTile& b) { return a.depth < b.depth; })->depth,
+              MAX_NEST_DEPTH);
+}
+
 TEST(SpaceMapNesting, ATypeKeepsItsColourInEveryFolder) {
     using K = MapItem::Kind;
     ScanReport report = sample_report();

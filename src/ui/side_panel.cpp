@@ -45,7 +45,7 @@ std::string location_summary(const App& app) {
     return std::string(tr(TextId::not_scanned));
 }
 
-void draw_navigation(const App& app, std::vector<UiAction>& actions) {
+void draw_navigation(const App& app, float row_height, std::vector<UiAction>& actions) {
     static constexpr const char* LABELS[] = {tr(TextId::tab_overview).data(), tr(TextId::tab_largest_files).data(),
                                              tr(TextId::tab_temporary_files).data(), tr(TextId::tab_folders).data(),
                                              tr(TextId::tab_space_map).data(), tr(TextId::tab_duplicates).data()};
@@ -57,19 +57,19 @@ void draw_navigation(const App& app, std::vector<UiAction>& actions) {
         const ImVec2 min = ImGui::GetCursorScreenPos();
         const float width = ImGui::GetContentRegionAvail().x;
         const std::string id = std::string("##nav_") + LABELS[code];
-        const bool clicked = ImGui::InvisibleButton(id.c_str(), ImVec2(width, 40));
+        const bool clicked = ImGui::InvisibleButton(id.c_str(), ImVec2(width, row_height));
         const bool hovered = ImGui::IsItemHovered();
-        const ImVec2 max(min.x + width, min.y + 40);
+        const ImVec2 max(min.x + width, min.y + row_height);
         ImDrawList* draw = ImGui::GetWindowDrawList();
         if (current) {
             draw->AddRectFilled(min, max, palette::side_current, 10);
-            draw->AddRectFilled(ImVec2(min.x, min.y + 10), ImVec2(min.x + 3, min.y + 30), palette::teal, 2);
+            draw->AddRectFilled(ImVec2(min.x, min.y + 10), ImVec2(min.x + 3, min.y + row_height - 10), palette::teal, 2);
         } else if (hovered) {
             draw->AddRectFilled(min, max, palette::side_hover, 10);
         }
         ImFont* label_font = fonts.get(current ? FontFamily::semibold : FontFamily::proportional, 14.5f);
         const ImVec2 label_size = label_font->CalcTextSizeA(14.5f, FLT_MAX, 0, LABELS[code]);
-        draw->AddText(label_font, 14.5f, ImVec2(min.x + 16, min.y + (40 - label_size.y) * 0.5f),
+        draw->AddText(label_font, 14.5f, ImVec2(min.x + 16, min.y + (row_height - label_size.y) * 0.5f),
                       current ? palette::white : palette::side_text, LABELS[code]);
         if (app.report && code > 0 && code < 4) {
             const std::size_t count = code == 1   ? app.report->largest_files.size()
@@ -78,7 +78,7 @@ void draw_navigation(const App& app, std::vector<UiAction>& actions) {
             const std::string counted = format_count(count);
             ImFont* count_font = fonts.get(FontFamily::proportional, 12.0f);
             const ImVec2 count_size = count_font->CalcTextSizeA(12.0f, FLT_MAX, 0, counted.c_str());
-            draw->AddText(count_font, 12.0f, ImVec2(max.x - 12 - count_size.x, min.y + (40 - count_size.y) * 0.5f),
+            draw->AddText(count_font, 12.0f, ImVec2(max.x - 12 - count_size.x, min.y + (row_height - count_size.y) * 0.5f),
                           palette::side_caption, counted.c_str());
         }
         if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
@@ -115,7 +115,7 @@ void draw_side_panel(const App& app, std::vector<UiAction>& actions) {
     // and the notice below it stay on screen.
     const bool short_window = viewport->WorkSize.y < SHORT_WINDOW_HEIGHT;
     vertical_space(short_window ? 12 : 28);
-    draw_navigation(app, actions);
+    draw_navigation(app, short_window ? 34.0f : 40.0f, actions);
     vertical_space(short_window ? 12 : 28);
 
     text(fonts, tr(TextId::current_scan_root).data(), 11, FontFamily::proportional, palette::side_caption);

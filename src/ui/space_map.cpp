@@ -35,10 +35,10 @@ bool larger(const MapItem& a, const MapItem& b) { return a.bytes > b.bytes; }
 
 }  // namespace
 
-std::uint64_t map_bytes(const FolderEntry& folder) { return folder.bytes; }
-std::uint64_t map_bytes(const FileEntry& file) { return file.bytes; }
+std::uint64_t map_bytes(const FolderEntry& folder, bool on_disk) { return on_disk ? folder.allocated_bytes : folder.bytes; }
+std::uint64_t map_bytes(const FileEntry& file, bool on_disk) { return on_disk ? file.allocated_bytes : file.bytes; }
 
-MapIndex build_map_index(const ScanReport& report) {
+MapIndex build_map_index(const ScanReport& report, bool on_disk) {
     MapIndex index;
     const auto& folders = report.folder_map;
     index.items.resize(folders.size());
@@ -56,8 +56,8 @@ MapIndex build_map_index(const ScanReport& report) {
     for (std::size_t i = 0; i < folders.size(); ++i) {
         const auto parent = holder(folders[i].path.native());
         if (!parent || *parent == i) continue;
-        index.items[*parent].push_back(MapItem{MapItem::Kind::folder, i, map_bytes(folders[i])});
-        covered[*parent] = saturating_add(covered[*parent], map_bytes(folders[i]));
+        index.items[*parent].push_back(MapItem{MapItem::Kind::folder, i, map_bytes(folders[i], on_disk)});
+        covered[*parent] = saturating_add(covered[*parent], map_bytes(folders[i], on_disk));
     }
     // File types take their colours by their bytes in the whole scan.
     for (const FileTypeEntry& type : report.file_types) {
@@ -71,11 +71,11 @@ MapIndex build_map_index(const ScanReport& report) {
         if (slot != index.colored_types.end()) index.file_color[i] = static_cast<int>(slot - index.colored_types.begin());
         const auto parent = holder(file.path.native());
         if (!parent) continue;
-        index.items[*parent].push_back(MapItem{MapItem::Kind::file, i, map_bytes(file)});
-        covered[*parent] = saturating_add(covered[*parent], map_bytes(file));
+        index.items[*parent].push_back(MapItem{MapItem::Kind::file, i, map_bytes(file, on_disk)});
+        covered[*parent] = saturating_add(covered[*parent], map_bytes(file, on_disk));
     }
     for (std::size_t i = 0; i < folders.size(); ++i) {
-        const std::uint64_t bytes = map_bytes(folders[i]);
+        const std::uint64_t bytes = map_bytes(folders[i], on_disk);
         if (bytes > covered[i]) index.items[i].push_back(MapItem{MapItem::Kind::rest, 0, bytes - covered[i]});
         std::stable_sort(index.items[i].begin(), index.items[i].end(), larger);
     }
@@ -224,11 +224,13 @@ std::size_t neighbour_tile(const std::vector<MapTile>& tiles, std::size_t from, 
 
 bool refresh_space_map(SpaceMapCache& cache, const ScanReport& report, std::uint64_t generation,
                        const std::filesystem::path& folder, float width, float height, bool keep_arrangement) {
-    const bool same_view = cache.valid && cache.generation == generation && cache.folder.native() == folder.native();
+    const bool same_view = cache.valid && cache.generation == generation && cache.folder.native() == folder.native() &&
+                           cache.index_on_disk == cache.on_disk;
     if (same_view && ((cache.width == width && cache.height == height) || keep_arrangement)) return false;
-    if (!cache.index_valid || cache.index_generation != generation) {
-        cache.index = build_map_index(report);
+    if (!cache.index_valid || cache.index_generation != generation || cache.index_on_disk != cache.on_disk) {
+        cache.index = build_map_index(report, cache.on_disk);
         cache.index_generation = generation;
+        cache.index_on_disk = cache.on_disk;
         cache.index_valid = true;
     }
     if (!same_view) {

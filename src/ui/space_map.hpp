@@ -64,10 +64,12 @@ struct MapIndex {
 };
 
 // The size the map gives an entry.
-std::uint64_t map_bytes(const FolderEntry& folder);
-std::uint64_t map_bytes(const FileEntry& file);
+// What a tile weighs: the logical size, or with `on_disk` the space on disk
+// (the Folders tab's switch).
+std::uint64_t map_bytes(const FolderEntry& folder, bool on_disk = false);
+std::uint64_t map_bytes(const FileEntry& file, bool on_disk = false);
 
-MapIndex build_map_index(const ScanReport& report);
+MapIndex build_map_index(const ScanReport& report, bool on_disk = false);
 
 // The folder_map index of `folder`, or of the root when `folder` is empty or
 // no longer kept; none when the report has no map.
@@ -102,7 +104,10 @@ struct SpaceMapCache {
     float height = 0;
     bool valid = false;
 
+    // Set by the page before each refresh: tiles weigh their space on disk.
+    bool on_disk = false;
     std::uint64_t index_generation = 0;
+    bool index_on_disk = false;
     bool index_valid = false;
     MapIndex index;
 

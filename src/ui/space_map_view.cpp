@@ -79,11 +79,11 @@ const std::string& shown_name(const MapTile& tile) {
     return tile.item.kind == MapItem::Kind::rest ? rest_name : tile.name;
 }
 
-ImU32 tile_fill(const ScanReport& report, const MapTile& tile, std::uint64_t folder_bytes) {
+ImU32 tile_fill(const ScanReport& report, const MapTile& tile, std::uint64_t folder_bytes, bool on_disk) {
     switch (tile.item.kind) {
         case MapItem::Kind::folder: {
             if (tile.nested) return nest_color(tile.depth);
-            const std::uint64_t bytes = map_bytes(report.folder_map[tile.item.index]);
+            const std::uint64_t bytes = map_bytes(report.folder_map[tile.item.index], on_disk);
             return folder_color(folder_bytes == 0 ? 0.0 : static_cast<double>(bytes) / static_cast<double>(folder_bytes));
         }
         case MapItem::Kind::file:
@@ -204,13 +204,15 @@ std::string rest_details(const SpaceMapCache& cache, const MapTile& rest) {
 
 void hover_details(const App& app, const SpaceMapCache& cache, const MapTile& tile) {
     const ScanReport& report = *app.report;
+    const bool on_disk = cache.on_disk;
     const std::filesystem::path path = tile_path(report, tile);
     std::string details = path.empty() ? std::string(REST_NAME) : display_order(display_path(path));
     details += "\n" + format_size(tile.item.bytes) + " · " +
-               format_percent(share_of(tile.item.bytes, report.totals.logical_bytes), PercentStyle::share_of_scan);
+               format_percent(share_of(tile.item.bytes, on_disk ? report.totals.allocated_bytes : report.totals.logical_bytes),
+                              PercentStyle::share_of_scan);
     // The share of the folder that holds it, when that is not the scan itself.
     if (tile.holder != 0) {
-        const float of_holder = share_of(tile.item.bytes, map_bytes(report.folder_map[tile.holder]));
+        const float of_holder = share_of(tile.item.bytes, map_bytes(report.folder_map[tile.holder], on_disk));
         details += " · " + fill(TextId::share_of_folder, {format_share(of_holder), display_order(entry_name(report.folder_map[tile.holder].path))});
     }
     switch (tile.item.kind) {
@@ -417,7 +419,7 @@ void draw_map(const App& app, SpaceMapCache& cache, const Placement& at, ImVec2 
                                                     (mouse.y - at.origin.y) / at.scale_y)
                                          : nullptr;
 
-    const std::uint64_t folder_bytes = map_bytes(report.folder_map[*cache.folder_index]);
+    const std::uint64_t folder_bytes = map_bytes(report.folder_map[*cache.folder_index], cache.on_disk);
     draw->AddRectFilled(at.origin, ImVec2(at.origin.x + size.x, at.origin.y + size.y), palette::hairline, 6);
     const bool probing = ItemProbe::active();
     for (const MapTile& tile : cache.tiles) {
@@ -425,7 +427,7 @@ void draw_map(const App& app, SpaceMapCache& cache, const Placement& at, ImVec2 
         if (max.x <= min.x || max.y <= min.y) continue;
         const bool selected = tile.item.kind == MapItem::Kind::file &&
                               app.selection.contains(report.largest_files[tile.item.index].path);
-        const ImU32 fill = selected ? palette::teal_soft : tile_fill(report, tile, folder_bytes);
+        const ImU32 fill = selected ? palette::teal_soft : tile_fill(report, tile, folder_bytes, cache.on_disk);
         draw->AddRectFilled(min, max, fill, 3);
         if (tile.nested) draw->AddRect(min, max, blend(fill, palette::teal_dark, 0.35f), 3);
         if (tile.item.kind == MapItem::Kind::rest) hatch(draw, min, max);
@@ -509,6 +511,8 @@ void draw_space_map_page(const App& app, SpaceMapCache& cache, std::vector<UiAct
         draw_centred_note(app, NOTHING_TO_MAP);
         return;
     }
+    // The Folders tab's switch decides what a tile weighs.
+    cache.on_disk = app.shows_size_on_disk();
     // The trail is known before the map's size: lay out at the last size first.
     refresh_space_map(cache, report, app.report_generation, app.map_folder, cache.width, cache.height);
     draw_breadcrumb(app, cache, actions);

@@ -13,7 +13,7 @@ namespace tidewell {
 inline constexpr float SIDE_PANEL_WIDTH = 244.0f;
 
 void draw_side_panel(const App& app, std::vector<UiAction>& actions);
-void draw_navigation(const App& app, std::vector<UiAction>& actions);
+void draw_navigation(const App& app, float row_height, std::vector<UiAction>& actions);
 void draw_toolbar(const App& app, std::vector<UiAction>& actions);
 void draw_banners(const App& app, std::vector<UiAction>& actions);
 // The short-lived notice, over the bottom of the current window (the page).

@@ -66,7 +66,7 @@ shot 1-start
 
 $drive key F5
 # The side panel's summary changes from "Not scanned yet" to the totals.
-poll 30 changed 1-start 2-scanned 230x50+10+365 || fail "F5 sent at once started no scan"
+poll 30 changed 1-start 2-scanned 230x50+10+407 || fail "F5 sent at once started no scan"
 
 # The Largest files tab; tick the largest file; the selection bar appears.
 $drive tap 62 174
@@ -97,7 +97,7 @@ $drive tap 62 132
 poll 30 changed 8-menu-closed 9-picker-open 600x60+270+20 || fail "the window froze while the picker was open"
 touch "$work/picker-answer"
 # The scan of the picked folder replaces the root in the side panel.
-poll 30 changed 9-picker-open 10-picked 230x30+10+365 || fail "the picker's choice started no scan"
+poll 30 changed 9-picker-open 10-picked 230x30+10+407 || fail "the picker's choice started no scan"
 kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
 exit 0
 DRIVE

@@ -121,6 +121,29 @@ TEST(SpaceMapItems, LaysOutAgainOnlyWhenSomethingChanged) {
     EXPECT_EQ(cache.width, 700);
 }
 
+TEST(SpaceMapItems, WeighsTheSpaceOnDiskWhenSwitched) {
+    ScanReport report = sample_report();
+    // On disk, a is mostly a sparse file: x.bin takes 10 of its 250 bytes.
+    for (FolderEntry& folder : report.folder_map) folder.allocated_bytes = folder.bytes;
+    report.folder_map[1].allocated_bytes = 360;
+    report.folder_map[0].allocated_bytes = 760;
+    for (FileEntry& file : report.largest_files) file.allocated_bytes = file.bytes;
+    report.largest_files[0].allocated_bytes = 10;
+    const MapIndex logical = build_map_index(report);
+    const MapIndex on_disk = build_map_index(report, true);
+    EXPECT_EQ(shown(logical.items[1]), (std::vector<Shown>{{MapItem::Kind::folder, 300}, {MapItem::Kind::file, 250},
+                                                           {MapItem::Kind::rest, 50}}));
+    EXPECT_EQ(shown(on_disk.items[1]), (std::vector<Shown>{{MapItem::Kind::folder, 300}, {MapItem::Kind::rest, 50},
+                                                           {MapItem::Kind::file, 10}}));
+
+    SpaceMapCache cache;
+    EXPECT_TRUE(refresh_space_map(cache, report, 1, {}, 800, 500));
+    cache.on_disk = true;
+    EXPECT_TRUE(refresh_space_map(cache, report, 1, {}, 800, 500, true));  // the switch always lays out again
+    EXPECT_EQ(shown(cache.index.items[1]), shown(on_disk.items[1]));
+    EXPECT_FALSE(refresh_space_map(cache, report, 1, {}, 800, 500));
+}
+
 const MapTile& find_tile(const std::vector<MapTile>& tiles, MapItem::Kind kind, std::size_t index) {
     const auto found = std::find_if(tiles.begin(), tiles.end(),
                                     [&](const MapTile& t) { return t.item.kind == kind && t.item.index == index; });

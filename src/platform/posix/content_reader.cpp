@@ -43,7 +43,7 @@ std::expected<ContentReader, std::string> ContentReader::open(const std::filesys
     }
     if (!S_ISREG(sx.stx_mode)) return std::unexpected(std::string(tr(TextId::changed)));
     const FileTime modified = posix::file_time_from(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
-    if (posix::identity_of(sx) != expected.identity || sx.stx_size != expected.bytes || modified != expected.modified) {
+    if (posix::identity_of(sx, fd, "") != expected.identity || sx.stx_size != expected.bytes || modified != expected.modified) {
         return std::unexpected(std::string(tr(TextId::changed)));
     }
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -32,6 +32,7 @@ struct DuplicateCandidate {
     std::uint32_t folder = 0;  // into the folders' list
     std::uint32_t name_offset = 0;
     std::uint32_t name_size = 0;
+    std::uint32_t links = 0;  // the file's hard links, 0 when unknown
     bool can_recycle = false;
 };
 
@@ -49,6 +50,11 @@ public:
     CompactPath path_of(const DuplicateCandidate& c) const;
     // Files under this size were never kept, or let go to stay in bounds.
     std::uint64_t floor() const { return floor_; }
+    // What the store holds, in bytes.
+    std::size_t memory_bytes() const {
+        return files_.capacity() * sizeof(DuplicateCandidate) + (names_.capacity() + folder_names_.capacity()) * sizeof(NativeChar) +
+               folders_.capacity() * sizeof(folders_[0]);
+    }
 
 private:
     void raise_floor();

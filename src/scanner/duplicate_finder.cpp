@@ -343,6 +343,7 @@ DuplicateGroup make_group(const DuplicateCandidates& candidates, std::vector<con
         out.identity = c.identity;
         out.modified = c.modified;
         out.allocated_bytes = c.allocated_bytes;
+        out.links = c.links;
         out.can_recycle = c.can_recycle;
         group.copies.push_back(std::move(out));
     }
@@ -357,12 +358,13 @@ DuplicateGroup make_group(const DuplicateCandidates& candidates, std::vector<con
 
 std::uint64_t reclaimable_bytes_of(const std::vector<DuplicateCopy>& copies) {
     std::uint64_t total = 0;
-    std::uint64_t largest = 0;
+    std::uint64_t least = UINT64_MAX;
     for (const DuplicateCopy& copy : copies) {
-        total = saturating_add(total, copy.allocated_bytes);
-        largest = std::max(largest, copy.allocated_bytes);
+        const std::uint64_t frees = copy.links > copy.paths.size() ? 0 : copy.allocated_bytes;
+        total = saturating_add(total, frees);
+        least = std::min(least, frees);
     }
-    return total - largest;
+    return copies.empty() ? 0 : total - least;
 }
 
 DuplicateSearch find_duplicates(const DuplicateCandidates& candidates, const DuplicateSearchOptions& options,

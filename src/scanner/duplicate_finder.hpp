@@ -24,17 +24,20 @@ struct DuplicateCopy {
     FileIdentity identity;
     FileTime modified = 0;
     std::uint64_t allocated_bytes = 0;
+    std::uint32_t links = 0;  // the file's hard links, 0 when unknown
     bool can_recycle = false;
 };
 
 struct DuplicateGroup {
     std::uint64_t bytes = 0;  // of one copy
-    // On-disk bytes of every copy but the one that takes most.
+    // What keeping one copy frees: see reclaimable_bytes_of.
     std::uint64_t reclaimable_bytes = 0;
     std::vector<DuplicateCopy> copies;  // by path
 };
 
-// On-disk bytes of every copy but the one that takes most.
+// What keeping one copy frees at best: the on-disk bytes of every copy but
+// the one that frees least. A copy with hard links outside the scan frees
+// nothing when it goes.
 std::uint64_t reclaimable_bytes_of(const std::vector<DuplicateCopy>& copies);
 
 struct DuplicateSearch {

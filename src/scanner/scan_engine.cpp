@@ -141,6 +141,7 @@ private:
                                                                                       : m.bytes,
                                                                .identity = *identity,
                                                                .modified = m.modified,
+                                                               .links = m.links,
                                                                .can_recycle = can_recycle});
             }
             if (candidate) {

@@ -194,6 +194,24 @@ TEST_F(DuplicateFinder, AFileChangedSinceTheScanIsNeverGrouped) {
     EXPECT_GE(search.files_unreadable, 1u);
 }
 
+#ifndef _WIN32
+TEST_F(DuplicateFinder, ACopyWithLinksOutsideTheScanFreesNothing) {
+    const std::string bytes = random_bytes(MiB, 10);
+    write(tree / "scanned/kept-elsewhere.bin", bytes);
+    fs::create_directories(tree / "outside");
+    fs::create_hard_link(tree / "scanned/kept-elsewhere.bin", tree / "outside/link.bin");
+    write(tree / "scanned/plain.bin", bytes);
+    const ScanReport report = scan(fs::canonical(tree / "scanned"));
+    const DuplicateSearch search = find_duplicates(*report.duplicate_candidates, {}, CancelFlag{});
+    ASSERT_EQ(search.groups.size(), 1u);
+    // Keeping the linked copy and moving the plain one frees its blocks;
+    // the other way round frees nothing.
+    EXPECT_EQ(search.groups[0].reclaimable_bytes, search.groups[0].copies[1].allocated_bytes);
+    EXPECT_GT(search.groups[0].reclaimable_bytes, 0u);
+    EXPECT_EQ(search.groups[0].copies[0].links, 2u);
+}
+#endif
+
 TEST_F(DuplicateFinder, AStoppedSearchReportsNoUnprovedGroup) {
     const std::string bytes = random_bytes(2 * MiB, 8);
     write(tree / "x1", bytes);

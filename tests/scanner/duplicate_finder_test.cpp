@@ -40,7 +40,15 @@ ScanReport scan(const fs::path& root) {
 }
 
 // A group as sorted copies, each its sorted links: order-free comparison.
+// Paths are kept from the fixture's own folder on, so that the scan's
+// canonical spelling (a verbatim prefix on Windows) does not matter.
 using Shape = std::vector<std::vector<std::vector<std::string>>>;
+
+std::string from_fixture(const fs::path& path) {
+    const std::string text = path.generic_string();
+    const std::size_t at = text.find("tidewell-test-");
+    return at == std::string::npos ? text : text.substr(at);
+}
 
 Shape shape_of(const DuplicateSearch& search) {
     Shape shape;
@@ -48,7 +56,7 @@ Shape shape_of(const DuplicateSearch& search) {
         std::vector<std::vector<std::string>> copies;
         for (const DuplicateCopy& copy : group.copies) {
             std::vector<std::string> links;
-            for (const CompactPath& p : copy.paths) links.push_back(p.path().generic_string());
+            for (const CompactPath& p : copy.paths) links.push_back(from_fixture(p.path()));
             std::sort(links.begin(), links.end());
             copies.push_back(std::move(links));
         }
@@ -73,11 +81,11 @@ Shape reference_shape(const fs::path& root, std::uint64_t floor) {
         std::vector<bool> taken(paths.size());
         for (std::size_t i = 0; i < paths.size(); ++i) {
             if (taken[i]) continue;
-            std::vector<std::string> links{paths[i].generic_string()};
+            std::vector<std::string> links{from_fixture(paths[i])};
             for (std::size_t j = i + 1; j < paths.size(); ++j) {
                 if (!taken[j] && fs::equivalent(paths[i], paths[j])) {
                     taken[j] = true;
-                    links.push_back(paths[j].generic_string());
+                    links.push_back(from_fixture(paths[j]));
                 }
             }
             std::sort(links.begin(), links.end());

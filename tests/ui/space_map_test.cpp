@@ -277,7 +277,7 @@ TEST(SpaceMapNesting, ATypeKeepsItsColourInEveryFolder) {
     // A second .iso, now the largest file of a: in a's view it outranks .bin
     // by size, but a type's colour goes by the whole scan.
     FileEntry iso;
-    iso.path = "/r/a/y.iso";
+    iso.path = fs::path("/r") / "a" / "y.iso";
     iso.bytes = 260;
     report.largest_files.push_back(iso);
     report.folder_map[1].bytes = 860;

@@ -48,7 +48,7 @@ const std::string NOT_WHOLE = " is not a whole number from 0 to 2^64 - 1";
 // The lists a report holds, each read straight into its entries.
 enum class ListKind { folder_map, folders, largest_files, temporary_files };
 
-struct ListSpec {
+struct KeptList {
     std::string_view key;
     ListKind kind;
     bool files;  // entries are files (bytes, can_recycle, path, temporary), else folders (bytes, files, path)
@@ -57,15 +57,15 @@ struct ListSpec {
 
 // Each list keeps no more entries than the writer writes.
 constexpr std::array LISTS = {
-    ListSpec{"folder_map", ListKind::folder_map, false, FOLDER_MAP_LIMIT},
-    ListSpec{"folders", ListKind::folders, false, MAX_REPORT_LIST_ENTRIES},
-    ListSpec{"largest_files", ListKind::largest_files, true, LARGEST_FILES_LIMIT},
-    ListSpec{"temporary_files", ListKind::temporary_files, true, TEMPORARY_FILES_LIMIT},
+    KeptList{"folder_map", ListKind::folder_map, false, FOLDER_MAP_LIMIT},
+    KeptList{"folders", ListKind::folders, false, MAX_REPORT_LIST_ENTRIES},
+    KeptList{"largest_files", ListKind::largest_files, true, LARGEST_FILES_LIMIT},
+    KeptList{"temporary_files", ListKind::temporary_files, true, TEMPORARY_FILES_LIMIT},
 };
 
-const ListSpec* list_spec(std::string_view key) {
-    for (const ListSpec& spec : LISTS) {
-        if (spec.key == key) return &spec;
+const KeptList* kept_list(std::string_view key) {
+    for (const KeptList& kept : LISTS) {
+        if (kept.key == key) return &kept;
     }
     return nullptr;
 }
@@ -180,7 +180,7 @@ private:
     enum class FrameKind { top, list, entry, skip };
     struct Frame {
         FrameKind kind = FrameKind::skip;
-        const ListSpec* list = nullptr;
+        const KeptList* list = nullptr;
         std::size_t entries = 0;  // of a list
         std::vector<std::string> keys = {};
     };
@@ -201,21 +201,21 @@ private:
         Frame& parent = frames_.back();
         switch (parent.kind) {
             case FrameKind::top:
-                if (const ListSpec* spec = list_spec(current_key())) {
+                if (const KeptList* kept = kept_list(current_key())) {
                     if (!object) {
-                        frames_.push_back(Frame{FrameKind::list, spec});
+                        frames_.push_back(Frame{FrameKind::list, kept});
                         return true;
                     }
-                    fault(in_quotes(spec->key) + " is not a list");
+                    fault(in_quotes(kept->key) + " is not a list");
                 } else {
                     top_value_is_container(current_key());
                 }
                 break;
             case FrameKind::list:
                 if (object) {
-                    const ListSpec& spec = *parent.list;
-                    if (parent.entries >= spec.limit) {
-                        refuse(in_quotes(spec.key) + " holds more than the " + std::to_string(spec.limit) +
+                    const KeptList& kept = *parent.list;
+                    if (parent.entries >= kept.limit) {
+                        refuse(in_quotes(kept.key) + " holds more than the " + std::to_string(kept.limit) +
                                " entries a report keeps");
                     }
                     ++parent.entries;
@@ -273,7 +273,7 @@ private:
 
     void top_member(const Scalar& value, bool container = false) {
         const std::string& key = current_key();
-        if (list_spec(key)) {
+        if (kept_list(key)) {
             fault(in_quotes(key) + " is not a list");
             return;
         }
@@ -362,25 +362,25 @@ private:
     // The temporary files are checked, not kept.
     static bool keeps(ListKind kind) { return kind != ListKind::temporary_files; }
 
-    void entry_done(const ListSpec& spec, std::size_t index) {
-        const std::string where = entry_name(spec.key, index);
+    void entry_done(const KeptList& kept, std::size_t index) {
+        const std::string where = entry_name(kept.key, index);
         const auto need = [&](bool present, std::string_view key) {
             if (!present) fault(where + " has no " + in_quotes(key));
             return present;
         };
         bool complete = need(draft_.bytes.has_value(), "bytes");
-        if (spec.files && spec.kind == ListKind::largest_files) {
+        if (kept.files && kept.kind == ListKind::largest_files) {
             complete = need(draft_.can_recycle.has_value(), "can_recycle") && complete;
             complete = need(draft_.temporary.has_value(), "temporary") && complete;
         }
-        if (!spec.files) complete = need(draft_.files.has_value(), "files") && complete;
+        if (!kept.files) complete = need(draft_.files.has_value(), "files") && complete;
         complete = need(draft_.path.has_value(), "path") && complete;
         if (!complete || first_fault_) return;  // nothing more is kept once the report is refused
-        switch (spec.kind) {
+        switch (kept.kind) {
             case ListKind::folder_map:
             case ListKind::folders:
-                if (spec.kind == ListKind::folders) top_folder_bytes_ = saturating_add(top_folder_bytes_, *draft_.bytes);
-                (spec.kind == ListKind::folder_map ? report_.folder_map : report_.folders)
+                if (kept.kind == ListKind::folders) top_folder_bytes_ = saturating_add(top_folder_bytes_, *draft_.bytes);
+                (kept.kind == ListKind::folder_map ? report_.folder_map : report_.folders)
                     .push_back(FolderEntry{CompactPath(std::move(*draft_.path)), *draft_.bytes, *draft_.files});
                 break;
             case ListKind::largest_files: {

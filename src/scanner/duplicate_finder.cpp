@@ -383,7 +383,6 @@ DuplicateSearch find_duplicates(const DuplicateCandidates& candidates, const Dup
                std::pair(b.front().first().identity.volume_serial, b.front().first().identity.file_index);
     });
     for (const auto& g : groups) {
-        search.files_compared += g.size();
         for (const Copy& c : g) progress.plan(std::min<std::uint64_t>(c.first().bytes, 2 * SAMPLE_BYTES));
     }
 

@@ -44,7 +44,6 @@ struct DuplicateSearch {
     std::vector<DuplicateGroup> groups;  // the most reclaimable first
     std::uint64_t reclaimable_bytes = 0;
     std::uint64_t floor = 0;             // the smallest file size looked at
-    std::uint64_t files_compared = 0;    // files read in part or whole
     std::uint64_t files_unreadable = 0;  // could not be read, or changed since the scan
     bool cancelled = false;
 };

@@ -8,7 +8,9 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/file_info.hpp"
 
@@ -47,5 +49,23 @@ RecycleOwner recycle_owner_window();
 std::expected<Disposal, NotRecycled> move_to_recycle_bin(const std::filesystem::path& final_path,
                                                          const FileIdentity& identity, const RecycleRecheck& recheck,
                                                          RecycleOwner owner = 0);
+
+// One file of a batch: what move_to_recycle_bin takes for it.
+struct RecycleRequest {
+    std::filesystem::path final_path;
+    FileIdentity identity;
+    RecycleRecheck recheck;
+};
+
+using RecycleResult = std::expected<Disposal, NotRecycled>;
+
+// Moves several files, each exactly as move_to_recycle_bin would, while the
+// writes to disk that they can share are done once for all of them. `stop`
+// is asked before each file is begun; once it says yes, that file and the
+// ones after it are not begun and get no result. A file already in hand is
+// always finished with its proof. One result per request, in order.
+std::vector<std::optional<RecycleResult>> move_all_to_recycle_bin(const std::vector<RecycleRequest>& files,
+                                                                  const std::function<bool()>& stop,
+                                                                  RecycleOwner owner = 0);
 
 }  // namespace tidewell::platform

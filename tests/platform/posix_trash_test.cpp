@@ -561,6 +561,14 @@ void age(const fs::path& path, std::chrono::hours by) {
     fs::last_write_time(path, fs::last_write_time(path) - by);
 }
 
+// The contents written for the entry whose path is `original`: "survives <i>".
+std::string read_all_of_original(const std::vector<FileEntry>& entries, const std::string& original) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].path.native() == original) return "survives " + std::to_string(i);
+    }
+    return "(not one of the entries: " + original + ")";
+}
+
 // A process killed at any step (kill -9) leaves the file exactly once,
 // where it was or in the Trash; no Trash client ever sees an info file of
 // ours that is half written or paired with another file, and the next use
@@ -818,6 +826,154 @@ TEST_F(Trash, SyncsHappenInTheOrderAPowerCutNeeds) {
     EXPECT_EQ(first_log, expected_first);
     EXPECT_EQ(log, steady);
 }
+
+// A batch keeps that order for each file while the folder syncs are shared:
+// every info file synced, info/ once, every rename, then files/ once and
+// each folder the files left once, before any move counts.
+TEST_F(Trash, ABatchSyncsEachFolderOnceInTheSameOrder) {
+    using platform::posix::TrashSync;
+    // The Trash folders exist already, so that only the moves' syncs show.
+    ASSERT_EQ(recycle(entry_for(tree.file_with_text("data/first.txt", "x"))).moved.size(), 1u);
+    std::vector<std::string> log;
+    const ScopedHook hook([&](TrashStep step) {
+        if (step == TrashStep::checked) log.push_back("rename");
+        if (step == TrashStep::synced) log.push_back("counted");
+        return 0;
+    });
+    platform::posix::trash_sync_hook = [&](TrashSync what) {
+        const char* names[] = {"new folder", "info file", "info folder", "files folder", "source folder"};
+        log.push_back(names[static_cast<int>(what)]);
+    };
+    const std::vector<FileEntry> entries = {entry_for(tree.file_with_text("data/a/1", "1")),
+                                            entry_for(tree.file_with_text("data/a/2", "2")),
+                                            entry_for(tree.file_with_text("data/b/3", "3"))};
+
+    const RecycleOutcome outcome = recycle_files(data(), entries);
+    platform::posix::trash_sync_hook = nullptr;
+
+    ASSERT_EQ(outcome.moved.size(), 3u);
+    const std::vector<std::string> expected = {
+        "info file",    "info file",     "info file",     "info folder", "rename",  "rename",
+        "rename",       "files folder",  "source folder", "source folder",
+        "counted",      "counted",       "counted"};
+    EXPECT_EQ(log, expected);
+}
+
+// A batch larger than one round of shared syncs moves every file, each
+// with its own complete info file.
+TEST_F(Trash, TwoHundredFilesAllMoveWithTheirInfo) {
+    std::vector<FileEntry> entries;
+    for (int i = 0; i < 200; ++i) {
+        entries.push_back(entry_for(tree.file_with_text("data/d" + std::to_string(i % 3) + "/f" + std::to_string(i),
+                                                        std::to_string(i))));
+    }
+
+    const RecycleOutcome outcome = recycle_files(data(), entries);
+
+    ASSERT_EQ(outcome.moved.size(), entries.size());
+    ASSERT_EQ(bin.infos().size(), entries.size());
+    for (const FileEntry& entry : entries) {
+        const std::string name = entry.path.filename().native();
+        const auto info = read_info(bin.trash() / "info" / (name + ".trashinfo"));
+        ASSERT_TRUE(info) << name;
+        EXPECT_EQ(info->path, entry.path.native());
+        EXPECT_EQ(read_all(bin.item(name)), name.substr(1));
+    }
+}
+
+// Stopped while a file of a batch is in hand: that file is finished with
+// its proof, every file after it stays where it was, reported as not
+// attempted, and no info file of theirs is left behind.
+TEST_F(Trash, StopInsideABatchFinishesTheFileInHandOnly) {
+    std::vector<FileEntry> entries;
+    for (int i = 0; i < 5; ++i) entries.push_back(entry_for(tree.file_with_text("data/f" + std::to_string(i), "x")));
+    CleanupOptions options;
+    int renames = 0;
+    const ScopedHook hook([&](TrashStep step) {
+        if (step == TrashStep::checked && ++renames == 2) options.stop.set();
+        return 0;
+    });
+
+    const RecycleOutcome outcome = recycle_files(data(), entries, options);
+
+    EXPECT_EQ(outcome.moved, (std::vector<fs::path>{entries[0].path, entries[1].path}));
+    ASSERT_EQ(outcome.failures.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(outcome.failures[i].path, entries[i + 2].path);
+        EXPECT_EQ(outcome.failures[i].reason, tr(TextId::not_attempted));
+        EXPECT_EQ(read_all(entries[i + 2].path), "x");
+    }
+    EXPECT_EQ(bin.infos(), (std::vector<fs::path>{"f0.trashinfo", "f1.trashinfo"}));
+    EXPECT_EQ(bin.contents(), (std::vector<fs::path>{"f0", "f1"}));
+}
+
+// A kill (kill -9) at any step of any file of a batch leaves every file
+// exactly once, where it was or in the Trash, each info file complete and
+// never beside another file; the next use of the Trash clears the rest.
+class BatchCrashes : public ::testing::TestWithParam<std::tuple<TrashStep, int>> {};
+
+TEST_P(BatchCrashes, LeaveEveryFileExactlyOnce) {
+    const auto [crash_at, occurrence] = GetParam();
+    ScannedTree tree;
+    TestBin bin(tree);
+    std::vector<FileEntry> entries;
+    for (int i = 0; i < 3; ++i) {
+        entries.push_back(entry_for(tree.file_with_text("data/d" + std::to_string(i % 2) + "/f" + std::to_string(i),
+                                                        "survives " + std::to_string(i))));
+    }
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::posix::trash_step_hook = [crash_at, occurrence, reached = 0](TrashStep step) mutable {
+            if (step == crash_at && ++reached == occurrence) ::raise(SIGKILL);
+            return 0;
+        };
+        recycle_files(tree.at("data"), entries);
+        ::_exit(7);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the crash step was not reached";
+
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        std::vector<fs::path> places{entries[i].path};
+        for (const fs::path& name : bin.contents()) places.push_back(bin.item(name));
+        EXPECT_EQ(copies_of(*entries[i].identity, places), 1) << i;
+    }
+    for (const fs::path& name : bin.infos()) {
+        if (name.extension() != ".trashinfo") continue;
+        const auto info = read_info(bin.trash() / "info" / name);
+        ASSERT_TRUE(info) << name;
+        struct stat st {};
+        if (::lstat(bin.item(name.stem()).c_str(), &st) == 0) {
+            EXPECT_EQ(st.st_ino, info->inode) << "an info file beside another file: " << name;
+            EXPECT_EQ(read_all(bin.item(name.stem())), read_all_of_original(entries, info->path));
+        }
+    }
+
+    for (const fs::path& name : bin.infos()) age(bin.trash() / "info" / name, std::chrono::hours(2));
+    ASSERT_EQ(recycle_files(tree.at("data"), {entry_for(tree.file_with_text("data/next", "next"))}).moved.size(), 1u);
+    for (const fs::path& name : bin.infos()) {
+        ASSERT_EQ(name.extension(), ".trashinfo") << "a temporary name was left: " << name;
+        EXPECT_TRUE(fs::exists(bin.item(name.stem()))) << "an info file without its file: " << name;
+    }
+    EXPECT_EQ(bin.infos().size(), bin.contents().size());
+}
+
+std::string batch_crash_name(const ::testing::TestParamInfo<std::tuple<TrashStep, int>>& info) {
+    constexpr const char* STEPS[] = {"FoldersReady", "InfoCreated", "InfoWritten", "InfoLinked",
+                                     "Checked",      "Renamed",     "Verified",    "Synced"};
+    return std::string(STEPS[static_cast<int>(std::get<0>(info.param))]) + "OfFile" +
+           std::to_string(std::get<1>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(Trash, BatchCrashes,
+                         ::testing::Combine(::testing::Values(TrashStep::info_written, TrashStep::info_linked,
+                                                              TrashStep::checked, TrashStep::renamed,
+                                                              TrashStep::verified, TrashStep::synced),
+                                            ::testing::Values(1, 2, 3)),
+                         batch_crash_name);
 
 // Runs a program with `input` on its standard input; its exit code and
 // standard output, or nullopt when it could not be run.

@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -550,10 +551,19 @@ struct InfoFailure {
     }
 };
 
-// Creates `name` in info/, never replacing anything, and writes and syncs
-// `text` in it. A file that was not written whole is removed again.
-std::expected<struct stat, InfoFailure> create_info_file(int info_folder, const std::string& name,
-                                                         const std::string& text) {
+// An info file written in full; its descriptor stays open when its sync is
+// left to the caller, so that a batch can start the writes of all its
+// info files before it waits for the first.
+struct WrittenInfo {
+    struct stat st {};
+    Fd unsynced;
+};
+
+// Creates `name` in info/, never replacing anything, and writes `text` in
+// it; syncs it too unless `defer_sync`. A file that was not written whole
+// is removed again.
+std::expected<WrittenInfo, InfoFailure> create_info_file(int info_folder, const std::string& name,
+                                                         const std::string& text, bool defer_sync) {
     Fd fd(::openat(info_folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd) return std::unexpected(InfoFailure{errno, false});
     struct stat st {};
@@ -563,30 +573,46 @@ std::expected<struct stat, InfoFailure> create_info_file(int info_folder, const 
 
     int error = seam(TrashStep::info_created);
     if (error == 0) error = write_all(fd.get(), text);
+    if (error == 0) error = seam(TrashStep::info_written);
+    if (error == 0 && defer_sync) {
+        // The data starts on its way to the disk; the caller waits for it.
+        ::sync_file_range(fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        guard.keep();
+        return WrittenInfo{st, std::move(fd)};
+    }
     if (error == 0) {
         if (posix::trash_sync_hook) posix::trash_sync_hook(TrashSync::info_file);
-        error = seam(TrashStep::info_written);
-        if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
+        if (::fsync(fd.get()) != 0) error = errno;
     }
     if (const int closed = fd.close(); error == 0) error = closed;
     if (error != 0) return std::unexpected(InfoFailure{error, true});
     guard.keep();
-    return st;
+    return WrittenInfo{st, Fd()};
 }
 
-// The complete info text, written and synced under a temporary name in
-// info/. The caller links it to its final name and removes the temporary one.
+// Waits until an info file written with its sync deferred is on disk, and
+// closes it; 0 or an errno.
+int sync_info_file(Fd& written) {
+    if (posix::trash_sync_hook) posix::trash_sync_hook(TrashSync::info_file);
+    int error = ::fsync(written.get()) == 0 ? 0 : errno;
+    if (const int closed = written.close(); error == 0) error = closed;
+    return error;
+}
+
+// The complete info text, written under a temporary name in info/. The
+// caller links it to its final name and removes the temporary one.
 struct PartialInfo {
     std::string name;
-    struct stat st {};
+    WrittenInfo written;
 };
 
-std::expected<PartialInfo, std::string> write_partial_info(int info_folder, const std::string& text) {
+std::expected<PartialInfo, std::string> write_partial_info(int info_folder, const std::string& text,
+                                                           bool defer_sync) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = std::string(PARTIAL_PREFIX) + std::to_string(::getpid()) + "-" + random_hex(16) +
                            std::string(PARTIAL_SUFFIX);
-        auto written = create_info_file(info_folder, name, text);
-        if (written) return PartialInfo{std::move(name), *written};
+        auto written = create_info_file(info_folder, name, text, defer_sync);
+        if (written) return PartialInfo{std::move(name), std::move(*written)};
         if (written.error().created || written.error().error != EEXIST) return std::unexpected(written.error().text());
     }
     return std::unexpected(InfoFailure{EEXIST, false}.text());
@@ -611,9 +637,9 @@ std::string info_text(const std::string& recorded_path, ino_t inode) {
 // its name: a complete new info file replaces it in one rename. Where this
 // fails, the old one stays and a later sweep removes it.
 void record_other_inode(int info_folder, const std::string& info_name, const std::string& text) {
-    const auto partial = write_partial_info(info_folder, text);
+    const auto partial = write_partial_info(info_folder, text, false);
     if (!partial) return;
-    InfoNameGuard guard(info_folder, partial->name, partial->st);
+    InfoNameGuard guard(info_folder, partial->name, partial->written.st);
     if (::renameat(info_folder, partial->name.c_str(), info_folder, info_name.c_str()) != 0) return;
     guard.keep();
     sync_folder(TrashSync::info_folder, info_folder);
@@ -626,141 +652,335 @@ std::unexpected<NotRecycled> in_bin(std::string reason) {
     return std::unexpected(NotRecycled{std::move(reason), true});
 }
 
-}  // namespace
+// A Trash folder that files of one batch move into: opened once, so that
+// they share its folder syncs.
+struct BatchTrash {
+    TrashFolder folder;
+    struct stat files_st {};
+    bool info_to_sync = false;   // a final info name is new since info/ was synced
+    bool files_to_sync = false;  // a file arrived since files/ was synced
+};
 
-std::expected<Disposal, NotRecycled> move_to_recycle_bin(const std::filesystem::path& final_path,
-                                                         const FileIdentity& identity, const RecycleRecheck& recheck,
-                                                         RecycleOwner) {
-    const std::string& path = final_path.native();
-    const auto parent_view = parent_folder<char>(path, PathSyntax::posix);
-    const std::string name(final_name<char>(path, PathSyntax::posix));
-    if (!parent_view || name.empty() || path.front() != '/') return refused(std::string(CHANGED));
-    const std::string parent(*parent_view);
-
-    const Fd parent_fd = open_folder(AT_FDCWD, parent.c_str(), 0);
-    if (!parent_fd) return refused("File unavailable: " + last_os_error_text());
+// One file's move through the batch's phases. The info file's name is
+// guarded until the move is proved: an ending without the proof removes it.
+struct Move {
+    std::size_t index = 0;
+    std::string path;
+    std::string parent;
+    std::string name;
+    Fd parent_fd;
     struct stat parent_st {};
-    if (::fstat(parent_fd.get(), &parent_st) != 0) return refused("File unavailable: " + last_os_error_text());
-    const auto first_look = look_at(parent_fd.get(), name.c_str());
-    if (!first_look) return refused("File unavailable: " + last_os_error_text());
-    if (!S_ISREG(first_look->mode) || first_look->identity != identity) return refused(std::string(CHANGED));
+    BatchTrash* trash = nullptr;
+    std::string recorded_path;
+    std::string text;
+    std::unique_ptr<InfoNameGuard> guard;
+    Fd unsynced_info;    // written, its sync still to come
+    bool named = false;  // the guarded name is a final one
+    bool links = true;   // until link() shows that the file system has none
+    unsigned attempt = 0;  // the name attempt the info file holds
+    std::string trashed;   // its name in files/
+    bool renamed = false;   // left its folder for files/
+    bool verified = false;  // in files/ and proved to be the recorded file
+    std::optional<RecycleResult> result;
 
-    auto trash = find_trash(path, parent, static_cast<dev_t>(identity.volume_serial));
-    if (!trash) return refused(trash.error());
-    sweep_when_due(*trash);
+    bool failed() const { return result.has_value(); }
+    void fail(std::unexpected<NotRecycled> why) {
+        result = std::move(why);
+        guard.reset();  // removes our info file unless it was kept
+        unsynced_info = Fd();
+    }
+};
+
+// The batch's Trash folder for `found`, the one already open when it is the
+// same folder.
+BatchTrash* batch_trash(std::vector<std::unique_ptr<BatchTrash>>& trashes, TrashFolder found) {
+    struct stat st {};
+    if (::fstat(found.files.get(), &st) != 0) return nullptr;
+    for (const auto& trash : trashes) {
+        if (same_entry(trash->files_st, st)) return trash.get();
+    }
+    trashes.push_back(std::make_unique<BatchTrash>(BatchTrash{std::move(found), st}));
+    return trashes.back().get();
+}
+
+// The first phase of a move: the file is still the recorded one, its Trash
+// is found, and its info file is written under a temporary name (its sync
+// left to the batch).
+std::optional<std::unexpected<NotRecycled>> begin_move(Move& move, const RecycleRequest& request,
+                                                       std::vector<std::unique_ptr<BatchTrash>>& trashes) {
+    move.path = request.final_path.native();
+    const auto parent_view = parent_folder<char>(move.path, PathSyntax::posix);
+    move.name = std::string(final_name<char>(move.path, PathSyntax::posix));
+    if (!parent_view || move.name.empty() || move.path.front() != '/') return refused(std::string(CHANGED));
+    move.parent = std::string(*parent_view);
+
+    move.parent_fd = open_folder(AT_FDCWD, move.parent.c_str(), 0);
+    if (!move.parent_fd) return refused("File unavailable: " + last_os_error_text());
+    if (::fstat(move.parent_fd.get(), &move.parent_st) != 0) return refused("File unavailable: " + last_os_error_text());
+    const auto first_look = look_at(move.parent_fd.get(), move.name.c_str());
+    if (!first_look) return refused("File unavailable: " + last_os_error_text());
+    if (!S_ISREG(first_look->mode) || first_look->identity != request.identity) return refused(std::string(CHANGED));
+
+    auto found = find_trash(move.path, move.parent, static_cast<dev_t>(request.identity.volume_serial));
+    if (!found) return refused(found.error());
+    move.trash = batch_trash(trashes, std::move(*found));
+    if (move.trash == nullptr) return refused("File unavailable: " + last_os_error_text());
+    sweep_when_due(move.trash->folder);
     seam(TrashStep::folders_ready);
 
-    const std::string recorded_path = trash->topdir.empty() ? path
-                                      : trash->topdir == "/" ? path.substr(1)
-                                                             : path.substr(trash->topdir.size() + 1);
-    const std::string text = info_text(recorded_path, static_cast<ino_t>(identity.file_index));
-    const int info = trash->info.get();
-    const auto partial = write_partial_info(info, text);
+    const std::string& topdir = move.trash->folder.topdir;
+    move.recorded_path = topdir.empty() ? move.path
+                         : topdir == "/" ? move.path.substr(1)
+                                         : move.path.substr(topdir.size() + 1);
+    move.text = info_text(move.recorded_path, static_cast<ino_t>(request.identity.file_index));
+    const int info = move.trash->folder.info.get();
+    auto partial = write_partial_info(info, move.text, true);
     if (!partial) return refused(partial.error());
-    // The info file's one name: the temporary one, then its final one.
-    InfoNameGuard guard(info, partial->name, partial->st);
-    bool named = false;
-    bool links = true;  // until link() shows that the file system has none
+    move.guard = std::make_unique<InfoNameGuard>(info, partial->name, partial->written.st);
+    move.unsynced_info = std::move(partial->written.unsynced);
+    return std::nullopt;
+}
 
-    for (unsigned attempt = 1; attempt <= MAX_NAME_ATTEMPTS; ++attempt) {
-        const std::string trashed = trash_name(name, attempt);
+// Gives the info file a final name, from attempt `from` on: a name free in
+// both info/ and files/, taken without replacing anything. Where the file
+// system has no hard links, a new info file is created under that name
+// (its sync left to the caller).
+std::optional<std::unexpected<NotRecycled>> name_info(Move& move, unsigned from) {
+    const int info = move.trash->folder.info.get();
+    for (unsigned attempt = from; attempt <= MAX_NAME_ATTEMPTS; ++attempt) {
+        std::string trashed = trash_name(move.name, attempt);
         const std::string info_name = trashed + std::string(INFO_SUFFIX);
-        // A name is free only where files/ holds nothing under it either:
-        // another program's leftover there must never pair with our info.
+        // Another program's leftover in files/ must never pair with our info.
         struct stat in_files {};
-        if (::fstatat(trash->files.get(), trashed.c_str(), &in_files, AT_SYMLINK_NOFOLLOW) == 0) continue;
+        if (::fstatat(move.trash->folder.files.get(), trashed.c_str(), &in_files, AT_SYMLINK_NOFOLLOW) == 0) continue;
         if (errno != ENOENT) return refused("Couldn't save the Trash information file: " + last_os_error_text());
-        // Neither link(), the rename nor the exclusive create replaces
-        // anything: a taken name is the next attempt's. A final name taken
-        // by someone else's file in files/ meanwhile passes the info file on
-        // to the next name.
         int error = 0;
-        if (links) {
-            error = named ? (::renameat2(info, guard.name().c_str(), info, info_name.c_str(), RENAME_NOREPLACE) == 0
-                                 ? 0
-                                 : errno)
-                          : link_info(info, guard.name(), info_name);
+        if (move.links) {
+            const std::string& current = move.guard->name();
+            error = move.named ? (::renameat2(info, current.c_str(), info, info_name.c_str(), RENAME_NOREPLACE) == 0
+                                      ? 0
+                                      : errno)
+                               : link_info(info, current, info_name);
             if (error == 0) {
-                if (!named) guard.remove();  // the temporary name
-                guard.now_named(info_name);
-                named = true;
-            } else if (!named && links_unsupported(error)) {
-                links = false;
+                if (!move.named) move.guard->remove();  // the temporary name
+                move.guard->now_named(info_name);
+            } else if (!move.named && links_unsupported(error)) {
+                move.links = false;
             }
         }
-        if (!links) {
-            auto created = create_info_file(info, info_name, text);
+        if (!move.links) {
+            auto created = create_info_file(info, info_name, move.text, true);
             if (!created && (created.error().created || created.error().error != EEXIST)) {
                 return refused(created.error().text());
             }
             error = created ? 0 : EEXIST;
             if (created) {
-                guard.remove();  // the temporary name, or the one an earlier attempt gave up
-                guard.now_guarding(info_name, *created);
-                named = true;
+                move.guard->remove();  // the temporary name, or the one an earlier attempt gave up
+                move.guard->now_guarding(info_name, created->st);
+                move.unsynced_info = std::move(created->unsynced);
             }
         }
         if (error == EEXIST) continue;
-        if (error == 0) error = sync_folder(TrashSync::info_folder, info);
-        if (const int injected = seam(TrashStep::info_linked); error == 0) error = injected;
         if (error != 0) return refused("Couldn't save the Trash information file: " + os_error_text(error));
+        move.named = true;
+        move.attempt = attempt;
+        move.trashed = std::move(trashed);
+        move.trash->info_to_sync = true;
+        return std::nullopt;
+    }
+    return refused(std::string("No free name for this file in the Trash."));
+}
 
+// Waits for the info files written since the last call, each one's data on
+// disk before it may carry a final name.
+void sync_info_files(std::vector<Move>& moves) {
+    for (Move& move : moves) {
+        if (move.failed() || !move.unsynced_info) continue;
+        if (const int error = sync_info_file(move.unsynced_info)) {
+            move.fail(refused(InfoFailure{error, true}.text()));
+        }
+    }
+}
+
+// Syncs info/ of every Trash folder that holds a new final name, once each,
+// so that every info file is there before its file moves.
+void sync_info_folders(std::vector<Move>& moves, std::vector<std::unique_ptr<BatchTrash>>& trashes) {
+    for (const auto& trash : trashes) {
+        if (!trash->info_to_sync) continue;
+        trash->info_to_sync = false;
+        if (const int error = sync_folder(TrashSync::info_folder, trash->folder.info.get())) {
+            for (Move& move : moves) {
+                if (!move.failed() && move.trash == trash.get()) {
+                    move.fail(refused("Couldn't save the Trash information file: " + os_error_text(error)));
+                }
+            }
+        }
+    }
+    for (Move& move : moves) {
+        if (move.failed() || !move.named) continue;
+        if (const int injected = seam(TrashStep::info_linked)) {
+            move.fail(refused("Couldn't save the Trash information file: " + os_error_text(injected)));
+        }
+    }
+}
+
+// The move itself, for a file whose info file is complete, named and synced:
+// the last check, the rename that never replaces anything, and the proof
+// that what arrived is the inode checked. Sets `verified` or the result.
+void rename_into_trash(Move& move, const RecycleRequest& request) {
+    const int files = move.trash->folder.files.get();
+    const int info = move.trash->folder.info.get();
+    for (;;) {
         // The last look before the move: the whole eligibility check again,
         // then the entry itself and its folder against what was recorded.
         // The file stays open until it is verified in the Trash, so its
         // inode number cannot pass to another file meanwhile.
-        const auto again = recheck();
-        if (!again) return refused(again.error());
-        if (compare_paths(*again, final_path) != 0) return refused(std::string(CHANGED));
-        const Fd pinned(::openat(parent_fd.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        const auto again = request.recheck();
+        if (!again) return move.fail(refused(again.error()));
+        if (compare_paths(*again, request.final_path) != 0) return move.fail(refused(std::string(CHANGED)));
+        const Fd pinned(::openat(move.parent_fd.get(), move.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         const auto now = pinned ? look_at(pinned.get(), "") : std::nullopt;
         struct stat parent_now {};
-        if (!now || !S_ISREG(now->mode) || now->identity != identity || ::lstat(parent.c_str(), &parent_now) != 0 ||
-            !same_entry(parent_now, parent_st)) {
-            return refused(std::string(CHANGED));
+        if (!now || !S_ISREG(now->mode) || now->identity != request.identity ||
+            ::lstat(move.parent.c_str(), &parent_now) != 0 || !same_entry(parent_now, move.parent_st)) {
+            return move.fail(refused(std::string(CHANGED)));
         }
 
-        error = seam(TrashStep::checked);
-        if (error == 0 &&
-            ::renameat2(parent_fd.get(), name.c_str(), trash->files.get(), trashed.c_str(), RENAME_NOREPLACE) != 0) {
+        int error = seam(TrashStep::checked);
+        if (error == 0 && ::renameat2(move.parent_fd.get(), move.name.c_str(), files, move.trashed.c_str(),
+                                      RENAME_NOREPLACE) != 0) {
             error = errno;
         }
-        if (error == EEXIST) continue;  // an orphan in files/ keeps its name
-        if (error == EXDEV) return refused(std::string(ACROSS_FILE_SYSTEMS));
-        if (error != 0) return refused("Couldn't move the file to the Trash: " + os_error_text(error));
+        if (error == EEXIST) {
+            // An orphan in files/ keeps its name; the info file takes the
+            // next free one, and is on disk under it before the next try.
+            if (auto why = name_info(move, move.attempt + 1)) return move.fail(std::move(*why));
+            if (move.unsynced_info) {
+                if (const int synced = sync_info_file(move.unsynced_info)) {
+                    return move.fail(refused(InfoFailure{synced, true}.text()));
+                }
+            }
+            move.trash->info_to_sync = false;
+            if (const int synced = sync_folder(TrashSync::info_folder, info)) {
+                return move.fail(refused("Couldn't save the Trash information file: " + os_error_text(synced)));
+            }
+            if (const int injected = seam(TrashStep::info_linked)) {
+                return move.fail(refused("Couldn't save the Trash information file: " + os_error_text(injected)));
+            }
+            continue;
+        }
+        if (error == EXDEV) return move.fail(refused(std::string(ACROSS_FILE_SYSTEMS)));
+        if (error != 0) return move.fail(refused("Couldn't move the file to the Trash: " + os_error_text(error)));
+        move.renamed = true;
+        move.trash->files_to_sync = true;
         seam(TrashStep::renamed);
 
         // Between the last check and the rename another file may have taken
         // the name; what arrived must be the inode we hold open.
-        const auto arrived = look_at(trash->files.get(), trashed.c_str());
+        const auto arrived = look_at(files, move.trashed.c_str());
         if (!arrived) {
-            guard.keep();
-            return in_bin("Couldn't confirm that the file reached the Trash: " + last_os_error_text());
+            move.guard->keep();
+            return move.fail(in_bin("Couldn't confirm that the file reached the Trash: " + last_os_error_text()));
         }
         if (!S_ISREG(arrived->mode) || !same_inode(arrived->identity, now->identity)) {
-            if (::renameat2(trash->files.get(), trashed.c_str(), parent_fd.get(), name.c_str(), RENAME_NOREPLACE) ==
+            if (::renameat2(files, move.trashed.c_str(), move.parent_fd.get(), move.name.c_str(), RENAME_NOREPLACE) ==
                 0) {
-                return refused(std::string(PUT_BACK));
+                return move.fail(refused(std::string(PUT_BACK)));
             }
             const std::string why = last_os_error_text();
             // It stays in the Trash, so it keeps the way back, recorded as
             // the inode that is there now.
-            record_other_inode(info, guard.name(),
-                               info_text(recorded_path, static_cast<ino_t>(arrived->identity.file_index)));
-            guard.keep();
-            return in_bin("File changed while it was being moved to the Trash and could not be put back (" + why +
-                          "); it is in the Trash.");
+            record_other_inode(info, move.guard->name(),
+                               info_text(move.recorded_path, static_cast<ino_t>(arrived->identity.file_index)));
+            move.guard->keep();
+            return move.fail(in_bin("File changed while it was being moved to the Trash and could not be put back (" +
+                                    why + "); it is in the Trash."));
         }
-        guard.keep();
+        move.guard->keep();
+        move.verified = true;
         seam(TrashStep::verified);
-        // The file is in the Trash whatever a sync says now; a failed sync
-        // cannot undo the move, so it does not turn it into a failure.
-        sync_folder(TrashSync::files_folder, trash->files.get());
-        sync_folder(TrashSync::source_folder, parent_fd.get(), trash->files.get());
-        seam(TrashStep::synced);
-        return Disposal::recycled;
+        return;
     }
-    return refused(std::string("No free name for this file in the Trash."));
+}
+
+// Syncs files/ of every Trash folder that received a file, and every folder
+// a file left, once each. The files are in the Trash whatever a sync says
+// now; a failed sync cannot undo a move, so it does not turn it into a
+// failure.
+void sync_after_renames(const std::vector<Move>& moves, const std::vector<std::unique_ptr<BatchTrash>>& trashes) {
+    for (const auto& trash : trashes) {
+        if (trash->files_to_sync) sync_folder(TrashSync::files_folder, trash->folder.files.get());
+    }
+    std::vector<const struct stat*> synced_sources;
+    for (const Move& move : moves) {
+        if (!move.renamed) continue;
+        bool done = false;
+        for (const struct stat* source : synced_sources) done = done || same_entry(*source, move.parent_st);
+        if (done) continue;
+        synced_sources.push_back(&move.parent_st);
+        sync_folder(TrashSync::source_folder, move.parent_fd.get(), move.trash->folder.files.get());
+    }
+}
+
+}  // namespace
+
+std::vector<std::optional<RecycleResult>> move_all_to_recycle_bin(const std::vector<RecycleRequest>& files,
+                                                                  const std::function<bool()>& stop, RecycleOwner) {
+    const auto stopped = [&] { return stop && stop(); };
+    std::vector<std::unique_ptr<BatchTrash>> trashes;
+    std::vector<Move> moves;
+    moves.reserve(files.size());
+    // Once stopped, no further file is begun. A file not begun gets no
+    // result, and the info file written for it is removed.
+    bool halted = false;
+
+    // Every info file written, then all of them synced: their writes to disk
+    // go out together instead of one after the other.
+    for (std::size_t i = 0; i < files.size() && !halted; ++i) {
+        halted = stopped();
+        if (halted) break;
+        Move& move = moves.emplace_back();
+        move.index = i;
+        if (auto why = begin_move(move, files[i], trashes)) move.fail(std::move(*why));
+    }
+    if (!halted) {
+        sync_info_files(moves);
+        for (Move& move : moves) {
+            if (!move.failed()) {
+                if (auto why = name_info(move, 1)) move.fail(std::move(*why));
+            }
+        }
+        sync_info_files(moves);  // info files created under their final names
+        sync_info_folders(moves, trashes);
+    }
+
+    // Then the files, one by one, each checked again right before its rename.
+    for (Move& move : moves) {
+        if (move.failed()) continue;
+        halted = halted || stopped();
+        if (halted) break;
+        rename_into_trash(move, files[move.index]);
+    }
+    sync_after_renames(moves, trashes);
+
+    std::vector<std::optional<RecycleResult>> results(files.size());
+    for (Move& move : moves) {
+        if (move.failed()) {
+            results[move.index] = std::move(move.result);
+        } else if (move.verified) {
+            seam(TrashStep::synced);
+            results[move.index] = Disposal::recycled;
+        }
+        // Otherwise not begun: its guard removes its info file.
+    }
+    return results;
+}
+
+std::expected<Disposal, NotRecycled> move_to_recycle_bin(const std::filesystem::path& final_path,
+                                                         const FileIdentity& identity, const RecycleRecheck& recheck,
+                                                         RecycleOwner owner) {
+    auto results = move_all_to_recycle_bin({RecycleRequest{final_path, identity, recheck}}, {}, owner);
+    return std::move(*results.front());
 }
 
 RecycleOwner recycle_owner_window() { return 0; }

@@ -366,4 +366,16 @@ std::expected<Disposal, NotRecycled> move_to_recycle_bin(const std::filesystem::
     return win32::recycle_through_shell(final_path, identity, recheck, owner);
 }
 
+// The shell's operation syncs nothing of ours to share, so each file is its
+// own operation.
+std::vector<std::optional<RecycleResult>> move_all_to_recycle_bin(const std::vector<RecycleRequest>& files,
+                                                                  const std::function<bool()>& stop,
+                                                                  RecycleOwner owner) {
+    std::vector<std::optional<RecycleResult>> results(files.size());
+    for (std::size_t i = 0; i < files.size() && !(stop && stop()); ++i) {
+        results[i] = win32::recycle_through_shell(files[i].final_path, files[i].identity, files[i].recheck, owner);
+    }
+    return results;
+}
+
 }  // namespace tidewell::platform

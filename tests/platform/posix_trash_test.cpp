@@ -827,9 +827,9 @@ TEST_F(Trash, SyncsHappenInTheOrderAPowerCutNeeds) {
     EXPECT_EQ(log, steady);
 }
 
-// A batch keeps that order for each file while the folder syncs are shared:
-// every info file synced, info/ once, every rename, then files/ once and
-// each folder the files left once, before any move counts.
+// A batch keeps that order for each file while the syncs are shared: the
+// info files synced together, info/ once, every rename, then files/ once
+// and each folder the files left once, before any move counts.
 TEST_F(Trash, ABatchSyncsEachFolderOnceInTheSameOrder) {
     using platform::posix::TrashSync;
     // The Trash folders exist already, so that only the moves' syncs show.
@@ -853,9 +853,8 @@ TEST_F(Trash, ABatchSyncsEachFolderOnceInTheSameOrder) {
 
     ASSERT_EQ(outcome.moved.size(), 3u);
     const std::vector<std::string> expected = {
-        "info file",    "info file",     "info file",     "info folder", "rename",  "rename",
-        "rename",       "files folder",  "source folder", "source folder",
-        "counted",      "counted",       "counted"};
+        "info file", "info folder",   "rename",        "rename",  "rename", "files folder",
+        "source folder", "source folder", "counted", "counted", "counted"};
     EXPECT_EQ(log, expected);
 }
 

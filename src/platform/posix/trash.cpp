@@ -575,8 +575,6 @@ std::expected<WrittenInfo, InfoFailure> create_info_file(int info_folder, const 
     if (error == 0) error = write_all(fd.get(), text);
     if (error == 0) error = seam(TrashStep::info_written);
     if (error == 0 && defer_sync) {
-        // The data starts on its way to the disk; the caller waits for it.
-        ::sync_file_range(fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
         guard.keep();
         return WrittenInfo{st, std::move(fd)};
     }
@@ -792,12 +790,30 @@ std::optional<std::unexpected<NotRecycled>> name_info(Move& move, unsigned from)
 }
 
 // Waits for the info files written since the last call, each one's data on
-// disk before it may carry a final name.
-void sync_info_files(std::vector<Move>& moves) {
-    for (Move& move : moves) {
-        if (move.failed() || !move.unsynced_info) continue;
-        if (const int error = sync_info_file(move.unsynced_info)) {
-            move.fail(refused(InfoFailure{error, true}.text()));
+// disk before it may carry a final name. Several in one Trash folder are
+// synced together, with their whole file system: one wait instead of one
+// per file.
+void sync_info_files(std::vector<Move>& moves, const std::vector<std::unique_ptr<BatchTrash>>& trashes) {
+    for (const auto& trash : trashes) {
+        std::vector<Move*> waiting;
+        for (Move& move : moves) {
+            if (!move.failed() && move.unsynced_info && move.trash == trash.get()) waiting.push_back(&move);
+        }
+        if (waiting.size() == 1) {
+            if (const int error = sync_info_file(waiting[0]->unsynced_info)) {
+                waiting[0]->fail(refused(InfoFailure{error, true}.text()));
+            }
+            continue;
+        }
+        if (waiting.empty()) continue;
+        if (posix::trash_sync_hook) posix::trash_sync_hook(TrashSync::info_file);
+        int error = ::syncfs(trash->folder.info.get()) == 0 ? 0 : errno;
+        for (Move* move : waiting) {
+            if (const int closed = move->unsynced_info.close(); error == 0 && closed != 0) {
+                move->fail(refused(InfoFailure{closed, true}.text()));
+            } else if (error != 0) {
+                move->fail(refused(InfoFailure{error, true}.text()));
+            }
         }
     }
 }
@@ -944,13 +960,13 @@ std::vector<std::optional<RecycleResult>> move_all_to_recycle_bin(const std::vec
         if (auto why = begin_move(move, files[i], trashes)) move.fail(std::move(*why));
     }
     if (!halted) {
-        sync_info_files(moves);
+        sync_info_files(moves, trashes);
         for (Move& move : moves) {
             if (!move.failed()) {
                 if (auto why = name_info(move, 1)) move.fail(std::move(*why));
             }
         }
-        sync_info_files(moves);  // info files created under their final names
+        sync_info_files(moves, trashes);  // info files created under their final names
         sync_info_folders(moves, trashes);
     }
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/posix/mount_table.hpp"
+
 namespace tidewell::platform {
 namespace {
 
@@ -36,6 +38,11 @@ LocationRoots read_location_roots() {
             std::free(real);
         }
         roots.excluded_folders.push_back(std::move(trash));
+    }
+    // A Trash folder mounted elsewhere (a bind mount of another user's
+    // .Trash-1001/files, say) is a Trash all the same under its new name.
+    for (std::string& point : posix::trash_mount_points(posix::read_mount_table())) {
+        roots.excluded_folders.push_back(std::move(point));
     }
     roots.protected_folders.assign(std::begin(PROTECTED_FOLDERS), std::end(PROTECTED_FOLDERS));
     roots.protected_folders.insert(roots.protected_folders.end(), roots.excluded_folders.begin(),

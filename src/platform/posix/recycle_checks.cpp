@@ -4,11 +4,10 @@
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "core/file_info.hpp"
 #include "platform/os_error.hpp"
+#include "platform/posix/mount_table.hpp"
 #include "platform/posix/own_stat.hpp"
 
 namespace tidewell::platform {
@@ -34,20 +33,9 @@ constexpr unsigned long FUSE_FILE_SYSTEM = 0x65735546;
 // FUSE serves local disks (fuseblk) and remote ones (sshfs and the like)
 // under one magic number; the mount table tells them apart.
 bool fuse_mount_is_block_backed(dev_t device) {
-    std::ifstream mountinfo("/proc/self/mountinfo");
     const std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
-    std::string line;
-    while (std::getline(mountinfo, line)) {
-        std::istringstream fields(line);
-        std::string id, parent, numbers;
-        fields >> id >> parent >> numbers;
-        if (numbers != wanted) continue;
-        const std::size_t separator = line.find(" - ");
-        if (separator == std::string::npos) return false;
-        std::istringstream rest(line.substr(separator + 3));
-        std::string type;
-        rest >> type;
-        return type == "fuseblk";
+    for (const posix::MountEntry& mount : posix::read_mount_table()) {
+        if (mount.device == wanted) return mount.type == "fuseblk";
     }
     return false;
 }

@@ -6,12 +6,10 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <system_error>
 #include <thread>
 
@@ -20,6 +18,7 @@
 #include "platform/os_error.hpp"
 #include "platform/posix/file_manager.hpp"
 #include "platform/posix/home_trash.hpp"
+#include "platform/posix/mount_table.hpp"
 #include "platform/posix/process.hpp"
 
 namespace tidewell::platform {
@@ -118,23 +117,6 @@ std::expected<void, std::string> in_background(std::function<std::expected<void,
 }
 
 
-// "\040" and friends in /proc/self/mountinfo; "\x20" in /dev/disk/by-label.
-std::string unescape(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
-            out += static_cast<char>(std::strtol(text.substr(i + 2, 2).c_str(), nullptr, 16));
-            i += 3;
-        } else if (text[i] == '\\' && i + 3 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1]))) {
-            out += static_cast<char>(std::strtol(text.substr(i + 1, 3).c_str(), nullptr, 8));
-            i += 3;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 std::string real_path(const std::string& path) {
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (resolved == nullptr) return path;
@@ -147,7 +129,7 @@ std::map<std::string, std::string> labels_by_device() {
     std::map<std::string, std::string> labels;
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator("/dev/disk/by-label", ignored)) {
-        labels[real_path(entry.path().string())] = unescape(entry.path().filename().string());
+        labels[real_path(entry.path().string())] = posix::unescape_mount_text(entry.path().filename().string());
     }
     return labels;
 }
@@ -200,24 +182,15 @@ bool path_exists(const std::filesystem::path& path) {
 
 std::vector<Disk> list_disks() {
     std::vector<Disk> disks;
-    std::ifstream mountinfo("/proc/self/mountinfo");
     const auto labels = labels_by_device();
     std::set<std::string> seen;
-    for (std::string line; std::getline(mountinfo, line);) {
-        std::istringstream fields(line);
-        std::string id, parent, device_numbers, root, mount_point;
-        fields >> id >> parent >> device_numbers >> root >> mount_point;
-        std::string field;
-        while (fields >> field && field != "-") {
-        }
-        std::string type, source;
-        fields >> type >> source;
+    for (const posix::MountEntry& mount : posix::read_mount_table()) {
         // Block devices only, no loop devices, and each volume's own root
         // (a bind mount of a subfolder is the same volume again).
-        if (root != "/" || !source.starts_with("/dev/") || device_numbers.starts_with("7:")) continue;
+        if (mount.root != "/" || !mount.source.starts_with("/dev/") || mount.device.starts_with("7:")) continue;
         struct stat st {};
-        if (::stat(source.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) continue;
-        mount_point = unescape(mount_point);
+        if (::stat(mount.source.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) continue;
+        const std::string& mount_point = mount.mount_point;
         if (!seen.insert(mount_point).second) continue;
         struct statvfs vfs {};
         Disk disk;
@@ -226,7 +199,7 @@ std::vector<Disk> list_disks() {
             disk.total_bytes = static_cast<std::uint64_t>(vfs.f_blocks) * vfs.f_frsize;
             disk.free_bytes = static_cast<std::uint64_t>(vfs.f_bfree) * vfs.f_frsize;
         }
-        if (const auto label = labels.find(real_path(source)); label != labels.end()) disk.name = lossy_utf8(label->second);
+        if (const auto label = labels.find(real_path(mount.source)); label != labels.end()) disk.name = lossy_utf8(label->second);
         disks.push_back(std::move(disk));
     }
     return disks;

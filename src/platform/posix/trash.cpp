@@ -19,6 +19,13 @@
 // of ours whose file never arrived or whose name in files/ holds another
 // file than the one recorded in them, and empty info files without a file)
 // are removed on a later use.
+//
+// Files are moved in batches that share the waits for the disk, each file
+// keeping the order above: every info file of the batch is written, then
+// all are synced (together, where one Trash folder holds several); each
+// gets its final name and info/ is synced once; then the files are checked
+// and renamed one by one, each with its own proof; then files/ and every
+// folder a file left are synced once before any of the moves counts.
 #include "platform/recycle_bin.hpp"
 
 #include <fcntl.h>

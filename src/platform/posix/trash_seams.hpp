@@ -27,7 +27,7 @@ extern std::function<int(TrashStep)> trash_step_hook;
 // What a move syncs to disk, in the order it must happen.
 enum class TrashSync {
     new_folder,     // the parent of a Trash folder that was just created
-    info_file,      // the info file's data, before it gets its final name
+    info_file,      // the info file's data (several of one Trash folder together), before it gets its final name
     info_folder,    // info/, holding the final name, before the rename
     files_folder,   // files/, after the rename
     source_folder,  // the folder the file left, after the rename

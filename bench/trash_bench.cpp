@@ -20,13 +20,14 @@
 #include <vector>
 
 #include "bench_timing.hpp"
+#include "cleanup/cleanup_fixture.hpp"
 #include "cleanup/recycle_files.hpp"
-#include "platform/file_system.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tidewell;
+using tidewell::testing::entry_for;
 
 std::vector<fs::path> make_files(const fs::path& root, int count) {
     std::vector<fs::path> paths;
@@ -38,18 +39,6 @@ std::vector<fs::path> make_files(const fs::path& root, int count) {
     }
     ::sync();
     return paths;
-}
-
-FileEntry entry_for(const fs::path& path) {
-    FileEntry entry;
-    entry.path = path;
-    entry.can_recycle = true;
-    if (const auto snapshot = platform::read_file_identity(path)) {
-        entry.identity = snapshot->identity;
-        entry.bytes = snapshot->bytes;
-        entry.modified = snapshot->modified;
-    }
-    return entry;
 }
 
 bool run_trash_put(const std::vector<fs::path>& paths) {

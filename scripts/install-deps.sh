@@ -37,6 +37,7 @@ test_packages=(
 bench_packages=(
   time                               # /usr/bin/time -v
   jdupes rdfind fdupes               # duplicate finders the duplicates benchmark runs beside Tidewell
+  trash-cli                          # trash-put, which the Trash benchmark times beside the cleanup
 )
 
 case $profile in

@@ -794,27 +794,39 @@ TEST_F(Trash, ARecentInfoFileWithoutItsFileIsLeftAlone) {
     EXPECT_FALSE(fs::exists(bin.trash() / "info/old.trashinfo"));
 }
 
+// The syncs of the moves, in order, with the renames and the moment each
+// move counts between them, for as long as it lives.
+struct SyncLog {
+    SyncLog()
+        : step_hook([this](TrashStep step) {
+              if (step == TrashStep::checked) entries.push_back("rename");
+              if (step == TrashStep::synced) entries.push_back("counted");
+              return 0;
+          }) {
+        platform::posix::trash_sync_hook = [this](platform::posix::TrashSync what) {
+            const char* names[] = {"new folder", "info file", "info folder", "files folder", "source folder"};
+            entries.push_back(names[static_cast<int>(what)]);
+        };
+    }
+    ~SyncLog() { platform::posix::trash_sync_hook = nullptr; }
+    SyncLog(const SyncLog&) = delete;
+    SyncLog& operator=(const SyncLog&) = delete;
+
+    std::vector<std::string> entries;
+    ScopedHook step_hook;
+};
+
 // Every sync a power cut needs, in the order it needs them: the info file's
 // data and info/ before the rename, files/ and the source folder after it,
 // before the move counts; new Trash folders in their parents first.
 TEST_F(Trash, SyncsHappenInTheOrderAPowerCutNeeds) {
-    using platform::posix::TrashSync;
-    std::vector<std::string> log;
-    const ScopedHook hook([&](TrashStep step) {
-        if (step == TrashStep::checked) log.push_back("rename");
-        if (step == TrashStep::synced) log.push_back("counted");
-        return 0;
-    });
-    platform::posix::trash_sync_hook = [&](TrashSync what) {
-        const char* names[] = {"new folder", "info file", "info folder", "files folder", "source folder"};
-        log.push_back(names[static_cast<int>(what)]);
-    };
+    SyncLog sync_log;
+    std::vector<std::string>& log = sync_log.entries;
     const FileEntry entry = entry_for(tree.file_with_text("data/f.txt", "x"));
 
     const RecycleOutcome first = recycle(entry);
     const std::vector<std::string> first_log = std::exchange(log, {});
     const RecycleOutcome second = recycle(entry_for(tree.file_with_text("data/g.txt", "y")));
-    platform::posix::trash_sync_hook = nullptr;
 
     ASSERT_EQ(first.moved.size(), 1u);
     ASSERT_EQ(second.moved.size(), 1u);
@@ -834,22 +846,13 @@ TEST_F(Trash, ABatchSyncsEachFolderOnceInTheSameOrder) {
     using platform::posix::TrashSync;
     // The Trash folders exist already, so that only the moves' syncs show.
     ASSERT_EQ(recycle(entry_for(tree.file_with_text("data/first.txt", "x"))).moved.size(), 1u);
-    std::vector<std::string> log;
-    const ScopedHook hook([&](TrashStep step) {
-        if (step == TrashStep::checked) log.push_back("rename");
-        if (step == TrashStep::synced) log.push_back("counted");
-        return 0;
-    });
-    platform::posix::trash_sync_hook = [&](TrashSync what) {
-        const char* names[] = {"new folder", "info file", "info folder", "files folder", "source folder"};
-        log.push_back(names[static_cast<int>(what)]);
-    };
+    SyncLog sync_log;
+    std::vector<std::string>& log = sync_log.entries;
     const std::vector<FileEntry> entries = {entry_for(tree.file_with_text("data/a/1", "1")),
                                             entry_for(tree.file_with_text("data/a/2", "2")),
                                             entry_for(tree.file_with_text("data/b/3", "3"))};
 
     const RecycleOutcome outcome = recycle_files(data(), entries);
-    platform::posix::trash_sync_hook = nullptr;
 
     ASSERT_EQ(outcome.moved.size(), 3u);
     const std::vector<std::string> expected = {

@@ -1,4 +1,5 @@
-// Moves the reviewed files to the Recycle Bin one at a time. A file counts
+// Moves the reviewed files to the Recycle Bin, in batches whose waits for
+// the disk are shared, each file checked and moved on its own. A file counts
 // as moved only when the system confirmed it reached the bin and its path
 // no longer holds it afterwards; a file the shell deleted instead is
 // reported as deleted; a file in the bin without that proof is reported

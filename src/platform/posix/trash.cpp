@@ -22,16 +22,19 @@
 //
 // Files are moved in batches that share the waits for the disk, each file
 // keeping the order above: every info file of the batch is written, then
-// all are synced (together, where one Trash folder holds several); each
-// gets its final name and info/ is synced once; then the files are checked
-// and renamed one by one, each with its own proof; then files/ and every
-// folder a file left are synced once before any of the moves counts.
+// all are synced (together where one Trash folder holds several, unless it
+// is on FUSE); each gets its final name and info/ is synced once; then the
+// files are checked and renamed one by one, each with its own proof; then
+// files/ and every folder a file left are synced once before any of the
+// moves counts.
 #include "platform/recycle_bin.hpp"
 
 #include <fcntl.h>
 #include <pwd.h>
 #include <stdio.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <dirent.h>
@@ -796,6 +799,14 @@ std::optional<std::unexpected<NotRecycled>> name_info(Move& move, unsigned from)
     return refused(std::string("No free name for this file in the Trash."));
 }
 
+// Whether syncing the file system of `fd` as a whole is known to reach
+// its disk. A FUSE file system may hand the whole-system sync to a server
+// that ignores it, where each file's own fsync is passed on.
+bool whole_system_sync_reaches_disk(int fd) {
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0 && static_cast<unsigned long>(fs.f_type) != FUSE_SUPER_MAGIC;
+}
+
 // Waits for the info files written since the last call, each one's data on
 // disk before it may carry a final name. Several in one Trash folder are
 // synced together, with their whole file system: one wait instead of one
@@ -806,9 +817,11 @@ void sync_info_files(std::vector<Move>& moves, const std::vector<std::unique_ptr
         for (Move& move : moves) {
             if (!move.failed() && move.unsynced_info && move.trash == trash.get()) waiting.push_back(&move);
         }
-        if (waiting.size() == 1) {
-            if (const int error = sync_info_file(waiting[0]->unsynced_info)) {
-                waiting[0]->fail(refused(InfoFailure{error, true}.text()));
+        if (waiting.size() == 1 || (waiting.size() > 1 && !whole_system_sync_reaches_disk(trash->folder.info.get()))) {
+            for (Move* move : waiting) {
+                if (const int error = sync_info_file(move->unsynced_info)) {
+                    move->fail(refused(InfoFailure{error, true}.text()));
+                }
             }
             continue;
         }

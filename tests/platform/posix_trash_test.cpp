@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 
 #include "cleanup/check_recyclable.hpp"
 #include "cleanup/cleanup_fixture.hpp"
@@ -859,6 +860,31 @@ TEST_F(Trash, ABatchSyncsEachFolderOnceInTheSameOrder) {
         "info file", "info folder",   "rename",        "rename",  "rename", "files folder",
         "source folder", "source folder", "counted", "counted", "counted"};
     EXPECT_EQ(log, expected);
+}
+
+// A shared sync that waits long (for other programs' data on that file
+// system) is not used there again: the next batch syncs each info file.
+TEST_F(Trash, AfterASlowSharedSyncEachInfoFileIsSyncedOnItsOwn) {
+    ASSERT_EQ(recycle(entry_for(tree.file_with_text("data/first.txt", "x"))).moved.size(), 1u);
+    auto batch = [this](const std::string& folder) {
+        return std::vector<FileEntry>{entry_for(tree.file_with_text(folder + "/1", "1")),
+                                      entry_for(tree.file_with_text(folder + "/2", "2")),
+                                      entry_for(tree.file_with_text(folder + "/3", "3"))};
+    };
+    int info_syncs = 0;
+    platform::posix::trash_sync_hook = [&](platform::posix::TrashSync what) {
+        if (what != platform::posix::TrashSync::info_file) return;
+        if (++info_syncs == 1) std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    };
+
+    EXPECT_EQ(recycle_files(data(), batch("data/a")).moved.size(), 3u);
+    const int first_batch = std::exchange(info_syncs, 0);
+    EXPECT_EQ(recycle_files(data(), batch("data/b")).moved.size(), 3u);
+    platform::posix::trash_sync_hook = nullptr;
+    platform::posix::forget_slow_whole_system_syncs();
+
+    EXPECT_EQ(first_batch, 1);
+    EXPECT_EQ(info_syncs, 3);
 }
 
 // A batch larger than one round of shared syncs moves every file, each

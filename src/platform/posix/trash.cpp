@@ -40,6 +40,7 @@
 #include <dirent.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -807,6 +808,43 @@ bool whole_system_sync_reaches_disk(int fd) {
     return ::fstatfs(fd, &fs) == 0 && static_cast<unsigned long>(fs.f_type) != FUSE_SUPER_MAGIC;
 }
 
+// A whole-file-system sync also waits for every other program's unwritten
+// data there (a large download, say). Where one took longer than a batch of
+// single syncs would, that file system goes back to one sync per info file
+// for as long as the process lives.
+constexpr auto SLOW_WHOLE_SYSTEM_SYNC = std::chrono::milliseconds(500);
+
+class SlowWholeSystemSyncs {
+public:
+    bool contains(dev_t device) {
+        const std::lock_guard lock(mutex_);
+        return std::find(devices_.begin(), devices_.end(), device) != devices_.end();
+    }
+    void add(dev_t device) {
+        const std::lock_guard lock(mutex_);
+        if (std::find(devices_.begin(), devices_.end(), device) == devices_.end()) devices_.push_back(device);
+    }
+    void forget() {
+        const std::lock_guard lock(mutex_);
+        devices_.clear();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<dev_t> devices_;
+};
+
+SlowWholeSystemSyncs& slow_whole_system_syncs() {
+    static SlowWholeSystemSyncs devices;
+    return devices;
+}
+
+}  // namespace
+
+void posix::forget_slow_whole_system_syncs() { slow_whole_system_syncs().forget(); }
+
+namespace {
+
 // Waits for the info files written since the last call, each one's data on
 // disk before it may carry a final name. Several in one Trash folder are
 // synced together, with their whole file system: one wait instead of one
@@ -817,7 +855,10 @@ void sync_info_files(std::vector<Move>& moves, const std::vector<std::unique_ptr
         for (Move& move : moves) {
             if (!move.failed() && move.unsynced_info && move.trash == trash.get()) waiting.push_back(&move);
         }
-        if (waiting.size() == 1 || (waiting.size() > 1 && !whole_system_sync_reaches_disk(trash->folder.info.get()))) {
+        const dev_t device = trash->files_st.st_dev;
+        if (waiting.size() == 1 ||
+            (waiting.size() > 1 && (!whole_system_sync_reaches_disk(trash->folder.info.get()) ||
+                                    slow_whole_system_syncs().contains(device)))) {
             for (Move* move : waiting) {
                 if (const int error = sync_info_file(move->unsynced_info)) {
                     move->fail(refused(InfoFailure{error, true}.text()));
@@ -826,8 +867,10 @@ void sync_info_files(std::vector<Move>& moves, const std::vector<std::unique_ptr
             continue;
         }
         if (waiting.empty()) continue;
+        const auto started = std::chrono::steady_clock::now();
         if (posix::trash_sync_hook) posix::trash_sync_hook(TrashSync::info_file);
         int error = ::syncfs(trash->folder.info.get()) == 0 ? 0 : errno;
+        if (std::chrono::steady_clock::now() - started > SLOW_WHOLE_SYSTEM_SYNC) slow_whole_system_syncs().add(device);
         for (Move* move : waiting) {
             if (const int closed = move->unsynced_info.close(); error == 0 && closed != 0) {
                 move->fail(refused(InfoFailure{closed, true}.text()));

@@ -36,6 +36,10 @@ enum class TrashSync {
 // Called right before each sync.
 extern std::function<void(TrashSync)> trash_sync_hook;
 
+// File systems where a shared sync was found slow sync each info file on
+// its own from then on; tests start again from none.
+void forget_slow_whole_system_syncs();
+
 // When set and non-zero, the errno that every link() of an info file fails
 // with instead of running: a file system without hard links (exFAT, FAT).
 extern std::function<int()> trash_link_error_hook;

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -131,42 +132,53 @@ std::uint64_t allocation_of(const std::wstring& path) {
 
 // A fixture with what the listing must carry over unchanged: names in other
 // scripts, attributes, a hard link, a sparse file, a folder deeper than the
-// old path limit, and enough files to take several listing reads.
+// old path limit, and enough files to take two listing reads (one holds about 500). Built
+// once for the suite: no test changes it.
 class HandleListing : public ::testing::Test {
 protected:
-    TempTree tree;
-    fs::path root = tree.folder("root");
+    static inline std::unique_ptr<TempTree> tree;
+    static inline fs::path root;
 
-    void SetUp() override {
-        tree.file_with_text("root/plain.txt", "some text");
-        tree.file_with_text(L"root/日本語の名前.txt", "name");
-        tree.file_with_text(L"root/Ελληνικά και עברית.doc", "x");
-        tree.file_with_text(L"root/emoji \U0001F642.txt", "smile");
-        const fs::path flagged = tree.file_with_text("root/flagged.ini", "[x]");
-        ASSERT_TRUE(SetFileAttributesW(flagged.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
-        tree.file_with_text("root/linked/one.bin", std::string(5000, 'l'));
-        ASSERT_TRUE(CreateHardLinkW((root / "linked/two.bin").c_str(), (root / "linked/one.bin").c_str(), nullptr));
-        tree.file("root/sparse.img", 256u << 20);
-        tree.file_with_text("root/cluster.raw", std::string(4096, 'c'));
-        for (int i = 0; i < 1200; ++i) tree.file("root/many/file-" + std::to_string(i) + ".dat", i % 3);
+    static void SetUpTestSuite() {
+        tree = std::make_unique<TempTree>();
+        root = tree->folder("root");
+        tree->file_with_text("root/plain.txt", "some text");
+        tree->file_with_text(L"root/日本語の名前.txt", "name");
+        tree->file_with_text(L"root/Ελληνικά και עברית.doc", "x");
+        tree->file_with_text(L"root/emoji \U0001F642.txt", "smile");
+        const fs::path flagged = tree->file_with_text("root/flagged.ini", "[x]");
+        SetFileAttributesW(flagged.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
+        tree->file_with_text("root/linked/one.bin", std::string(5000, 'l'));
+        CreateHardLinkW((root / "linked/two.bin").c_str(), (root / "linked/one.bin").c_str(), nullptr);
+        tree->file("root/sparse.img", 256u << 20);
+        tree->file_with_text("root/cluster.raw", std::string(4096, 'c'));
+        for (int i = 0; i < 600; ++i) tree->file("root/many/file-" + std::to_string(i) + ".dat", i % 3);
         // Past MAX_PATH: made through the verbatim prefix.
         std::wstring deep = L"\\\\?\\" + fs::absolute(root).wstring();
         for (int i = 0; i < 6; ++i) {
             deep += L"\\" + std::wstring(50, static_cast<wchar_t>(L'a' + i));
-            ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr)) << GetLastError();
+            CreateDirectoryW(deep.c_str(), nullptr);
         }
         const HANDLE file = CreateFileW((deep + L"\\deep.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE);
         DWORD written = 0;
         WriteFile(file, "deep", 4, &written, nullptr);
         CloseHandle(file);
     }
 
-    void TearDown() override {
+    static void TearDownTestSuite() {
         SetFileAttributesW((root / "flagged.ini").c_str(), FILE_ATTRIBUTE_NORMAL);
-        platform::win32::set_handle_listing_refused(false);
+        tree.reset();
     }
+
+    void SetUp() override {
+        // What the fixture must hold for the cases below to mean anything.
+        ASSERT_EQ(GetFileAttributesW((root / "flagged.ini").c_str()) & FILE_ATTRIBUTE_HIDDEN,
+                  static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+        ASSERT_TRUE(fs::exists(root / "linked/two.bin"));
+    }
+
+    void TearDown() override { platform::win32::set_handle_listing_refused(false); }
 
     static const Listed* named(const std::map<std::wstring, Listed>& all, std::wstring_view name) {
         for (const auto& [path, l] : all) {
@@ -178,8 +190,8 @@ protected:
 
 TEST_F(HandleListing, ShowsWhatFindFirstFileShowsInEveryFolder) {
     const auto all = list_tree(root);
-    // 9 + 1,200 files, the folders linked, many and six deep ones, deep.txt.
-    EXPECT_EQ(all.size(), 9u + 1200 + 2 + 6 + 1);
+    // 9 + 600 files, the folders linked, many and six deep ones, deep.txt.
+    EXPECT_EQ(all.size(), 9u + 600 + 2 + 6 + 1);
     const Listed* deep = named(all, L"deep.txt");
     ASSERT_NE(deep, nullptr);
     EXPECT_GT(deep->path.size(), static_cast<std::size_t>(MAX_PATH));
@@ -212,7 +224,7 @@ TEST_F(HandleListing, GivesTheIdentityAnOpenReadsAndTheSpaceOnDisk) {
 TEST_F(HandleListing, WhereTheSystemRefusesItFolderAreListedAsBeforeWithoutSpaceOnDisk) {
     platform::win32::set_handle_listing_refused(true);
     const auto all = list_tree(root);
-    EXPECT_EQ(all.size(), 9u + 1200 + 2 + 6 + 1);
+    EXPECT_EQ(all.size(), 9u + 600 + 2 + 6 + 1);
     EXPECT_FALSE(platform::listing_reads_allocation());
     for (const auto& [path, l] : all) EXPECT_FALSE(l.entry.has_identity) << native_text(path);
 
@@ -247,7 +259,7 @@ TEST_F(HandleListing, TheScanTakesIdentitiesFromTheListingAndLinkCountsForTheLis
     EXPECT_EQ(by_name.at(L"plain.txt")->links, 1u);
     EXPECT_EQ(by_name.at(L"sparse.img")->bytes, 256u << 20);
     // Without link counts in the walk, each link counts on disk.
-    EXPECT_EQ(report->totals.files_scanned, 9u + 1200 + 1);
+    EXPECT_EQ(report->totals.files_scanned, 9u + 600 + 1);
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // The Windows scan against the floor it is measured against there: a
 // minimal depth-first FindFirstFileExW walk (basic information, large
 // fetch) that sums files' sizes and enters folders by path, reparse points
-// never entered. Nothing else: no identities, no lists, no checks. The two
-// run in turn, the order swapped every pair, and the medians of each and
-// of the pair-by-pair ratios are printed with both walks' file counts.
+// never entered. Nothing else: no identities, no lists, no checks. Also
+// the scan as it lists where a system refuses the handle listing (by name
+// with FindFirstFileExW, the identity of each file a list may take read by
+// opening it), which is how every Windows scan listed before. The three run
+// in turn, the order turning every round, and the medians of each and of
+// the round-by-round ratios to the minimal walk are printed, with each
+// walk's file count.
 //
-//   tidewell_windows_scan_bench FOLDER [PAIRS]
+//   tidewell_windows_scan_bench FOLDER [ROUNDS]
 #include <windows.h>
 
 #include <algorithm>
@@ -16,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win32/listing_seams.hpp"
 #include "scanner/scan_engine.hpp"
 
 namespace {
@@ -57,53 +62,60 @@ double median(std::vector<double> values) {
 int wmain(int argc, wchar_t** argv) {
     using namespace tidewell;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: tidewell_windows_scan_bench FOLDER [PAIRS]\n");
+        std::fprintf(stderr, "usage: tidewell_windows_scan_bench FOLDER [ROUNDS]\n");
         return 2;
     }
     const std::wstring root = argv[1];
-    const int pairs = argc > 2 ? std::max(1, _wtoi(argv[2])) : 5;
-    std::vector<double> minimal_times, scan_times, ratios;
+    const int rounds = argc > 2 ? std::max(1, _wtoi(argv[2])) : 5;
     Totals minimal_totals;
-    std::uint64_t scan_files = 0, scan_bytes = 0;
-    for (int i = 0; i < pairs; ++i) {
-        double minimal = 0, scan = 0;
-        const auto run_minimal = [&] {
-            minimal_totals = {};
-            const auto start = std::chrono::steady_clock::now();
-            minimal_walk(root, minimal_totals);
-            minimal = seconds_since(start);
-        };
-        const auto run_scan = [&] {
-            auto [sender, receiver] = make_channel<ScanMessage>();
-            std::expected<ScanReport, std::string> report;
-            const auto start = std::chrono::steady_clock::now();
-            // On a thread of its own, as the program scans.
-            std::thread([&] { report = scan_folder(root, CancelFlag{}, sender); }).join();
-            scan = seconds_since(start);
-            if (!report) {
-                std::fprintf(stderr, "scan failed: %s\n", report.error().c_str());
-                std::exit(1);
-            }
-            scan_files = report->totals.files_scanned;
-            scan_bytes = report->totals.logical_bytes;
-        };
-        if (i % 2 == 0) {
-            run_minimal();
-            run_scan();
-        } else {
-            run_scan();
-            run_minimal();
+    Totals scan_totals[2];
+    std::vector<double> times[3];
+    std::vector<double> ratios[2];
+    const auto run_minimal = [&] {
+        minimal_totals = {};
+        const auto start = std::chrono::steady_clock::now();
+        minimal_walk(root, minimal_totals);
+        return seconds_since(start);
+    };
+    const auto run_scan = [&](bool refused) {
+        platform::win32::set_handle_listing_refused(refused);
+        auto [sender, receiver] = make_channel<ScanMessage>();
+        std::expected<ScanReport, std::string> report;
+        const auto start = std::chrono::steady_clock::now();
+        // On a thread of its own, as the program scans.
+        std::thread([&] { report = scan_folder(root, CancelFlag{}, sender); }).join();
+        const double seconds = seconds_since(start);
+        platform::win32::set_handle_listing_refused(false);
+        if (!report) {
+            std::fprintf(stderr, "scan failed: %s\n", report.error().c_str());
+            std::exit(1);
         }
-        minimal_times.push_back(minimal);
-        scan_times.push_back(scan);
-        ratios.push_back(scan / minimal);
-        std::printf("pair %d: minimal %.3f s, scan %.3f s, ratio %.2f\n", i + 1, minimal, scan, scan / minimal);
+        scan_totals[refused] = {report->totals.files_scanned, report->totals.logical_bytes};
+        return seconds;
+    };
+    for (int i = 0; i < rounds; ++i) {
+        double t[3];
+        // The order turns every round, so that neither walk always finds
+        // the caches the other left.
+        for (int k = 0; k < 3; ++k) {
+            const int which = (i + k) % 3;
+            t[which] = which == 0 ? run_minimal() : run_scan(which == 2);
+        }
+        for (int w = 0; w < 3; ++w) times[w].push_back(t[w]);
+        ratios[0].push_back(t[1] / t[0]);
+        ratios[1].push_back(t[2] / t[0]);
+        std::printf("round %d: minimal %.3f s, scan %.3f s (%.2f), scan listing by name %.3f s (%.2f)\n", i + 1, t[0],
+                    t[1], t[1] / t[0], t[2], t[2] / t[0]);
     }
-    std::printf("minimal walk: %llu files, %llu bytes, median %.3f s\n",
-                static_cast<unsigned long long>(minimal_totals.files),
-                static_cast<unsigned long long>(minimal_totals.bytes), median(minimal_times));
-    std::printf("scan:         %llu files, %llu bytes, median %.3f s\n", static_cast<unsigned long long>(scan_files),
-                static_cast<unsigned long long>(scan_bytes), median(scan_times));
-    std::printf("median of the pair ratios: %.2f\n", median(ratios));
+    const auto line = [](const char* what, const Totals& totals, const std::vector<double>& t) {
+        std::printf("%-28s %llu files, %llu bytes, median %.3f s\n", what,
+                    static_cast<unsigned long long>(totals.files), static_cast<unsigned long long>(totals.bytes),
+                    median(t));
+    };
+    line("minimal FindFirstFileExW:", minimal_totals, times[0]);
+    line("scan, handle listing:", scan_totals[0], times[1]);
+    line("scan, listing by name:", scan_totals[1], times[2]);
+    std::printf("median of the round ratios to the minimal walk: handle listing %.2f, by name %.2f\n",
+                median(ratios[0]), median(ratios[1]));
     return 0;
 }

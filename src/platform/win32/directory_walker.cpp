@@ -78,7 +78,8 @@ void add_entry(ListingBatch& out, const FILE_ID_BOTH_DIR_INFO& info, std::uint32
     const std::uint64_t id = to_u64(info.FileId);
     if (id != 0 && id != ~std::uint64_t{0}) {
         entry.key = FolderKey{volume_serial, id};
-        entry.identity = FileIdentity{volume_serial, id};
+        entry.identity.volume_serial = volume_serial;
+        entry.identity.file_index = id;
         entry.has_identity = true;
     }
 }

@@ -7,7 +7,8 @@
 // opening it), which is how every Windows scan listed before. The three run
 // in turn, the order turning every round, and the medians of each and of
 // the round-by-round ratios to the minimal walk are printed, with each
-// walk's file count.
+// walk's file count, and what reading the link counts of the largest files
+// (the scan's last step here) costs on its own.
 //
 //   tidewell_windows_scan_bench FOLDER [ROUNDS]
 #include <windows.h>
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file_system.hpp"
 #include "platform/win32/listing_seams.hpp"
 #include "scanner/scan_engine.hpp"
 
@@ -71,6 +73,8 @@ int wmain(int argc, wchar_t** argv) {
     Totals scan_totals[2];
     std::vector<double> times[3];
     std::vector<double> ratios[2];
+    std::vector<double> link_count_times;
+    std::size_t listed_files = 0;
     const auto run_minimal = [&] {
         minimal_totals = {};
         const auto start = std::chrono::steady_clock::now();
@@ -91,6 +95,13 @@ int wmain(int argc, wchar_t** argv) {
             std::exit(1);
         }
         scan_totals[refused] = {report->totals.files_scanned, report->totals.logical_bytes};
+        if (!refused) {
+            // What the scan's last step costs: one open per listed file for its links.
+            const auto links_start = std::chrono::steady_clock::now();
+            for (const FileEntry& entry : report->largest_files) platform::read_link_count(entry.path.path());
+            link_count_times.push_back(seconds_since(links_start));
+            listed_files = report->largest_files.size();
+        }
         return seconds;
     };
     for (int i = 0; i < rounds; ++i) {
@@ -115,6 +126,8 @@ int wmain(int argc, wchar_t** argv) {
     line("minimal FindFirstFileExW:", minimal_totals, times[0]);
     line("scan, handle listing:", scan_totals[0], times[1]);
     line("scan, listing by name:", scan_totals[1], times[2]);
+    std::printf("link counts of the %zu largest files again, apart: median %.3f s\n", listed_files,
+                median(link_count_times));
     std::printf("median of the round ratios to the minimal walk: handle listing %.2f, by name %.2f\n",
                 median(ratios[0]), median(ratios[1]));
     return 0;

@@ -446,11 +446,13 @@ inline constexpr TextRow TEXT_TABLE[] = {
     {TextId::size_basis, "Size", SAME},
     {TextId::size_on_disk, "Size on disk", SAME},
     {TextId::size_on_disk_hint,
+     "Size on disk: the space the files take on the drive. A file with several hard links counts at each link the "
+     "scan meets; the files in the lists show their links.",
      "Size on disk: the space the files take on the drive. A file with several hard links counts once, in the "
-     "folder where the scan met it first.",
-     SAME},
+     "folder where the scan met it first."},
     {TextId::on_disk_value, "{} on disk", SAME},
-    {TextId::links_may_count_twice, "Too many linked files to follow: some hard links may count twice on disk.", SAME},
+    {TextId::links_may_count_twice, "Hard links are not followed while scanning: some may count twice on disk.",
+     "Too many linked files to follow: some hard links may count twice on disk."},
     {TextId::one_other_link, "+1 link", SAME},
     {TextId::other_links, "+{} links", SAME},
     {TextId::other_links_hint,

@@ -21,21 +21,22 @@ namespace tidewell::platform {
 // parent, from its name alone).
 // Whether a listing's names come with their metadata (else each entry's
 // metadata is a read of its own, which two threads can share).
-// Whether an entry's metadata is one read of the entry itself (links not
-// followed) that also gives its identity: then that read is the entry's
-// identity read too, and the identity matches the metadata by construction.
-// Whether an entry's metadata holds its space on disk and its hard links.
+// Whether an entry's metadata holds its number of hard links (else it is 0,
+// and read_link_count reads it for the few files that need it).
 #ifdef _WIN32
 inline constexpr bool OPENS_FOLDERS_BY_PATH = true;
 inline constexpr bool NAMES_COME_WITH_METADATA = true;
-inline constexpr bool LISTING_READS_IDENTITY = false;
-inline constexpr bool LISTING_READS_ALLOCATION = false;
+inline constexpr bool LISTING_READS_LINKS = false;
 #else
 inline constexpr bool OPENS_FOLDERS_BY_PATH = false;
 inline constexpr bool NAMES_COME_WITH_METADATA = false;
-inline constexpr bool LISTING_READS_IDENTITY = true;
-inline constexpr bool LISTING_READS_ALLOCATION = true;
+inline constexpr bool LISTING_READS_LINKS = true;
 #endif
+
+// Whether every listing this process has read so far gave each entry's
+// space on disk. True on Linux; on Windows until a folder's system refused
+// the listing that carries it, after which folders are listed without it.
+bool listing_reads_allocation();
 
 // What a folder was when its parent listed it, checked again when it is
 // opened, so that a folder swapped in between is never walked. Empty
@@ -52,7 +53,11 @@ struct ListedEntry {
     bool has_metadata = false;  // false when the entry's metadata could not be read
     EntryMetadata metadata;
     FolderKey key;
-    FileIdentity identity;  // where LISTING_READS_IDENTITY
+    // Where the listing read the entry's identity with its metadata (the
+    // entry itself, links not followed): then no second read is needed, and
+    // the identity matches the metadata by construction.
+    bool has_identity = false;
+    FileIdentity identity;
 };
 
 // Consecutive entries of one listing, names packed in one string, each

@@ -21,6 +21,10 @@ std::expected<EntryMetadata, std::string> read_entry_metadata(const std::filesys
 // cloud file, and reads its state through that handle.
 std::expected<FileSnapshot, std::string> read_file_identity(const std::filesystem::path& path);
 
+// The file's number of hard links, links not followed; nullopt when it
+// cannot be read. For the few files whose listing did not say.
+std::optional<std::uint32_t> read_link_count(const std::filesystem::path& path);
+
 // The system's final path of the folder (links resolved, absolute).
 std::expected<std::filesystem::path, std::string> canonical_path(const std::filesystem::path& path);
 

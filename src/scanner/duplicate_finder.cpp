@@ -15,6 +15,7 @@
 #include "core/detached_thread.hpp"
 #include "platform/content_reader.hpp"
 #include "platform/directory_walker.hpp"
+#include "platform/file_system.hpp"
 
 namespace tidewell {
 namespace {
@@ -343,7 +344,11 @@ DuplicateGroup make_group(const DuplicateCandidates& candidates, std::vector<con
         out.identity = c.identity;
         out.modified = c.modified;
         out.allocated_bytes = c.allocated_bytes;
-        out.links = c.links;
+        // Where the listing gave no link counts, they are read for the copies
+        // of a group alone: a copy with links outside the scan frees nothing.
+        out.links = platform::LISTING_READS_LINKS || c.links != 0
+                        ? c.links
+                        : platform::read_link_count(out.paths.front().path()).value_or(0);
         out.can_recycle = c.can_recycle;
         group.copies.push_back(std::move(out));
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <unordered_map>
 
 #include "core/detached_thread.hpp"
 #include "core/paths.hpp"
@@ -68,6 +69,9 @@ public:
         report.root = root_;
         report.largest_files = largest_.take_sorted();
         report.temporary_files = temporary_.take_sorted();
+        if constexpr (!platform::LISTING_READS_LINKS) {
+            if (!cancel_.is_set()) read_link_counts(report);
+        }
         std::stable_sort(folders_.begin(), folders_.end(),
                          [](const FolderEntry& a, const FolderEntry& b) { return a.bytes > b.bytes; });
         report.folders = std::move(folders_);
@@ -76,8 +80,10 @@ public:
         report.cancelled = cancel_.is_set();
         report.duplicate_candidates = std::move(duplicates_);
         report.totals = std::move(counters_);
-        report.allocation_known = platform::LISTING_READS_ALLOCATION;
-        report.links_may_count_twice = linked_files_.bound_reached();
+        report.allocation_known = platform::listing_reads_allocation();
+        // Where the listing does not say how many links a file has, the walk
+        // cannot tell a file's second link from another file.
+        report.links_may_count_twice = !platform::LISTING_READS_LINKS || linked_files_.bound_reached();
         report.scanned_at = file_time_now();
         const auto elapsed = Clock::now() - start_;
         const auto whole = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
@@ -136,7 +142,7 @@ private:
                 // Where the system does not report the space on disk, the
                 // logical size stands in for it.
                 duplicates_->add(item.path, DuplicateCandidate{.bytes = m.bytes,
-                                                               .allocated_bytes = platform::LISTING_READS_ALLOCATION
+                                                               .allocated_bytes = platform::listing_reads_allocation()
                                                                                       ? m.allocated_bytes
                                                                                       : m.bytes,
                                                                .identity = *identity,
@@ -179,6 +185,23 @@ private:
         const auto snapshot = walker.read_identity();
         if (!snapshot) return m.allocated_bytes;
         return linked_files_.first_link(snapshot->identity, m.links) ? m.allocated_bytes : 0;
+    }
+
+    // Where the listing gives no link counts, they are read for the files
+    // that made the lists, one open each, so that a file of several links
+    // shows them and frees nothing while other links stay. A file in both
+    // lists is read once.
+    static void read_link_counts(ScanReport& report) {
+        std::unordered_map<NativeString, std::uint32_t> temporary_links;
+        for (FileEntry& entry : report.largest_files) {
+            entry.links = platform::read_link_count(entry.path.path()).value_or(0);
+            if (entry.temporary) temporary_links.emplace(entry.path.native(), entry.links);
+        }
+        for (FileEntry& entry : report.temporary_files) {
+            const auto known = temporary_links.find(entry.path.native());
+            entry.links = known != temporary_links.end() ? known->second
+                                                         : platform::read_link_count(entry.path.path()).value_or(0);
+        }
     }
 
     void add_to_top_folder(std::uint64_t bytes, std::uint64_t on_disk) {

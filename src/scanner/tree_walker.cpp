@@ -141,13 +141,11 @@ struct TreeWalker::State {
         if (item.is_error || frames.empty() || last_entry == nullptr || item.depth != frames.size()) {
             return platform::read_file_identity(std::filesystem::path(NativeString(item.path)));
         }
-        if constexpr (platform::LISTING_READS_IDENTITY) {
-            // The listing read the entry itself a moment ago; reading it
-            // again by name would only read the same thing.
-            if (last_entry->has_metadata) {
-                const EntryMetadata& m = last_entry->metadata;
-                return FileSnapshot{m.attributes, m.reparse_tag, m.bytes, m.modified, last_entry->identity};
-            }
+        // The listing read the entry's identity with its metadata a moment
+        // ago; reading it again by name would only read the same thing.
+        if (last_entry->has_metadata && last_entry->has_identity) {
+            const EntryMetadata& m = last_entry->metadata;
+            return FileSnapshot{m.attributes, m.reparse_tag, m.bytes, m.modified, last_entry->identity};
         }
         const Folder& folder = *frames.back().folder;
         return folder.listing.read_identity(folder.batches.front()->listing.name(*last_entry), item.path);

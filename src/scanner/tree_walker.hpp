@@ -61,7 +61,7 @@ public:
     // Do not enter the directory yielded last.
     void skip_contents();
     // read_file_identity for the entry yielded last: where the listing read
-    // the entry itself (platform::LISTING_READS_IDENTITY), that read; else
+    // the entry's identity with it (ListedEntry::has_identity), that read; else
     // opened relative to its already open folder where the system allows it.
     std::expected<FileSnapshot, std::string> read_identity() const;
 

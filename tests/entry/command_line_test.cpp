@@ -186,7 +186,8 @@ TEST_F(CommandLine, SummaryListsTopTenFoldersAndTopTwentyFiles) {
     ASSERT_EQ(out.size(), 3u + 2 + 10 + 3 + 2 + 20);
     EXPECT_EQ(out[0], "Scan of " + canonical_root());
     // The fixture's files hold no blocks: they are sparse.
-    const std::string on_disk = platform::LISTING_READS_ALLOCATION ? R"( \(0 B on disk\))" : "";
+    const std::string links_note = platform::LISTING_READS_LINKS ? "" : ", some hard links may count twice";
+    const std::string on_disk = platform::listing_reads_allocation() ? R"( \(0 B on disk)" + links_note + R"(\))" : "";
     EXPECT_TRUE(std::regex_match(out[1], std::regex("  26 files, 27\\.2 KiB" + on_disk + R"(, 2 skipped, \d+\.\d s)")))
         << out[1];
     EXPECT_EQ(out[2], "  0 temporary files older than 24 h (0 B)");
@@ -237,7 +238,7 @@ TEST_F(CommandLine, OddFileNamesAreEscapedInTheJsonReport) {
     EXPECT_EQ(result.out, "Report written to " + out.string() + "\n");
     const std::string json = testing::read_all(out);
     // The space on disk comes first where the scan read it; the members after it are as they were.
-    EXPECT_EQ(json.starts_with("{\n  \"allocated_bytes\": "), platform::LISTING_READS_ALLOCATION) << json;
+    EXPECT_EQ(json.starts_with("{\n  \"allocated_bytes\": "), platform::listing_reads_allocation()) << json;
     EXPECT_NE(json.find("\n  \"cancelled\": false,\n  \"file_types\": [\n"), std::string::npos) << json;
     EXPECT_NE(json.find("\n  \"files_scanned\": 2,\n"), std::string::npos) << json;
     EXPECT_NE(json.find("\"path\": \"" + canonical_root() + "/q\\\"uote\\\\back\\ttab\\nline\\u0001.txt\""),

@@ -202,7 +202,8 @@ TEST_F(DuplicateFinder, AFileChangedSinceTheScanIsNeverGrouped) {
     EXPECT_GE(search.files_unreadable, 1u);
 }
 
-#ifndef _WIN32
+// Where the listing gives no link counts (Windows), they are read for the
+// copies of a group.
 TEST_F(DuplicateFinder, ACopyWithLinksOutsideTheScanFreesNothing) {
     const std::string bytes = random_bytes(MiB, 10);
     write(tree / "scanned/kept-elsewhere.bin", bytes);
@@ -218,7 +219,6 @@ TEST_F(DuplicateFinder, ACopyWithLinksOutsideTheScanFreesNothing) {
     EXPECT_GT(search.groups[0].reclaimable_bytes, 0u);
     EXPECT_EQ(search.groups[0].copies[0].links, 2u);
 }
-#endif
 
 TEST_F(DuplicateFinder, AStoppedSearchReportsNoUnprovedGroup) {
     const std::string bytes = random_bytes(2 * MiB, 8);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/text.hpp"
+#include "platform/file_system.hpp"
 #include "support/deep_chain.hpp"
 #include "support/fixture.hpp"
 
@@ -101,6 +102,26 @@ TEST_P(TreeWalk, RootFirstThenEachFolderFollowedByItsWholeSubtree) {
             EXPECT_EQ(seen[j].path.rfind(parent == "." ? "" : parent + "/", 0), 0u) << seen[j].path << " inside " << parent;
         }
     }
+}
+
+// The listing reads each file's identity with its metadata: asking for it
+// opens nothing, so a file removed since its folder was listed still
+// answers with what was listed, the identity an open read before.
+TEST_P(TreeWalk, AFileIdentityComesFromTheListingWithoutOpeningTheFile) {
+    const fs::path file = tree.file("root/sub/f.bin", 3);
+    const auto before = platform::read_file_identity(file);
+    ASSERT_TRUE(before) << before.error();
+    bool answered = false;
+    walk(root, GetParam(), [&](const Seen& s, TreeWalker& walker) {
+        if (s.path != "sub/f.bin") return;
+        fs::remove(file);
+        const auto listed = walker.read_identity();
+        ASSERT_TRUE(listed) << listed.error();
+        EXPECT_EQ(listed->identity, before->identity);
+        EXPECT_EQ(listed->bytes, 3u);
+        answered = true;
+    });
+    EXPECT_TRUE(answered);
 }
 
 TEST_P(TreeWalk, SkippedFoldersAreNotEntered) {

@@ -119,6 +119,7 @@ struct FolderListing::State {
                 entry.metadata = posix::metadata_from_statx(sx, device);
                 entry.key = key_of(sx);
                 entry.identity = posix::identity_of(sx, fd, batch.names.c_str() + entry.name_offset);
+                entry.has_identity = true;
             }
         }
     }
@@ -275,6 +276,8 @@ std::expected<FolderListing, std::string> ScanRoot::open_listing(const std::file
     if (state->fd < 0) return std::unexpected(last_os_error_text());
     return FolderListing(std::move(state));
 }
+
+bool listing_reads_allocation() { return true; }
 
 unsigned usable_processors() {
     cpu_set_t set;

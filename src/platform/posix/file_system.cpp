@@ -54,6 +54,12 @@ std::expected<EntryMetadata, std::string> read_entry_metadata(const std::filesys
     return posix::metadata_from_statx(sx, parent_device);
 }
 
+std::optional<std::uint32_t> read_link_count(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::lstat(without_trailing_separators(path.native()).c_str(), &st) != 0) return std::nullopt;
+    return static_cast<std::uint32_t>(st.st_nlink);
+}
+
 std::expected<FileSnapshot, std::string> read_file_identity(const std::filesystem::path& path) {
     // O_PATH opens without reading: it never blocks on a FIFO and never
     // follows the final link.

@@ -54,6 +54,15 @@ std::expected<FileSnapshot, std::string> read_file_identity(const std::filesyste
     return win32::snapshot_of(handle);
 }
 
+std::optional<std::uint32_t> read_link_count(const std::filesystem::path& path) {
+    const HANDLE handle = win32::open_for_attributes(path.native(), FILE_FLAG_OPEN_REPARSE_POINT);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    const win32::HandleCloser closer{handle};
+    FILE_STANDARD_INFO info{};
+    if (!GetFileInformationByHandleEx(handle, FileStandardInfo, &info, sizeof info)) return std::nullopt;
+    return static_cast<std::uint32_t>(info.NumberOfLinks);
+}
+
 std::expected<std::filesystem::path, std::string> canonical_path(const std::filesystem::path& path) {
     const HANDLE handle = win32::open_for_attributes(path.native(), 0);
     if (handle == INVALID_HANDLE_VALUE) return std::unexpected(last_os_error_text());

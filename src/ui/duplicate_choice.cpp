@@ -64,6 +64,9 @@ FileEntry duplicate_entry(const DuplicateGroup& group, const DuplicateCopy& copy
     entry.bytes = group.bytes;
     entry.modified = copy.modified;
     entry.can_recycle = copy.can_recycle;
+    // What the review says the selection frees comes from these two.
+    entry.allocated_bytes = copy.allocated_bytes;
+    entry.links = copy.links;
     return entry;
 }
 

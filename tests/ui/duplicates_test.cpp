@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "cleanup/freed_space.hpp"
 #include "core/texts.hpp"
 #include "support/fixture.hpp"
 #include "support/ui_harness.hpp"
@@ -121,6 +122,7 @@ TEST_F(DuplicatesPage, TheReviewCarriesTheCopiesThatStay) {
         EXPECT_EQ(entry.keep_one_of->front().path, fs::path("/d/b/photo.jpg"));
         EXPECT_EQ(entry.bytes, MiB);
     }
+    EXPECT_EQ(freed_space(*app().review).bytes, 2 * MiB) << "each copy's space on disk, for the frees figure";
 }
 
 TEST_F(DuplicatesPage, MovedCopiesLeaveTheGroups) {

@@ -167,6 +167,46 @@ bool ends_with_run(std::basic_string_view<CharT> path, const std::vector<std::st
     return true;
 }
 
+// Whether the last names of `path` are the run, read from the end: a deep
+// path costs the run's names, not its depth.
+template <typename CharT>
+bool last_names_are_run(std::basic_string_view<CharT> path, const std::vector<std::string>& run, PathSyntax syntax) {
+    std::size_t end = path.size();
+    const std::size_t floor = syntax == PathSyntax::windows ? paths_detail::windows_prefix_length(path) : 0;
+    for (std::size_t i = run.size(); i-- > 0;) {
+        std::basic_string_view<CharT> name;
+        while (name.empty() && end > floor) {
+            while (end > floor && paths_detail::is_separator(path[end - 1], syntax)) --end;
+            std::size_t start = end;
+            while (start > floor && !paths_detail::is_separator(path[start - 1], syntax)) --start;
+            name = path.substr(start, end - start);
+            end = start;
+            if (name.size() == 1 && name[0] == CharT('.')) name = {};
+        }
+        if (name.empty() || !matches_ascii(name, run[i], syntax, false)) return false;
+    }
+    return true;
+}
+
+// Whether `path` is, as a whole, one of the folders.
+template <typename CharT>
+bool is_any_folder(std::basic_string_view<CharT> path, const std::vector<std::string>& folders, PathSyntax syntax) {
+    const auto stripped = without_verbatim_prefix(path, syntax);
+    std::string normalized;
+    bool normalized_ready = false;
+    for (const std::string& folder : folders) {
+        const Quick quick = quick_compare(stripped, folder, syntax, false);
+        if (quick == Quick::yes) return true;
+        if (quick == Quick::no) continue;
+        if (!normalized_ready) {
+            normalized = normalize_location(text_of(path), true, syntax);
+            normalized_ready = true;
+        }
+        if (normalized == folder) return true;
+    }
+    return false;
+}
+
 std::vector<std::string> normalized_folders(const std::vector<std::string>& values, PathSyntax syntax) {
     std::vector<std::string> out;
     for (const std::string& value : values) {
@@ -210,6 +250,18 @@ LocationRules LocationRules::from_environment() { return LocationRules(platform:
 
 template <typename CharT>
 bool LocationRules::is_excluded(std::basic_string_view<CharT> path) const {
+    return excludes_by_name(path) || under_any_folder(path, excluded_folders_, syntax_);
+}
+
+// Below an entered folder a path can lie under an excluded folder only by
+// being that folder itself.
+template <typename CharT>
+bool LocationRules::excludes_entry_of_entered_folder(std::basic_string_view<CharT> path) const {
+    return excludes_by_name(path) || is_any_folder(path, excluded_folders_, syntax_);
+}
+
+template <typename CharT>
+bool LocationRules::excludes_by_name(std::basic_string_view<CharT> path) const {
     const auto name = final_name(path, syntax_);
     if (!name.empty() && equals_any_name(name, excluded_names_, syntax_)) return true;
     if (!name.empty() && has_protected_names(name, excluded_name_prefixes_, {}, syntax_)) return true;
@@ -220,7 +272,7 @@ bool LocationRules::is_excluded(std::basic_string_view<CharT> path) const {
             return true;
         }
     }
-    return under_any_folder(path, excluded_folders_, syntax_);
+    return false;
 }
 
 template <typename CharT>
@@ -233,6 +285,20 @@ bool LocationRules::protects_folder_part(std::basic_string_view<CharT> folder) c
         }
     }
     return has_protected_names(folder, protected_name_prefixes_, protected_name_runs_, syntax_);
+}
+
+template <typename CharT>
+bool LocationRules::protects_last_folder_name(std::basic_string_view<CharT> folder) const {
+    const auto name = final_name(folder, syntax_);
+    if (name.empty()) return protects_folder_part(folder);
+    if (equals_any_name(name, protected_names_, syntax_)) return true;
+    for (const std::string& prefix : protected_name_prefixes_) {
+        if (matches_ascii(name, prefix, syntax_, true)) return true;
+    }
+    for (const auto& run : protected_name_runs_) {
+        if (!run.empty() && last_names_are_run(folder, run, syntax_)) return true;
+    }
+    return false;
 }
 
 template <typename CharT>
@@ -255,7 +321,9 @@ bool LocationRules::is_protected(std::basic_string_view<CharT> path) const {
     template bool LocationRules::is_excluded<CharT>(std::basic_string_view<CharT>) const;          \
     template bool LocationRules::is_protected<CharT>(std::basic_string_view<CharT>) const;         \
     template bool LocationRules::protects_folder_part<CharT>(std::basic_string_view<CharT>) const; \
-    template bool LocationRules::protects_file<CharT>(std::basic_string_view<CharT>) const;
+    template bool LocationRules::protects_file<CharT>(std::basic_string_view<CharT>) const;                   \
+    template bool LocationRules::protects_last_folder_name<CharT>(std::basic_string_view<CharT>) const;       \
+    template bool LocationRules::excludes_entry_of_entered_folder<CharT>(std::basic_string_view<CharT>) const;
 TIDEWELL_LOCATION_RULES_FOR(char)
 #ifdef _WIN32
 TIDEWELL_LOCATION_RULES_FOR(wchar_t)

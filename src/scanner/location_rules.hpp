@@ -38,11 +38,24 @@ public:
     bool protects_folder_part(std::basic_string_view<CharT> folder) const;
     template <typename CharT>
     bool protects_file(std::basic_string_view<CharT> path) const;
+    // The folder part one folder at a time, for a walk that goes down:
+    // protects_folder_part(f) == protects_folder_part(parent of f) ||
+    // protects_last_folder_name(f). Costs the last names, not the depth.
+    template <typename CharT>
+    bool protects_last_folder_name(std::basic_string_view<CharT> folder) const;
+    // is_excluded for an entry whose folder the walk entered, so that folder
+    // and every one above it are known not to be excluded: only its own name
+    // and its own path as a whole are left to test.
+    template <typename CharT>
+    bool excludes_entry_of_entered_folder(std::basic_string_view<CharT> path) const;
 
     bool is_excluded(const std::filesystem::path& path) const { return is_excluded(NativeView(path.native())); }
     bool is_protected(const std::filesystem::path& path) const { return is_protected(NativeView(path.native())); }
 
 private:
+    template <typename CharT>
+    bool excludes_by_name(std::basic_string_view<CharT> path) const;
+
     PathSyntax syntax_;
     std::vector<std::string> excluded_folders_;
     std::vector<std::string> protected_folders_;

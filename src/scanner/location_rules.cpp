@@ -167,6 +167,20 @@ bool ends_with_run(std::basic_string_view<CharT> path, const std::vector<std::st
     return true;
 }
 
+template <typename CharT>
+bool has_any_prefix(std::basic_string_view<CharT> name, const std::vector<std::string>& prefixes, PathSyntax syntax) {
+    return std::any_of(prefixes.begin(), prefixes.end(),
+                       [&](const std::string& prefix) { return matches_ascii(name, prefix, syntax, true); });
+}
+
+template <typename CharT>
+bool is_ascii(std::basic_string_view<CharT> text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](CharT c) { return static_cast<std::make_unsigned_t<CharT>>(c) < 0x80; });
+}
+
+std::uint64_t length_bit(std::size_t length) { return std::uint64_t{1} << std::min<std::size_t>(length, 63); }
+
 // Whether the last names of `path` are the run, read from the end: a deep
 // path costs the run's names, not its depth.
 template <typename CharT>
@@ -244,6 +258,15 @@ LocationRules::LocationRules(const platform::LocationRoots& roots, PathSyntax sy
         excluded_names_.push_back(to_lower(name));
         protected_names_.push_back(to_lower(name));
     }
+    // The lengths a name must have to be excluded by being a name, the last
+    // name of a run, or the last name of an excluded folder.
+    for (const std::string& name : excluded_names_) excluded_name_lengths_ |= length_bit(name.size());
+    for (const auto& run : excluded_name_runs_) {
+        if (!run.empty()) excluded_name_lengths_ |= length_bit(run.back().size());
+    }
+    for (const std::string& folder : excluded_folders_) {
+        excluded_name_lengths_ |= length_bit(final_name<char>(folder, syntax).size());
+    }
 }
 
 LocationRules LocationRules::from_environment() { return LocationRules(platform::read_location_roots()); }
@@ -254,9 +277,15 @@ bool LocationRules::is_excluded(std::basic_string_view<CharT> path) const {
 }
 
 // Below an entered folder a path can lie under an excluded folder only by
-// being that folder itself.
+// being that folder itself. Most names are ASCII and of a length no
+// excluded name has: they are let through without comparing any text.
 template <typename CharT>
 bool LocationRules::excludes_entry_of_entered_folder(std::basic_string_view<CharT> path) const {
+    const auto name = final_name(path, syntax_);
+    if (!name.empty() && (excluded_name_lengths_ & length_bit(name.size())) == 0 && is_ascii(name) &&
+        !has_any_prefix(name, excluded_name_prefixes_, syntax_)) {
+        return false;
+    }
     return excludes_by_name(path) || is_any_folder(path, excluded_folders_, syntax_);
 }
 
@@ -264,7 +293,7 @@ template <typename CharT>
 bool LocationRules::excludes_by_name(std::basic_string_view<CharT> path) const {
     const auto name = final_name(path, syntax_);
     if (!name.empty() && equals_any_name(name, excluded_names_, syntax_)) return true;
-    if (!name.empty() && has_protected_names(name, excluded_name_prefixes_, {}, syntax_)) return true;
+    if (!name.empty() && has_any_prefix(name, excluded_name_prefixes_, syntax_)) return true;
     for (const auto& run : excluded_name_runs_) {
         // The final name first: most paths end in no run at all.
         if (!name.empty() && !run.empty() && matches_ascii(name, run.back(), syntax_, false) &&
@@ -292,9 +321,7 @@ bool LocationRules::protects_last_folder_name(std::basic_string_view<CharT> fold
     const auto name = final_name(folder, syntax_);
     if (name.empty()) return protects_folder_part(folder);
     if (equals_any_name(name, protected_names_, syntax_)) return true;
-    for (const std::string& prefix : protected_name_prefixes_) {
-        if (matches_ascii(name, prefix, syntax_, true)) return true;
-    }
+    if (has_any_prefix(name, protected_name_prefixes_, syntax_)) return true;
     for (const auto& run : protected_name_runs_) {
         if (!run.empty() && last_names_are_run(folder, run, syntax_)) return true;
     }
@@ -304,7 +331,7 @@ bool LocationRules::protects_last_folder_name(std::basic_string_view<CharT> fold
 template <typename CharT>
 bool LocationRules::protects_file(std::basic_string_view<CharT> path) const {
     const auto name = final_name(path, syntax_);
-    if (!name.empty() && has_protected_names(name, protected_name_prefixes_, {}, syntax_)) return true;
+    if (!name.empty() && has_any_prefix(name, protected_name_prefixes_, syntax_)) return true;
     if (!name.empty() && equals_any_name(name, protected_names_, syntax_)) return true;
     if (!name.empty() && valid_text(name) && equals_any_name(name, PROTECTED_FILE_NAMES, syntax_)) return true;
     return under_any_folder(path, protected_folders_, syntax_);

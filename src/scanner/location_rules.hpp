@@ -3,6 +3,7 @@
 // text, compared after normalize_location; they never touch the disk.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -65,6 +66,7 @@ private:
     std::vector<std::vector<std::string>> protected_name_runs_;
     std::vector<std::string> excluded_name_prefixes_;
     std::vector<std::vector<std::string>> excluded_name_runs_;
+    std::uint64_t excluded_name_lengths_ = 0;  // bit n: some excluded name is n bytes long (63: or longer)
 };
 
 bool is_excluded_location(const std::filesystem::path& path);

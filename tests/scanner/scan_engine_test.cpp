@@ -303,11 +303,11 @@ rlim_t mapped_bytes() {
 // A worker that runs out of memory must end like a worker that vanished:
 // the receiver sees the channel close, and the process lives on.
 TEST_F(ScanEngine, AWorkerThatThrowsEndsWithoutAResultInsteadOfEndingTheProcess) {
-    // 8000 folders whose paths are 15 KB each: about 120 MB of path text
+    // 20,000 folders whose paths are 15 KB each: about 300 MB of path text
     // that the space map's folder list would have to keep.
     const std::string long_name(250, 'n');
     constexpr int levels = 60;
-    constexpr int folders = 8000;
+    constexpr int folders = 20000;
     int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
     for (int level = 0; level < levels; ++level) {
         ASSERT_EQ(::mkdirat(fd, long_name.c_str(), 0755), 0);

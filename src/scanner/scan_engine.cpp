@@ -111,7 +111,10 @@ private:
             if (m.is_directory() && (m.reparse_tag & reparse_tag::NAME_SURROGATE_BIT) == 0) walker.skip_contents();
             return;
         }
-        if ((m.attributes & attribute::CLOUD_OR_OFFLINE) != 0 || (item.depth > 0 && rules_.excludes_entry_of_entered_folder(item.path))) {
+        // The root passed the whole test before the walk began, and every
+        // other entry lies in a folder the walk entered.
+        if ((m.attributes & attribute::CLOUD_OR_OFFLINE) != 0 ||
+            (item.depth > 0 && rules_.excludes_entry_of_entered_folder(item.path))) {
             ++counters_.skipped_entries;
             if (m.is_directory()) walker.skip_contents();
             return;

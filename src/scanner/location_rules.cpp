@@ -88,21 +88,22 @@ bool equals_any_name(std::basic_string_view<CharT> name, const auto& names, Path
     return false;
 }
 
+// Whether `path` is one of the folders or, with `or_below`, lies under one.
 template <typename CharT>
 bool under_any_folder(std::basic_string_view<CharT> path, const std::vector<std::string>& folders,
-                      PathSyntax syntax) {
+                      PathSyntax syntax, bool or_below = true) {
     const auto stripped = without_verbatim_prefix(path, syntax);
     std::string normalized;
     bool normalized_ready = false;
     for (const std::string& folder : folders) {
-        const Quick quick = quick_compare(stripped, folder, syntax, true);
+        const Quick quick = quick_compare(stripped, folder, syntax, or_below);
         if (quick == Quick::yes) return true;
         if (quick == Quick::no) continue;
         if (!normalized_ready) {
             normalized = normalize_location(text_of(path), true, syntax);
             normalized_ready = true;
         }
-        if (has_folder_prefix(normalized, folder, syntax)) return true;
+        if (or_below ? has_folder_prefix(normalized, folder, syntax) : normalized == folder) return true;
     }
     return false;
 }
@@ -202,25 +203,6 @@ bool last_names_are_run(std::basic_string_view<CharT> path, const std::vector<st
     return true;
 }
 
-// Whether `path` is, as a whole, one of the folders.
-template <typename CharT>
-bool is_any_folder(std::basic_string_view<CharT> path, const std::vector<std::string>& folders, PathSyntax syntax) {
-    const auto stripped = without_verbatim_prefix(path, syntax);
-    std::string normalized;
-    bool normalized_ready = false;
-    for (const std::string& folder : folders) {
-        const Quick quick = quick_compare(stripped, folder, syntax, false);
-        if (quick == Quick::yes) return true;
-        if (quick == Quick::no) continue;
-        if (!normalized_ready) {
-            normalized = normalize_location(text_of(path), true, syntax);
-            normalized_ready = true;
-        }
-        if (normalized == folder) return true;
-    }
-    return false;
-}
-
 std::vector<std::string> normalized_folders(const std::vector<std::string>& values, PathSyntax syntax) {
     std::vector<std::string> out;
     for (const std::string& value : values) {
@@ -286,7 +268,7 @@ bool LocationRules::excludes_entry_of_entered_folder(std::basic_string_view<Char
         !has_any_prefix(name, excluded_name_prefixes_, syntax_)) {
         return false;
     }
-    return excludes_by_name(path) || is_any_folder(path, excluded_folders_, syntax_);
+    return excludes_by_name(path) || under_any_folder(path, excluded_folders_, syntax_, false);
 }
 
 template <typename CharT>

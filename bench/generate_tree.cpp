@@ -11,6 +11,9 @@
 //     a chain of LEVELS folders named "d" with FILES files of distinct
 //     sizes at the bottom (the full path is opened step by step, so it may
 //     be longer than PATH_MAX)
+//   tidewell_generate_tree --chain-spread DIR LEVELS
+//     the same chain with one file of a distinct size in every folder, so
+//     the largest files lie at every depth
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,9 +122,10 @@ int generate_flat(const char* path, std::uint64_t files) {
     return 0;
 }
 
-int generate_chain(const char* path, std::uint64_t levels, std::uint64_t files) {
+int generate_chain(const char* path, std::uint64_t levels, std::uint64_t files, bool spread = false) {
     int dir = make_root(path);
     for (std::uint64_t level = 0; level < levels; ++level) {
+        if (spread) make_file(dir, "f" + std::to_string(level), 1000 + level);
         const int child = make_folder(dir, "d");
         ::close(dir);
         dir = child;
@@ -136,6 +140,9 @@ int main(int argc, char** argv) {
     if (argc >= 4 && std::string(argv[1]) == "--flat") return generate_flat(argv[2], std::strtoull(argv[3], nullptr, 10));
     if (argc >= 5 && std::string(argv[1]) == "--chain") {
         return generate_chain(argv[2], std::strtoull(argv[3], nullptr, 10), std::strtoull(argv[4], nullptr, 10));
+    }
+    if (argc >= 4 && std::string(argv[1]) == "--chain-spread") {
+        return generate_chain(argv[2], std::strtoull(argv[3], nullptr, 10), 0, true);
     }
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s DIR [FILES_SCALE_PERCENT]\n", argv[0]);

@@ -11,7 +11,8 @@
 #   bash bench/run.sh [RUNS] [TREE...]
 # Without trees: the generated trees in ${BENCH_DATA:-bench/out} (made once:
 # about 1,000,000 sparse files in 50,000 folders; 1,000,000 files in one
-# folder; a 10,000-level chain with 3,000 files at the bottom) and /usr.
+# folder; a 10,000-level chain with 3,000 files at the bottom; a 20,000-level
+# chain with one file in every folder) and /usr.
 # The machine's load average is printed before and after: on a shared
 # machine, read the ratios, not the times. With RT=1 (root) every timed
 # command runs in the FIFO real-time class, so that a busy machine still
@@ -33,7 +34,8 @@ if [ ${#trees[@]} -eq 0 ]; then
   [ -d "$data/tree" ] || ./build/bench/tidewell_generate_tree "$data/tree" >&2
   [ -d "$data/flat" ] || ./build/bench/tidewell_generate_tree --flat "$data/flat" 1000000 >&2
   [ -d "$data/chain" ] || ./build/bench/tidewell_generate_tree --chain "$data/chain" 10000 3000 >&2
-  trees=("$data/tree" "$data/flat" "$data/chain" /usr)
+  [ -d "$data/spread" ] || ./build/bench/tidewell_generate_tree --chain-spread "$data/spread" 20000 >&2
+  trees=("$data/tree" "$data/flat" "$data/chain" "$data/spread" /usr)
 fi
 
 # The trees lie outside the temporary folder; keep it that way for the scan.

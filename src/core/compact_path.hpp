@@ -1,15 +1,24 @@
-// A path kept as its native text alone. std::filesystem::path keeps a
-// record for every component beside the text (some 50 bytes each here), so
-// a deep path costs many times its text; a scan report keeps thousands of
-// paths, and on a deep tree that made memory follow depth × files. The type
-// converts to std::filesystem::path wherever one is wanted, and compares
-// component by component like one.
+// A path kept as a chain of shared, immutable parts: a folder's part is
+// held once however many paths below it are kept. std::filesystem::path
+// keeps a record for every component beside the text, and even a plain
+// text copy costs a deep path its whole length, so a report of thousands of
+// files deep in a tree made memory follow depth × files; here each further
+// level costs one part. A path made from text is one part; the scan builds
+// its file paths with child() from its folders' paths. The full native text
+// is put together on demand; the type converts to std::filesystem::path
+// wherever one is wanted, and compares component by component like one.
+//
+// Parts are never changed once made and their counts are atomic, so copies
+// of a path may live on different threads.
 #pragma once
 
 #include <compare>
 #include <concepts>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "core/paths.hpp"
 #include "core/text.hpp"
@@ -19,36 +28,42 @@ namespace tidewell {
 class CompactPath {
 public:
     CompactPath() = default;
-    CompactPath(const std::filesystem::path& path) : text_(path.native()) {}
-    CompactPath(NativeString text) : text_(std::move(text)) {}
+    CompactPath(const std::filesystem::path& path) : CompactPath(NativeString(path.native())) {}
+    CompactPath(NativeString text);
     // Anything a std::filesystem::path can be made from ("/a/b", a string).
     template <typename Source>
         requires(!std::same_as<std::remove_cvref_t<Source>, CompactPath> &&
                  !std::same_as<std::remove_cvref_t<Source>, std::filesystem::path> &&
                  !std::same_as<std::remove_cvref_t<Source>, NativeString> &&
                  std::constructible_from<std::filesystem::path, const Source&>)
-    CompactPath(const Source& source) : text_(std::filesystem::path(source).native()) {}
+    CompactPath(const Source& source) : CompactPath(std::filesystem::path(source)) {}
 
-    operator std::filesystem::path() const { return std::filesystem::path(text_); }
-    std::filesystem::path path() const { return std::filesystem::path(text_); }
+    CompactPath(const CompactPath& other) noexcept;
+    CompactPath(CompactPath&& other) noexcept : part_(std::exchange(other.part_, nullptr)) {}
+    CompactPath& operator=(const CompactPath& other) noexcept;
+    CompactPath& operator=(CompactPath&& other) noexcept;
+    ~CompactPath();
 
-    const NativeString& native() const { return text_; }
-    const NativeChar* c_str() const { return text_.c_str(); }
-    bool empty() const { return text_.empty(); }
+    // The entry `name` (one name, no separator) inside `folder`; the folder's
+    // text is shared, not copied.
+    static CompactPath child(const CompactPath& folder, NativeView name);
+
+    operator std::filesystem::path() const { return std::filesystem::path(native()); }
+    std::filesystem::path path() const { return std::filesystem::path(native()); }
+
+    // The full native text, put together from the parts.
+    NativeString native() const;
+    // Its length, without putting it together.
+    std::size_t native_size() const;
+    bool empty() const { return part_ == nullptr; }
     std::string string() const { return path().string(); }
     std::wstring wstring() const { return path().wstring(); }
-    std::filesystem::path filename() const {
-        return std::filesystem::path(NativeString(final_name<NativeChar>(text_, NATIVE_SYNTAX)));
-    }
+    std::filesystem::path filename() const;
     std::filesystem::path parent_path() const { return path().parent_path(); }
 
-    friend std::strong_ordering compare_paths(const CompactPath& a, const CompactPath& b) {
-        return compare_paths<NativeChar>(a.text_, b.text_, NATIVE_SYNTAX);
-    }
+    friend std::strong_ordering compare_paths(const CompactPath& a, const CompactPath& b);
     friend bool operator==(const CompactPath& a, const CompactPath& b) { return compare_paths(a, b) == 0; }
-    friend bool operator==(const CompactPath& a, const std::filesystem::path& b) {
-        return compare_paths<NativeChar>(a.text_, b.native(), NATIVE_SYNTAX) == 0;
-    }
+    friend bool operator==(const CompactPath& a, const std::filesystem::path& b);
     template <typename Source>
         requires std::constructible_from<CompactPath, const Source&>
     friend bool operator==(const CompactPath& a, const Source& b) {
@@ -56,7 +71,10 @@ public:
     }
 
 private:
-    NativeString text_;
+    struct Part;
+    explicit CompactPath(const Part* part) : part_(part) {}
+
+    const Part* part_ = nullptr;  // null for the empty path
 };
 
 inline std::string path_text(const CompactPath& path) { return native_text(path.native()); }

@@ -9,7 +9,8 @@ namespace {
 
 // Writes the extension into `out`; ASCII is lowered in place, anything else
 // goes through the full Unicode mapping.
-// One pass back from the end of the path finds the last dot of its name.
+// One pass back from the end of the path finds the last dot of its name;
+// the rest of the name is not read.
 void extension_into(NativeView path, std::string& out) {
     out.clear();
     const auto is_separator = [](NativeChar c) {
@@ -17,13 +18,12 @@ void extension_into(NativeView path, std::string& out) {
     };
     std::size_t end = path.size();
     while (end > 0 && is_separator(path[end - 1])) --end;
-    std::size_t start = end;
-    std::size_t dot = NativeView::npos;
-    while (start > 0 && !is_separator(path[start - 1])) {
-        --start;
-        if (dot == NativeView::npos && path[start] == NativeChar('.')) dot = start;
-    }
-    if (dot == NativeView::npos || dot == start || dot + 1 == end) return;
+    std::size_t dot = end;
+    while (dot > 0 && path[dot - 1] != NativeChar('.') && !is_separator(path[dot - 1])) --dot;
+    // No dot in the name, a name that starts with its only dot, or one that ends with it.
+    if (dot == 0 || path[dot - 1] != NativeChar('.')) return;
+    --dot;
+    if (dot == 0 || is_separator(path[dot - 1]) || dot + 1 == end) return;
     const NativeView extension = path.substr(dot + 1, end - dot - 1);
     bool ascii = true;
     for (const NativeChar c : extension) {

@@ -88,21 +88,22 @@ bool equals_any_name(std::basic_string_view<CharT> name, const auto& names, Path
     return false;
 }
 
+// Whether `path` is one of the folders or, with `or_below`, lies under one.
 template <typename CharT>
 bool under_any_folder(std::basic_string_view<CharT> path, const std::vector<std::string>& folders,
-                      PathSyntax syntax) {
+                      PathSyntax syntax, bool or_below = true) {
     const auto stripped = without_verbatim_prefix(path, syntax);
     std::string normalized;
     bool normalized_ready = false;
     for (const std::string& folder : folders) {
-        const Quick quick = quick_compare(stripped, folder, syntax, true);
+        const Quick quick = quick_compare(stripped, folder, syntax, or_below);
         if (quick == Quick::yes) return true;
         if (quick == Quick::no) continue;
         if (!normalized_ready) {
             normalized = normalize_location(text_of(path), true, syntax);
             normalized_ready = true;
         }
-        if (has_folder_prefix(normalized, folder, syntax)) return true;
+        if (or_below ? has_folder_prefix(normalized, folder, syntax) : normalized == folder) return true;
     }
     return false;
 }
@@ -167,6 +168,41 @@ bool ends_with_run(std::basic_string_view<CharT> path, const std::vector<std::st
     return true;
 }
 
+template <typename CharT>
+bool has_any_prefix(std::basic_string_view<CharT> name, const std::vector<std::string>& prefixes, PathSyntax syntax) {
+    return std::any_of(prefixes.begin(), prefixes.end(),
+                       [&](const std::string& prefix) { return matches_ascii(name, prefix, syntax, true); });
+}
+
+template <typename CharT>
+bool is_ascii(std::basic_string_view<CharT> text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](CharT c) { return static_cast<std::make_unsigned_t<CharT>>(c) < 0x80; });
+}
+
+std::uint64_t length_bit(std::size_t length) { return std::uint64_t{1} << std::min<std::size_t>(length, 63); }
+
+// Whether the last names of `path` are the run, read from the end: a deep
+// path costs the run's names, not its depth.
+template <typename CharT>
+bool last_names_are_run(std::basic_string_view<CharT> path, const std::vector<std::string>& run, PathSyntax syntax) {
+    std::size_t end = path.size();
+    const std::size_t floor = syntax == PathSyntax::windows ? paths_detail::windows_prefix_length(path) : 0;
+    for (std::size_t i = run.size(); i-- > 0;) {
+        std::basic_string_view<CharT> name;
+        while (name.empty() && end > floor) {
+            while (end > floor && paths_detail::is_separator(path[end - 1], syntax)) --end;
+            std::size_t start = end;
+            while (start > floor && !paths_detail::is_separator(path[start - 1], syntax)) --start;
+            name = path.substr(start, end - start);
+            end = start;
+            if (name.size() == 1 && name[0] == CharT('.')) name = {};
+        }
+        if (name.empty() || !matches_ascii(name, run[i], syntax, false)) return false;
+    }
+    return true;
+}
+
 std::vector<std::string> normalized_folders(const std::vector<std::string>& values, PathSyntax syntax) {
     std::vector<std::string> out;
     for (const std::string& value : values) {
@@ -204,15 +240,42 @@ LocationRules::LocationRules(const platform::LocationRoots& roots, PathSyntax sy
         excluded_names_.push_back(to_lower(name));
         protected_names_.push_back(to_lower(name));
     }
+    // The lengths a name must have to be excluded by being a name, the last
+    // name of a run, or the last name of an excluded folder.
+    for (const std::string& name : excluded_names_) excluded_name_lengths_ |= length_bit(name.size());
+    for (const auto& run : excluded_name_runs_) {
+        if (!run.empty()) excluded_name_lengths_ |= length_bit(run.back().size());
+    }
+    for (const std::string& folder : excluded_folders_) {
+        excluded_name_lengths_ |= length_bit(final_name<char>(folder, syntax).size());
+    }
 }
 
 LocationRules LocationRules::from_environment() { return LocationRules(platform::read_location_roots()); }
 
 template <typename CharT>
 bool LocationRules::is_excluded(std::basic_string_view<CharT> path) const {
+    return excludes_by_name(path) || under_any_folder(path, excluded_folders_, syntax_);
+}
+
+// Below an entered folder a path can lie under an excluded folder only by
+// being that folder itself. Most names are ASCII and of a length no
+// excluded name has: they are let through without comparing any text.
+template <typename CharT>
+bool LocationRules::excludes_entry_of_entered_folder(std::basic_string_view<CharT> path) const {
+    const auto name = final_name(path, syntax_);
+    if (!name.empty() && (excluded_name_lengths_ & length_bit(name.size())) == 0 && is_ascii(name) &&
+        !has_any_prefix(name, excluded_name_prefixes_, syntax_)) {
+        return false;
+    }
+    return excludes_by_name(path) || under_any_folder(path, excluded_folders_, syntax_, false);
+}
+
+template <typename CharT>
+bool LocationRules::excludes_by_name(std::basic_string_view<CharT> path) const {
     const auto name = final_name(path, syntax_);
     if (!name.empty() && equals_any_name(name, excluded_names_, syntax_)) return true;
-    if (!name.empty() && has_protected_names(name, excluded_name_prefixes_, {}, syntax_)) return true;
+    if (!name.empty() && has_any_prefix(name, excluded_name_prefixes_, syntax_)) return true;
     for (const auto& run : excluded_name_runs_) {
         // The final name first: most paths end in no run at all.
         if (!name.empty() && !run.empty() && matches_ascii(name, run.back(), syntax_, false) &&
@@ -220,7 +283,7 @@ bool LocationRules::is_excluded(std::basic_string_view<CharT> path) const {
             return true;
         }
     }
-    return under_any_folder(path, excluded_folders_, syntax_);
+    return false;
 }
 
 template <typename CharT>
@@ -236,9 +299,21 @@ bool LocationRules::protects_folder_part(std::basic_string_view<CharT> folder) c
 }
 
 template <typename CharT>
+bool LocationRules::protects_last_folder_name(std::basic_string_view<CharT> folder) const {
+    const auto name = final_name(folder, syntax_);
+    if (name.empty()) return protects_folder_part(folder);
+    if (equals_any_name(name, protected_names_, syntax_)) return true;
+    if (has_any_prefix(name, protected_name_prefixes_, syntax_)) return true;
+    for (const auto& run : protected_name_runs_) {
+        if (!run.empty() && last_names_are_run(folder, run, syntax_)) return true;
+    }
+    return false;
+}
+
+template <typename CharT>
 bool LocationRules::protects_file(std::basic_string_view<CharT> path) const {
     const auto name = final_name(path, syntax_);
-    if (!name.empty() && has_protected_names(name, protected_name_prefixes_, {}, syntax_)) return true;
+    if (!name.empty() && has_any_prefix(name, protected_name_prefixes_, syntax_)) return true;
     if (!name.empty() && equals_any_name(name, protected_names_, syntax_)) return true;
     if (!name.empty() && valid_text(name) && equals_any_name(name, PROTECTED_FILE_NAMES, syntax_)) return true;
     return under_any_folder(path, protected_folders_, syntax_);
@@ -255,7 +330,9 @@ bool LocationRules::is_protected(std::basic_string_view<CharT> path) const {
     template bool LocationRules::is_excluded<CharT>(std::basic_string_view<CharT>) const;          \
     template bool LocationRules::is_protected<CharT>(std::basic_string_view<CharT>) const;         \
     template bool LocationRules::protects_folder_part<CharT>(std::basic_string_view<CharT>) const; \
-    template bool LocationRules::protects_file<CharT>(std::basic_string_view<CharT>) const;
+    template bool LocationRules::protects_file<CharT>(std::basic_string_view<CharT>) const;                   \
+    template bool LocationRules::protects_last_folder_name<CharT>(std::basic_string_view<CharT>) const;       \
+    template bool LocationRules::excludes_entry_of_entered_folder<CharT>(std::basic_string_view<CharT>) const;
 TIDEWELL_LOCATION_RULES_FOR(char)
 #ifdef _WIN32
 TIDEWELL_LOCATION_RULES_FOR(wchar_t)

@@ -3,6 +3,7 @@
 // text, compared after normalize_location; they never touch the disk.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -38,11 +39,24 @@ public:
     bool protects_folder_part(std::basic_string_view<CharT> folder) const;
     template <typename CharT>
     bool protects_file(std::basic_string_view<CharT> path) const;
+    // The folder part one folder at a time, for a walk that goes down:
+    // protects_folder_part(f) == protects_folder_part(parent of f) ||
+    // protects_last_folder_name(f). Costs the last names, not the depth.
+    template <typename CharT>
+    bool protects_last_folder_name(std::basic_string_view<CharT> folder) const;
+    // is_excluded for an entry whose folder the walk entered, so that folder
+    // and every one above it are known not to be excluded: only its own name
+    // and its own path as a whole are left to test.
+    template <typename CharT>
+    bool excludes_entry_of_entered_folder(std::basic_string_view<CharT> path) const;
 
     bool is_excluded(const std::filesystem::path& path) const { return is_excluded(NativeView(path.native())); }
     bool is_protected(const std::filesystem::path& path) const { return is_protected(NativeView(path.native())); }
 
 private:
+    template <typename CharT>
+    bool excludes_by_name(std::basic_string_view<CharT> path) const;
+
     PathSyntax syntax_;
     std::vector<std::string> excluded_folders_;
     std::vector<std::string> protected_folders_;
@@ -52,6 +66,7 @@ private:
     std::vector<std::vector<std::string>> protected_name_runs_;
     std::vector<std::string> excluded_name_prefixes_;
     std::vector<std::vector<std::string>> excluded_name_runs_;
+    std::uint64_t excluded_name_lengths_ = 0;  // bit n: some excluded name is n bytes long (63: or longer)
 };
 
 bool is_excluded_location(const std::filesystem::path& path);

@@ -417,10 +417,13 @@ void check_paths(const std::vector<Entry>& entries, std::string_view key, Native
         bool operator()(NativeView a, NativeView b) const { return compare_paths<NativeChar>(a, b, NATIVE_SYNTAX) == 0; }
     };
     const NativeString replacement = native_from_utf8(REPLACEMENT_CHARACTER);
+    std::vector<NativeString> texts;
+    texts.reserve(entries.size());
+    for (const Entry& entry : entries) texts.push_back(entry.path.native());
     std::unordered_set<NativeView, Hash, Equal> seen;
     seen.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const NativeView path = entries[i].path.native();
+        const NativeView path = texts[i];
         if (!is_same_or_under<NativeChar>(path, root, NATIVE_SYNTAX)) {
             refuse(entry_name(key, i) + " (" + quoted_text(native_text(path)) + ") is not inside the scanned folder");
         }

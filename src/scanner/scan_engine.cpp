@@ -93,6 +93,13 @@ public:
     }
 
 private:
+    // An open folder of the walk as the lists see it.
+    struct OpenFolder {
+        CompactPath path;
+        bool is_protected = false;  // its folder part of the protection test
+        bool valid_unicode = true;
+    };
+
     void visit(const WalkItem& item, TreeWalker& walker) {
         folder_totals_.reach(item.depth);
         if (item.depth == 1) {
@@ -110,13 +117,18 @@ private:
             if (m.is_directory() && (m.reparse_tag & reparse_tag::NAME_SURROGATE_BIT) == 0) walker.skip_contents();
             return;
         }
-        if ((m.attributes & attribute::CLOUD_OR_OFFLINE) != 0 || (item.depth > 0 && rules_.is_excluded(item.path))) {
+        // The root passed the whole test before the walk began, and every
+        // other entry lies in a folder the walk entered.
+        if ((m.attributes & attribute::CLOUD_OR_OFFLINE) != 0 ||
+            (item.depth > 0 && rules_.excludes_entry_of_entered_folder(item.path))) {
             ++counters_.skipped_entries;
             if (m.is_directory()) walker.skip_contents();
             return;
         }
         if (m.is_directory()) {
             folder_totals_.open(item.path, item.depth);
+            // A folder entered at this depth ends the one met there before.
+            if (open_folders_.size() > item.depth) open_folders_.resize(item.depth);
             return;
         }
         count_file(item, m, walker);
@@ -137,7 +149,10 @@ private:
             const std::optional<FileIdentity> identity = matching_identity(walker, m);
             // Files that cannot enter a list are not looked at further: their
             // entry would be discarded anyway.
-            const bool can_recycle = identity && native_is_valid_unicode(item.path) && !is_protected(item.path);
+            const OpenFolder& folder = open_folder(item.path, item.depth - 1);
+            const NativeView name = final_name(item.path, NATIVE_SYNTAX);
+            const bool can_recycle = identity && folder.valid_unicode && native_is_valid_unicode(name) &&
+                                     !folder.is_protected && !rules_.protects_file(item.path);
             if (duplicate_candidate && identity) {
                 // Where the system does not report the space on disk, the
                 // logical size stands in for it.
@@ -152,7 +167,7 @@ private:
             }
             if (candidate) {
                 FileEntry entry;
-                entry.path = NativeString(item.path);
+                entry.path = CompactPath::child(folder.path, name);
                 entry.bytes = m.bytes;
                 entry.modified = m.modified;
                 entry.temporary = temporary;
@@ -215,16 +230,30 @@ private:
         ++folder.files;
     }
 
-    // The files of one folder come one after the other: the folder's part of
-    // the protection test is done once for them, so that a file deep in a
-    // tree does not cost its depth again.
-    bool is_protected(NativeView path) {
-        const NativeView name = final_name(path, NATIVE_SYNTAX);
-        const NativeView folder = path.substr(0, static_cast<std::size_t>(name.data() - path.data()));
-        if (!protected_folder_ || folder != protected_folder_->first) {
-            protected_folder_.emplace(NativeString(folder), rules_.protects_folder_part(folder));
+    // The open folder at `depth` that holds `file`, made from the folders
+    // above it: its path shares its parent's, so the kept files of a deep
+    // tree cost their own names, and its verdicts extend its parent's, so a
+    // file deep in a tree does not cost its depth again. Only the folders of
+    // files that may enter a list are made, each once while the walk is in it.
+    const OpenFolder& open_folder(NativeView file, std::size_t depth) {
+        if (open_folders_.empty()) {
+            const NativeView root = root_.native();
+            open_folders_.push_back(OpenFolder{CompactPath(NativeString(root)), rules_.protects_folder_part(root),
+                                               native_is_valid_unicode(root)});
         }
-        return protected_folder_->second || rules_.protects_file(path);
+        while (open_folders_.size() <= depth) {
+            const OpenFolder& parent = open_folders_.back();
+            std::size_t start = parent.path.native_size();
+            while (start < file.size() && paths_detail::is_separator(file[start], NATIVE_SYNTAX)) ++start;
+            std::size_t end = start;
+            while (end < file.size() && !paths_detail::is_separator(file[end], NATIVE_SYNTAX)) ++end;
+            const NativeView name = file.substr(start, end - start);
+            OpenFolder folder{CompactPath::child(parent.path, name),
+                              parent.is_protected || rules_.protects_last_folder_name(file.substr(0, end)),
+                              parent.valid_unicode && native_is_valid_unicode(name)};
+            open_folders_.push_back(std::move(folder));
+        }
+        return open_folders_[depth];
     }
 
     // The space map's folder totals and the file types.
@@ -265,7 +294,7 @@ private:
     std::vector<FolderEntry> folders_;
     NativeString current_top_;
     std::optional<std::size_t> current_top_index_;
-    std::optional<std::pair<NativeString, bool>> protected_folder_;  // the last folder and its verdict
+    std::vector<OpenFolder> open_folders_;  // by depth, those that hold files met so far
     FolderTotals folder_totals_;
     FileTypeTotals file_types_;
     LinkedFiles linked_files_;

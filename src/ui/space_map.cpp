@@ -42,9 +42,13 @@ MapIndex build_map_index(const ScanReport& report, bool on_disk) {
     MapIndex index;
     const auto& folders = report.folder_map;
     index.items.resize(folders.size());
+    // The texts are put together once; the index below refers into them.
+    std::vector<NativeString> folder_texts;
+    folder_texts.reserve(folders.size());
+    for (const FolderEntry& folder : folders) folder_texts.push_back(folder.path.native());
     std::unordered_map<NativeView, std::size_t> by_text;
     by_text.reserve(folders.size());
-    for (std::size_t i = 0; i < folders.size(); ++i) by_text.try_emplace(folder_key(folders[i].path.native()), i);
+    for (std::size_t i = 0; i < folders.size(); ++i) by_text.try_emplace(folder_key(folder_texts[i]), i);
     const auto holder = [&](NativeView path) -> std::optional<std::size_t> {
         const auto parent = parent_key(path);
         if (!parent) return std::nullopt;
@@ -54,7 +58,7 @@ MapIndex build_map_index(const ScanReport& report, bool on_disk) {
     };
     std::vector<std::uint64_t> covered(folders.size(), 0);
     for (std::size_t i = 0; i < folders.size(); ++i) {
-        const auto parent = holder(folders[i].path.native());
+        const auto parent = holder(folder_texts[i]);
         if (!parent || *parent == i) continue;
         index.items[*parent].push_back(MapItem{MapItem::Kind::folder, i, map_bytes(folders[i], on_disk)});
         covered[*parent] = saturating_add(covered[*parent], map_bytes(folders[i], on_disk));
@@ -176,14 +180,14 @@ std::vector<MapTile> lay_out_nested(const MapIndex& index, std::size_t folder_in
 }
 
 std::vector<std::size_t> map_trail(const ScanReport& report, std::size_t folder_index) {
-    const NativeView folder = report.folder_map[folder_index].path.native();
+    const NativeString folder = report.folder_map[folder_index].path.native();
     std::vector<std::size_t> trail;
     for (std::size_t i = 0; i < report.folder_map.size(); ++i) {
         if (i == folder_index || holds_path(report.folder_map[i].path.native(), folder)) trail.push_back(i);
     }
     // Ancestors have shorter paths.
     std::sort(trail.begin(), trail.end(), [&](std::size_t a, std::size_t b) {
-        return report.folder_map[a].path.native().size() < report.folder_map[b].path.native().size();
+        return report.folder_map[a].path.native_size() < report.folder_map[b].path.native_size();
     });
     return trail;
 }

@@ -23,6 +23,10 @@ TEST(FileTypes, ExtensionIsTheLowerCasedTextAfterTheNamesLastDot) {
         {"/d/trailing.", ""},
         {"/d.dir/plain", ""},  // a dot in a folder name is no extension
         {"/d/photo.JPEG", "jpeg"},
+        {"/d/..x", "x"},
+        {"/d/.hidden.", ""},
+        {"plain.txt", "txt"},  // a name with no folder before it
+        {".profile", ""},
         {"/d/\xC3\x9C" "ber.\xC3\x84" "B", "\xC3\xA4" "b"},  // Unicode lower-case, not just ASCII
     };
     for (const auto& c : cases) {

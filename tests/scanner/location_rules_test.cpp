@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "support/fixture.hpp"
 
@@ -204,6 +205,67 @@ TEST(LocationRules, ProtectionAllocatesNothingPerFolder) {
     for (const auto& [rules, syntax] : {std::pair{&windows, PathSyntax::windows}, std::pair{&posix, PathSyntax::posix}}) {
         EXPECT_EQ(allocations_for(*rules, syntax, 2), 0);
         EXPECT_EQ(allocations_for(*rules, syntax, 1000), 0);
+    }
+}
+
+// The scan tests a folder's part one name at a time as it goes down, and an
+// entry of an entered folder without the folder tests above it: both must
+// agree with the tests of the whole path at every level a walk reaches.
+TEST(LocationRules, StepByStepTestsAgreeWithWholePathTests) {
+    platform::LocationRoots posix_roots;
+    posix_roots.excluded_folders = {"/proc", "/run/user"};
+    posix_roots.protected_folders = {"/usr"};
+    posix_roots.protected_name_prefixes = {".trash-"};
+    posix_roots.protected_name_runs = {{".local", "share", "trash"}};
+    posix_roots.excluded_name_prefixes = posix_roots.protected_name_prefixes;
+    posix_roots.excluded_name_runs = posix_roots.protected_name_runs;
+    const LocationRules posix(posix_roots, PathSyntax::posix);
+    const LocationRules windows(windows_roots(), PathSyntax::windows);
+    struct Case {
+        const LocationRules* rules;
+        PathSyntax syntax;
+        std::string path;
+    };
+    const Case cases[] = {
+        {&posix, PathSyntax::posix, "/home/ann/.local/share/Trash/files/x"},
+        {&posix, PathSyntax::posix, "/home/ann/.local/.local/share/trash/y"},
+        {&posix, PathSyntax::posix, "/home/ann/.local/share/x/trash/z"},
+        {&posix, PathSyntax::posix, "/home/ann/share/Trash/x"},
+        {&posix, PathSyntax::posix, "/media/usb/.Trash-1000/f"},
+        {&posix, PathSyntax::posix, "/proc/1/status"},
+        {&posix, PathSyntax::posix, "/run/user/1000/x"},
+        {&posix, PathSyntax::posix, "/run/users/x"},
+        {&posix, PathSyntax::posix, "/usr/bin/ls"},
+        {&posix, PathSyntax::posix, "/home/ann/src/.git/objects/p"},
+        {&posix, PathSyntax::posix, "/home/ann/\xFF/.git/x"},
+        {&windows, PathSyntax::windows, "C:\\Windows\\System32\\x.dll"},
+        {&windows, PathSyntax::windows, "c:/windows/x"},
+        {&windows, PathSyntax::windows, "C:\\WindowsApps\\x"},
+        {&windows, PathSyntax::windows, "\\\\?\\C:\\Program Files\\x\\y"},
+        {&windows, PathSyntax::windows, "D:\\data\\System Volume Information\\f"},
+        {&windows, PathSyntax::windows, "C:\\Users\\a\\$Recycle.Bin\\S-1\\f"},
+        {&windows, PathSyntax::windows, "C:\\Users\\\xC3\x89ric\\RECOVERY\\f"},
+    };
+    for (const Case& c : cases) {
+        const LocationRules& rules = *c.rules;
+        const std::string_view path = c.path;
+        // Where each component ends: the first one ends the walk's root.
+        std::vector<std::size_t> ends;
+        ComponentCursor<char> cursor(path, c.syntax);
+        while (const auto component = cursor.next()) {
+            ends.push_back(static_cast<std::size_t>(component->text.data() + component->text.size() - path.data()));
+        }
+        ASSERT_FALSE(ends.empty()) << c.path;
+        const std::string_view root = path.substr(0, ends[0]);
+        bool folder_protected = rules.protects_folder_part(root);
+        bool excluded = rules.is_excluded(root);
+        for (std::size_t k = 1; k < ends.size() && !excluded; ++k) {
+            const std::string_view entry = path.substr(0, ends[k]);
+            EXPECT_EQ(rules.excludes_entry_of_entered_folder(entry), rules.is_excluded(entry)) << entry;
+            excluded = rules.is_excluded(entry);
+            folder_protected = folder_protected || rules.protects_last_folder_name(entry);
+            EXPECT_EQ(folder_protected, rules.protects_folder_part(entry)) << entry;
+        }
     }
 }
 

@@ -254,6 +254,22 @@ TEST_F(ScanEngine, WalksTreesDeeperThanTheDescriptorLimitAndPathMax) {
     EXPECT_EQ(report->totals.skipped_entries, 0u);
     ASSERT_EQ(report->folders.size(), 1u);
     EXPECT_EQ(report->folders[0].files, depth);
+    // The listed files share their folders' paths; each still reads as its
+    // own full path, whichever way the walk came back up to its folder.
+    std::vector<std::string> expected(depth + 1);
+    std::string folder = report->root.native();
+    for (int i = 0; i <= depth; ++i) {
+        expected[i] = folder + (i == depth ? "/bottom" : "/s" + std::to_string(i));
+        folder += "/d";
+    }
+    ASSERT_EQ(report->largest_files.size(), LARGEST_FILES_LIMIT);
+    std::size_t matched = 0;
+    for (const FileEntry& file : report->largest_files) {
+        const std::string name = file.path.filename().native();
+        const int level = name == "bottom" ? depth : std::stoi(name.substr(1));
+        matched += file.path.native() == expected[level];
+    }
+    EXPECT_EQ(matched, LARGEST_FILES_LIMIT);
 
     // Remove it from the bottom up, one descriptor at a time: a recursive
     // remove would run into PATH_MAX.
@@ -287,17 +303,19 @@ rlim_t mapped_bytes() {
 // A worker that runs out of memory must end like a worker that vanished:
 // the receiver sees the channel close, and the process lives on.
 TEST_F(ScanEngine, AWorkerThatThrowsEndsWithoutAResultInsteadOfEndingTheProcess) {
-    // 3000 files whose paths are 70 KB each: about 200 MB of path text that
-    // the report would have to keep.
+    // 20,000 folders whose paths are 15 KB each: about 300 MB of path text
+    // that the space map's folder list would have to keep.
     const std::string long_name(250, 'n');
+    constexpr int levels = 60;
+    constexpr int folders = 20000;
     int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
-    for (int level = 0; level < 280; ++level) {
+    for (int level = 0; level < levels; ++level) {
         ASSERT_EQ(::mkdirat(fd, long_name.c_str(), 0755), 0);
         const int next = ::openat(fd, long_name.c_str(), O_RDONLY | O_DIRECTORY);
         ::close(fd);
         fd = next;
     }
-    for (int i = 0; i < 3000; ++i) ::close(::openat(fd, std::to_string(i).c_str(), O_CREAT | O_WRONLY, 0644));
+    for (int i = 0; i < folders; ++i) ASSERT_EQ(::mkdirat(fd, std::to_string(i).c_str(), 0755), 0);
     ::close(fd);
 
     rlimit old_limit{};
@@ -322,8 +340,8 @@ TEST_F(ScanEngine, AWorkerThatThrowsEndsWithoutAResultInsteadOfEndingTheProcess)
         ::close(dir);
         dir = child;
     }
-    for (int i = 0; i < 3000; ++i) ::unlinkat(dir, std::to_string(i).c_str(), 0);
-    for (int level = 0; level < 280; ++level) {
+    for (int i = 0; i < folders; ++i) ::unlinkat(dir, std::to_string(i).c_str(), AT_REMOVEDIR);
+    for (int level = 0; level < levels; ++level) {
         const int parent = ::openat(dir, "..", O_RDONLY | O_DIRECTORY);
         ::close(dir);
         dir = parent;

@@ -196,6 +196,7 @@ enum class TextId {
     since_gone_or_shrunk_mark,
     since_cut_note,
     comparing,
+    comparison_vanished,
     // The cleanup: proofs and outcomes
     cannot_prove_unchanged,
     not_attempted,
@@ -475,6 +476,7 @@ inline constexpr TextRow TEXT_TABLE[] = {
      "changed by at least the amount shown.",
      SAME},
     {TextId::comparing, "Comparing with the saved report…", SAME},
+    {TextId::comparison_vanished, "The comparison with the saved report stopped unexpectedly.", SAME},
     {TextId::cannot_prove_unchanged,
      "This file changed within the second the scan read it, and this drive keeps no record that could prove it "
      "unchanged since. Scan again before recycling.",

@@ -28,12 +28,20 @@ namespace {
 
 // The folder's change since the compared report, right-aligned: the signed
 // size, and below it where it started ("new", or "from" the earlier size);
-// a dash for a folder the comparison does not reach.
-void draw_change_cell(const FontSet& fonts, const CellArea& area, const FolderChangeIndex& changes,
+// a dash for a folder the comparison does not reach; an ellipsis while the
+// comparison is worked out.
+void draw_change_cell(const FontSet& fonts, const CellArea& area, const FolderChangeIndex* changes,
                       const std::filesystem::path& path) {
     const ImRect& r = area.rect();
-    const auto found = changes.find(path);
-    if (found == changes.end()) {
+    if (changes == nullptr) {
+        const ImVec2 extent = widgets::text_size(fonts, "…", 14, FontFamily::proportional);
+        area.centre_vertically(extent.y, r.GetWidth() - extent.x);
+        text(fonts, "…", 14, FontFamily::proportional, palette::muted);
+        widgets::hover_text(tr(TextId::comparing));
+        return;
+    }
+    const auto found = changes->find(path);
+    if (found == changes->end()) {
         const ImVec2 extent = widgets::text_size(fonts, "—", 14, FontFamily::proportional);
         area.centre_vertically(extent.y, r.GetWidth() - extent.x);
         text(fonts, "—", 14, FontFamily::proportional, palette::muted);
@@ -86,7 +94,8 @@ void draw_folder_row(const App& app, const FolderEntry& folder, std::uint64_t to
     }
     if (app.comparison) {
         CellArea area("change", index, change_rect(row.Max.x, row.Min.y, row.Max.y));
-        draw_change_cell(fonts, area, app.comparison->folders, folder.path);
+        const Comparison* shown = app.shown_comparison();
+        draw_change_cell(fonts, area, shown ? &shown->folders : nullptr, folder.path);
     }
     {
         CellArea area("files", index, cell(third));

@@ -27,7 +27,8 @@ namespace list_table {
 namespace {
 
 // The folder's change since the compared report, right-aligned: the signed
-// size, and below it where it started ("new", or "from" the earlier size);
+// size, and below it where it started ("new", "from" the earlier size, or
+// "from at most" the saved report's cut for a folder it left under the cut);
 // a dash for a folder the comparison does not reach; an ellipsis while the
 // comparison is worked out.
 void draw_change_cell(const FontSet& fonts, const CellArea& area, const FolderChangeIndex* changes,
@@ -50,14 +51,21 @@ void draw_change_cell(const FontSet& fonts, const CellArea& area, const FolderCh
     }
     const FolderChange& change = found->second;
     const std::string amount = format_size_change(change.bytes, "−");
-    const std::string origin =
-        change.presence == Presence::added ? std::string("new") : "from " + format_size(change.bytes.before);
+    const std::string before = format_size(change.bytes.before);
+    const std::string origin = change.presence == Presence::added ? std::string(tr(TextId::change_new))
+                               : change.presence == Presence::beyond_earlier_cut
+                                   ? fill(TextId::change_from_at_most, {before})
+                                   : fill(TextId::change_from, {before});
     const ImVec2 amount_extent = widgets::text_size(fonts, amount, 14, FontFamily::semibold);
     const ImVec2 origin_extent = widgets::text_size(fonts, origin, 11.5f, FontFamily::proportional);
     ImGui::SetCursorScreenPos(ImVec2(r.Max.x - amount_extent.x, r.Min.y + 6));
     text(fonts, amount, 14, FontFamily::semibold, change_color(change.bytes));
     ImGui::SetCursorScreenPos(ImVec2(r.Max.x - origin_extent.x, r.Min.y + 6 + amount_extent.y));
     text(fonts, origin, 11.5f, FontFamily::proportional, palette::muted);
+    // Beyond a list's cut the change is a least amount; the card's note says why.
+    if (change.presence == Presence::beyond_earlier_cut || change.presence == Presence::beyond_later_cut) {
+        widgets::hover_text(tr(TextId::since_cut_note));
+    }
 }
 
 void draw_folder_icon(float centre_x, float centre_y) {

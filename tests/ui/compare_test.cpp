@@ -218,6 +218,31 @@ TEST_F(CompareTest, TheFoldersTabGainsAChangeColumn) {
     EXPECT_EQ(views.list.rows, (std::vector<std::size_t>{2, 1, 0}));
 }
 
+// A folder the saved report left under its folder map's cut was new or grew
+// from at most that cut: the column says so, not "from" a size it never had.
+TEST_F(CompareTest, TheChangeColumnSaysWhenTheEarlierSizeIsABound) {
+    show(today());
+    Comparison comparison;
+    comparison.saved = std::make_shared<const SavedReport>(SavedReport{last_week(), false});
+    comparison.file_text = "last-week.json";
+    const FolderChange changes[] = {
+        {"/home/video", {6 * GIB, 7 * GIB}, Presence::beyond_earlier_cut},
+        {"/home/docs", {2 * GIB, GIB}, Presence::beyond_later_cut},
+        {"/home/tiny", {0, 10}, Presence::added},
+    };
+    for (const FolderChange& change : changes) {
+        comparison.changes.folders.push_back(change);
+        comparison.folders.emplace(change.path.path(), change);
+    }
+    comparison.generation = app().report_generation;
+    app().comparison = std::move(comparison);
+    app().tab = Tab::Folders;
+    EXPECT_TRUE(shows("from at most 6.0 GiB"));
+    EXPECT_FALSE(shows("from 6.0 GiB"));
+    EXPECT_TRUE(shows("from 2.0 GiB"));
+    EXPECT_TRUE(shows("new"));
+}
+
 TEST_F(CompareTest, ANewFileOpensTheUsualFileMenu) {
     show(today());
     compare_with(save(last_week(), "last-week.json"));

@@ -186,8 +186,9 @@ struct TopDraft {
 
 // The parser's text as a kept path; where the system's text is UTF-8 it is
 // taken over, not copied, so the longest text is held once.
-NativeString native_path(std::string&& text) {
-    if constexpr (std::is_same_v<NativeString, std::string>) {
+template <class Text>
+NativeString native_path(Text&& text) {
+    if constexpr (std::is_same_v<NativeString, std::remove_cvref_t<Text>>) {
         return std::move(text);
     } else {
         return native_from_utf8(text);

@@ -1,10 +1,15 @@
 // Reads one saved report and prints the time and the peak resident memory,
 // for the reader's bound. The reports are made here:
-//   tidewell_report_reader_bench wide FILE   the largest report the writer makes
-//                                            of a root with 100,000 folders
-//                                            with long names directly inside
+//   tidewell_report_reader_bench wide FILE   a report past any bound on the
+//                                            file's size (57 MB): 130,000
+//                                            folders with long names directly
+//                                            inside the root and 3,000 files
+//                                            1,024 folders deep
 //   tidewell_report_reader_bench deep FILE   a hostile 30 MB file: 1,000 paths
 //                                            each 15,000 names deep
+//   tidewell_report_reader_bench many FILE   a hostile 30 MB file: 750,000
+//                                            top folders with the shortest
+//                                            entries
 //   tidewell_report_reader_bench read FILE   read FILE only
 // Run each in its own process: the peak is the process's.
 #include <sys/resource.h>
@@ -60,17 +65,31 @@ void make_deep(const std::filesystem::path& file) {
     std::ofstream(file, std::ios::binary) << out;
 }
 
+void make_many(const std::filesystem::path& file) {
+    std::string folders;
+    std::size_t count = 0;
+    while (folders.size() < 30'000'000) {
+        folders += std::string(count == 0 ? "" : ",") + "{\"bytes\":0,\"files\":0,\"path\":\"/r/" + std::to_string(count) + "\"}";
+        ++count;
+    }
+    std::ofstream(file, std::ios::binary)
+        << "{\"cancelled\":false,\"files_scanned\":0,\"folders\":[" << folders
+        << "],\"largest_files\":[],\"logical_bytes\":0,\"notes\":\"\",\"root\":\"/r\",\"seconds\":0.0,"
+           "\"skipped_entries\":0,\"temporary_files\":[]}";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s wide|deep|read FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s wide|deep|many|read FILE\n", argv[0]);
         return 2;
     }
     const std::string mode = argv[1];
     const std::filesystem::path file = argv[2];
     if (mode == "wide") make_wide(file);
     if (mode == "deep") make_deep(file);
+    if (mode == "many") make_many(file);
     if (mode != "read") return 0;
     const auto start = std::chrono::steady_clock::now();
     const auto read = read_report(file);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Fuzzes the saved-report reader with libFuzzer for a bounded time (default
 # 60 s), starting from the real reports in tests/fuzz/corpus. Fails on a
-# crash, a sanitizer report, an input that takes over 10 s or an allocation
-# over 128 MiB.
+# crash, a sanitizer report, a leak, an input that takes over 10 s, an allocation
+# over 128 MiB or a process over 1 GiB (ASan and the corpus take some 450 MiB).
 #   bash scripts/fuzz-reader.sh [seconds]
 #
 # clang 14 cannot compile libstdc++ 12's <expected>, so the build uses the
@@ -28,4 +28,4 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp tests/fuzz/corpus/* "$work"/
 build-fuzz/tests/fuzz/report_reader_fuzz "$work" -use_value_profile=1 -max_total_time="$seconds" -max_len=65536 \
-  -rss_limit_mb=1024 -malloc_limit_mb=128 -timeout=10 -print_final_stats=1 -artifact_prefix=build-fuzz/
+  -rss_limit_mb=1024 -malloc_limit_mb=128 -detect_leaks=1 -timeout=10 -print_final_stats=1 -artifact_prefix=build-fuzz/

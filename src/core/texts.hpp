@@ -196,6 +196,10 @@ enum class TextId {
     since_gone_or_shrunk_mark,
     since_cut_note,
     comparing,
+    comparison_vanished,
+    change_new,
+    change_from,
+    change_from_at_most,
     // The cleanup: proofs and outcomes
     cannot_prove_unchanged,
     not_attempted,
@@ -477,6 +481,11 @@ inline constexpr TextRow TEXT_TABLE[] = {
      "changed by at least the amount shown.",
      SAME},
     {TextId::comparing, "Comparing with the saved report…", SAME},
+    {TextId::comparison_vanished, "The comparison with the saved report stopped unexpectedly.", SAME},
+    {TextId::change_new, "new", SAME},
+    {TextId::change_from, "from {}", SAME},
+    // The saved report left the folder under its list's cut: it was new or grew from at most the cut.
+    {TextId::change_from_at_most, "from at most {}", SAME},
     {TextId::cannot_prove_unchanged,
      "This file changed within the second the scan read it, and this drive keeps no record that could prove it "
      "unchanged since. Scan again before recycling.",

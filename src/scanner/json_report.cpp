@@ -1,11 +1,13 @@
 #include "scanner/json_report.hpp"
 
+#include <algorithm>
 #include <functional>
 
 #include "core/json.hpp"
 #include "core/text.hpp"
 #include "core/utc_time.hpp"
 #include "platform/file_system.hpp"
+#include "scanner/format_size.hpp"
 
 namespace tidewell {
 namespace {
@@ -97,8 +99,29 @@ std::string render_report(const ScanReport& report, JsonValue::Object extra) {
     return out;
 }
 
+namespace {
+
+// Whether any path's text is longer than a report holds. A system byte
+// becomes at most three bytes of text (U+FFFD), so only long paths are converted.
+bool holds_overlong_path(const ScanReport& report) {
+    const auto overlong = [](const auto& path) {
+        return path.native().size() * 3 > MAX_REPORT_TEXT_BYTES && path_text(path).size() > MAX_REPORT_TEXT_BYTES;
+    };
+    const auto any = [&](const auto& list) {
+        return std::any_of(list.begin(), list.end(), [&](const auto& entry) { return overlong(entry.path); });
+    };
+    return overlong(report.root) || any(report.largest_files) || any(report.temporary_files) ||
+           any(report.folders) || any(report.folder_map);
+}
+
+}  // namespace
+
 std::expected<void, std::string> write_report(const ScanReport& report, const std::filesystem::path& path,
                                               JsonValue::Object extra) {
+    if (holds_overlong_path(report)) {
+        return std::unexpected("a path in the scan is longer than a report holds (" +
+                               format_size(MAX_REPORT_TEXT_BYTES) + " at most)");
+    }
     return platform::write_new_file(path, render_report(report, std::move(extra)));
 }
 

@@ -22,6 +22,12 @@ inline constexpr std::string_view REPORT_NOTES =
 // later version; reports written before the member existed count as 1.
 inline constexpr std::uint64_t REPORT_FORMAT = 1;
 
+// The longest text a report holds (a path, as display text). Nothing the
+// scan meets comes near it (a path this long runs 65,000 folders deep), and
+// the reader, which holds one text whole while it reads it, reads any report
+// within it in a bounded amount of memory beyond the report itself.
+inline constexpr std::size_t MAX_REPORT_TEXT_BYTES = 16u << 20;
+
 // How many folders and files of each kind the "changes" member lists.
 inline constexpr std::size_t CHANGES_JSON_ROWS = 100;
 
@@ -29,7 +35,8 @@ inline constexpr std::size_t CHANGES_JSON_ROWS = 100;
 // "changes") join the top-level object in key order.
 std::string render_report(const ScanReport& report, JsonValue::Object extra = {});
 
-// Creates `path` (never replacing an existing file) and writes the report.
+// Creates `path` (never replacing an existing file) and writes the report;
+// a report holding a path longer than MAX_REPORT_TEXT_BYTES is refused.
 std::expected<void, std::string> write_report(const ScanReport& report, const std::filesystem::path& path,
                                               JsonValue::Object extra = {});
 

@@ -4,14 +4,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <functional>
+#include <iterator>
 #include <optional>
-#include <unordered_set>
+#include <span>
 #include <vector>
 
 #include "core/paths.hpp"
 #include "core/text.hpp"
 #include "core/utc_time.hpp"
 #include "core/visible_text.hpp"
+#include "platform/content_reader.hpp"
 #include "platform/file_system.hpp"
 #include "scanner/folder_map.hpp"
 #include "scanner/format_size.hpp"
@@ -45,6 +49,91 @@ std::string entry_name(std::string_view list_key, std::size_t index) {
 
 const std::string NOT_WHOLE = " is not a whole number from 0 to 2^64 - 1";
 
+// The report's bytes as the parser pulls them, a block at a time, so the
+// file is never held whole. The parser holds one text whole while it reads
+// it (twice: as read and unescaped); the bytes between two of the reader's
+// events are counted, so no text, number or run of blanks is longer than a
+// report's longest text.
+class ReportBytes {
+public:
+    // Fills the buffer; 0 at the end, or the system's reason.
+    using ReadSome = std::function<std::expected<std::size_t, std::string>(std::span<char>)>;
+
+    explicit ReportBytes(ReadSome read_some, std::size_t block = 1u << 20)
+        : read_some_(std::move(read_some)), buffer_(block) {}
+
+    // An input iterator over the bytes; a default one is the end.
+    class Iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = char;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const char*;
+        using reference = const char&;
+
+        Iterator() = default;
+        explicit Iterator(ReportBytes* bytes) : bytes_(bytes) {}
+        const char& operator*() const { return bytes_->buffer_[bytes_->at_]; }
+        Iterator& operator++() {
+            bytes_->advance();
+            return *this;
+        }
+        void operator++(int) { bytes_->advance(); }
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a.at_end() == b.at_end(); }
+
+    private:
+        bool at_end() const { return bytes_ == nullptr || !bytes_->fill(); }
+        ReportBytes* bytes_ = nullptr;
+    };
+
+    Iterator begin() { return Iterator(this); }
+    static Iterator end() { return Iterator(); }
+
+    // The reader saw an event: a text, a number, a bracket.
+    void event() { since_event_ = 0; }
+    const std::optional<std::string>& read_error() const { return read_error_; }
+    // Everything was read (a parser's fault then came at the end).
+    bool exhausted() const { return done_; }
+    // Every byte read so far was a blank.
+    bool only_blanks() const { return only_blanks_; }
+
+private:
+    // Whether a byte is at hand, reading the next block when needed.
+    bool fill() {
+        if (at_ < filled_) return true;
+        if (done_) return false;
+        at_ = 0;
+        auto got = read_some_(std::span<char>(buffer_));
+        if (!got) read_error_ = std::move(got.error());
+        filled_ = got ? *got : 0;
+        done_ = filled_ == 0;
+        return !done_;
+    }
+    void advance();
+
+    ReadSome read_some_;
+    std::vector<char> buffer_;
+    std::size_t at_ = 0;
+    std::size_t filled_ = 0;
+    bool done_ = false;
+    std::size_t since_event_ = 0;
+    bool only_blanks_ = true;
+    std::optional<std::string> read_error_;
+};
+
+void ReportBytes::advance() {
+    if (only_blanks_) {
+        const char c = buffer_[at_];
+        only_blanks_ = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    }
+    ++at_;
+    // Two texts of the longest kind with their quotes, a key and the blanks
+    // between the writer's events fit well within this.
+    if (++since_event_ > MAX_REPORT_TEXT_BYTES + 4096) {
+        refuse("it holds a text longer than any Tidewell report (" + format_size(MAX_REPORT_TEXT_BYTES) + " at most)");
+    }
+}
+
 // The lists a report holds, each read straight into its entries.
 enum class ListKind { folder_map, folders, largest_files, temporary_files };
 
@@ -58,7 +147,8 @@ struct KeptList {
 // Each list keeps no more entries than the writer writes.
 constexpr std::array LISTS = {
     KeptList{"folder_map", ListKind::folder_map, false, FOLDER_MAP_LIMIT},
-    KeptList{"folders", ListKind::folders, false, MAX_REPORT_LIST_ENTRIES},
+    // The writer lists every folder directly inside the root: no bound but memory.
+    KeptList{"folders", ListKind::folders, false, SIZE_MAX},
     KeptList{"largest_files", ListKind::largest_files, true, LARGEST_FILES_LIMIT},
     KeptList{"temporary_files", ListKind::temporary_files, true, TEMPORARY_FILES_LIMIT},
 };
@@ -94,6 +184,17 @@ struct TopDraft {
     std::optional<FileTime> scanned_at;
 };
 
+// The parser's text as a kept path; where the system's text is UTF-8 it is
+// taken over, not copied, so the longest text is held once.
+template <class Text>
+NativeString native_path(Text&& text) {
+    if constexpr (std::is_same_v<NativeString, std::remove_cvref_t<Text>>) {
+        return std::move(text);
+    } else {
+        return native_from_utf8(text);
+    }
+}
+
 // A ".." name would let a path that starts with the root lead out of it.
 bool climbs(std::string_view text) {
     std::size_t start = 0;
@@ -122,6 +223,8 @@ struct Scalar {
 // after "format", so a newer report says so rather than what it changed.
 class ReportReader final : public nlohmann::json_sax<Json> {
 public:
+    explicit ReportReader(ReportBytes& bytes) : bytes_(bytes) {}
+
     bool null() override { return scalar({Scalar::Type::null}); }
     bool boolean(bool value) override {
         Scalar s{Scalar::Type::boolean};
@@ -156,6 +259,7 @@ public:
     bool end_object() override { return close(); }
     bool end_array() override { return close(); }
     bool key(string_t& key) override {
+        bytes_.event();
         Frame& frame = frames_.back();
         if (std::find(frame.keys.begin(), frame.keys.end(), key) != frame.keys.end()) {
             refuse("the member " + in_quotes(key) + " appears twice in one object");
@@ -192,6 +296,7 @@ private:
     }
 
     bool open(bool object) {
+        bytes_.event();
         if (frames_.size() >= MAX_DEPTH) refuse("it is nested deeper than any Tidewell report");
         if (frames_.empty()) {
             if (!object) refuse("not a Tidewell report (the file holds no JSON object)");
@@ -236,6 +341,7 @@ private:
     }
 
     bool close() {
+        bytes_.event();
         Frame done = std::move(frames_.back());
         frames_.pop_back();
         if (done.kind == FrameKind::entry) entry_done(*done.list, done.entries - 1);
@@ -244,6 +350,7 @@ private:
     }
 
     bool scalar(const Scalar& value) {
+        bytes_.event();
         if (frames_.empty()) refuse("not a Tidewell report (the file holds no JSON object)");
         Frame& frame = frames_.back();
         switch (frame.kind) {
@@ -351,7 +458,7 @@ private:
                 if (draft_.climbs) {
                     fault(where + " (" + quoted_text(*value.text) + ") is not inside the scanned folder");
                 } else if (keeps(frame.list->kind)) {
-                    draft_.path = native_from_utf8(*value.text);
+                    draft_.path = native_path(std::move(*value.text));
                 } else {
                     draft_.path.emplace();
                 }
@@ -396,6 +503,7 @@ private:
         }
     }
 
+    ReportBytes& bytes_;
     std::vector<Frame> frames_;
     TopDraft top_;
     EntryDraft draft_;
@@ -407,29 +515,30 @@ private:
 
 // A list's paths: each inside the scanned folder and listed once, compared
 // as text. Two names that differ only in bytes that are not valid Unicode
-// share one display text, so a text holding U+FFFD may appear twice.
+// share one display text, so a text holding U+FFFD may appear twice. The
+// paths are found again through a table of entry numbers, four bytes a
+// slot, as a list may be long.
 template <class Entry>
 void check_paths(const std::vector<Entry>& entries, std::string_view key, NativeView root) {
-    struct Hash {
-        std::size_t operator()(NativeView text) const { return hash_path<NativeChar>(text, NATIVE_SYNTAX); }
-    };
-    struct Equal {
-        bool operator()(NativeView a, NativeView b) const { return compare_paths<NativeChar>(a, b, NATIVE_SYNTAX) == 0; }
-    };
     const NativeString replacement = native_from_utf8(REPLACEMENT_CHARACTER);
-    std::vector<NativeString> texts;
-    texts.reserve(entries.size());
-    for (const Entry& entry : entries) texts.push_back(entry.path.native());
-    std::unordered_set<NativeView, Hash, Equal> seen;
-    seen.reserve(entries.size());
+    constexpr std::uint32_t EMPTY = UINT32_MAX;
+    std::size_t slots = 16;
+    while (slots < entries.size() * 2) slots *= 2;
+    std::vector<std::uint32_t> table(slots, EMPTY);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const NativeView path = texts[i];
+        // A path's text is put together on demand: one copy at a time.
+        const NativeString path = entries[i].path.native();
         if (!is_same_or_under<NativeChar>(path, root, NATIVE_SYNTAX)) {
             refuse(entry_name(key, i) + " (" + quoted_text(native_text(path)) + ") is not inside the scanned folder");
         }
-        if (!seen.insert(path).second && path.find(replacement) == NativeView::npos) {
-            refuse(quoted_text(native_text(path)) + " is listed twice in " + in_quotes(key));
+        std::size_t slot = hash_path<NativeChar>(path, NATIVE_SYNTAX) & (slots - 1);
+        for (; table[slot] != EMPTY; slot = (slot + 1) & (slots - 1)) {
+            const NativeString seen = entries[table[slot]].path.native();
+            if (compare_paths<NativeChar>(seen, path, NATIVE_SYNTAX) == 0 && path.find(replacement) == NativeString::npos) {
+                refuse(quoted_text(native_text(path)) + " is listed twice in " + in_quotes(key));
+            }
         }
+        table[slot] = static_cast<std::uint32_t>(i);
     }
 }
 
@@ -483,19 +592,22 @@ ScanReport ReportReader::finish() {
 
 }  // namespace
 
-std::expected<ScanReport, std::string> parse_report(std::string_view text) {
-    // Nothing at all is not a report cut short.
-    if (trim_white_space(text).empty()) return std::unexpected(std::string("the file is empty"));
+namespace {
+
+// Parses what `bytes` yields.
+std::expected<ScanReport, std::string> parse_bytes(ReportBytes& bytes) {
     try {
-        ReportReader reader;
-        if (!Json::sax_parse(text.begin(), text.end(), &reader)) {
+        ReportReader reader(bytes);
+        const bool parsed = Json::sax_parse(bytes.begin(), ReportBytes::end(), &reader);
+        if (bytes.read_error()) return std::unexpected(*bytes.read_error());
+        if (!parsed) {
+            // Nothing at all is not a report cut short.
+            if (bytes.only_blanks()) return std::unexpected(std::string("the file is empty"));
             constexpr int NUMBER_OVERFLOW = 406;
             if (reader.error_id == NUMBER_OVERFLOW) {
                 return std::unexpected(std::string("a number in it is too large to be a size or a count"));
             }
-            if (reader.error_byte >= text.size()) {
-                return std::unexpected(std::string("the file ends early (it may be cut short)"));
-            }
+            if (bytes.exhausted()) return std::unexpected(std::string("the file ends early (it may be cut short)"));
             return std::unexpected("not a Tidewell report (not valid JSON at byte " +
                                    std::to_string(reader.error_byte) + ")");
         }
@@ -509,19 +621,42 @@ std::expected<ScanReport, std::string> parse_report(std::string_view text) {
     }
 }
 
+}  // namespace
+
+std::expected<ScanReport, std::string> parse_report(std::string_view text) {
+    std::size_t at = 0;
+    ReportBytes bytes([&](std::span<char> buffer) -> std::expected<std::size_t, std::string> {
+        const std::size_t n = std::min(buffer.size(), text.size() - at);
+        std::copy_n(text.data() + at, n, buffer.data());
+        at += n;
+        return n;
+    }, std::min<std::size_t>(text.size() + 1, 1u << 20));
+    return parse_bytes(bytes);
+}
+
 std::expected<SavedReport, std::string> read_report(const std::filesystem::path& path) {
-    auto content = platform::read_small_file(path, MAX_REPORT_FILE_BYTES);
-    if (!content) return std::unexpected(content.error());
-    if (content->over_limit) {
-        return std::unexpected("the file is " + format_size(content->size) + ", larger than any Tidewell report (" +
-                               format_size(MAX_REPORT_FILE_BYTES) + " at most)");
+    // A link to a report reads the report.
+    const auto final_path = platform::canonical_path(path);
+    const std::filesystem::path& file = final_path ? *final_path : path;
+    const auto snapshot = platform::read_file_identity(file);
+    if (!snapshot) return std::unexpected(snapshot.error());
+    if ((snapshot->attributes & attribute::NOT_A_PLAIN_FILE) != 0) {
+        return std::unexpected(std::string(snapshot->attributes & attribute::DIRECTORY ? "it is a folder"
+                                                                                      : "it is not an ordinary file"));
     }
-    auto report = parse_report(content->bytes);
-    content->bytes = {};
+    auto content = platform::ContentReader::open(file, *snapshot);
+    if (!content) return std::unexpected(content.error());
+    std::uint64_t offset = 0;
+    ReportBytes bytes([&](std::span<char> buffer) -> std::expected<std::size_t, std::string> {
+        auto got = content->read_at(offset, std::as_writable_bytes(buffer));
+        if (got) offset += *got;
+        return got;
+    });
+    auto report = parse_bytes(bytes);
     if (!report) return std::unexpected(report.error());
     SavedReport saved{std::move(*report), false};
     if (!saved.report.scanned_at) {
-        saved.report.scanned_at = content->modified;
+        saved.report.scanned_at = snapshot->modified;
         saved.time_from_file = true;
     }
     return saved;

@@ -14,14 +14,10 @@
 
 namespace tidewell {
 
-// The file is read whole and parsed in one pass that keeps only what a
-// report holds (at most the file's own text again), so reading takes at
-// most about twice this. The writer's lists are bounded but for the top
-// folders, a report of a root with 100,000 folders directly inside is
-// about 40 MiB.
-inline constexpr std::uint64_t MAX_REPORT_FILE_BYTES = 48ULL << 20;
-// No list of top folders is longer.
-inline constexpr std::size_t MAX_REPORT_LIST_ENTRIES = 500'000;
+// The file is read a block at a time and parsed in one pass that keeps only
+// what a report holds. No list is longer than the writer writes it (the top
+// folders are not bounded), and no text longer than MAX_REPORT_TEXT_BYTES,
+// so reading takes little beyond the report it builds, whatever the file.
 
 struct SavedReport {
     // Root, totals, seconds, cancelled, scanned_at, folders, folder_map and

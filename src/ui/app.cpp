@@ -45,13 +45,16 @@ App::~App() {
     // The worker runs on by itself and finds nobody listening.
     if (scan_job) scan_job->cancel.set();
     if (duplicate_job) duplicate_job->cancel.set();
+    if (compare_job) compare_job->cancel.set();
 }
 
 platform::FrameOutput App::update(const platform::FrameInput& input, ViewState& views) {
     drain_scan_channel();
     poll_cleanup_channel();
     poll_duplicate_channel();
+    poll_compare_channel();
     const bool replies = take_desktop_replies();
+    refresh_comparison();
 
     platform::FrameOutput output;
     if (input.close_requested) {
@@ -162,7 +165,6 @@ void App::handle_shortcuts(const platform::FrameInput& input) {
 }
 
 void App::draw(ViewState& views, std::vector<UiAction>& actions) {
-    refresh_comparison();
     // The pages see the App only as const; what they keep for themselves is in `views`.
     const App& app = *this;
     draw_side_panel(app, actions);
@@ -187,7 +189,7 @@ bool App::notice_visible() const {
 
 platform::FrameOutput App::schedule() const {
     platform::FrameOutput output;
-    if (busy()) {
+    if (busy() || compare_job) {
         output.next_frame_after = JOB_FRAME_INTERVAL;
     } else if (notice_visible()) {
         output.next_frame_after = NOTICE_FRAME_INTERVAL;
@@ -237,52 +239,6 @@ void App::write_export(const platform::DialogResult& chosen) {
         return;
     }
     notice = Notice{std::string(tr(TextId::report_saved)) + path_text(**chosen), services_->now()};
-}
-
-void App::compare_with_saved_report() {
-    if (!report || busy() || open_dialog_open_) return;
-    open_dialog_open_ = true;
-    services_->pick_open_file(tr(TextId::compare_title), "JSON", "json",
-                              reply_as<desktop_reply::ReportFileChosen, platform::DialogResult>());
-    take_desktop_replies();
-}
-
-void App::take(desktop_reply::ReportFileChosen& reply) {
-    open_dialog_open_ = false;
-    const platform::DialogResult& chosen = reply.choice;
-    // A scan may have started or replaced the report while the dialog was open.
-    if (!report || busy()) return;
-    if (!chosen) {
-        status_message = chosen.error();
-        return;
-    }
-    if (!*chosen) return;
-    auto saved = read_report(**chosen);
-    if (saved) {
-        if (auto same = check_same_root(saved->report, report->root); !same) saved = std::unexpected(same.error());
-    }
-    if (!saved) {
-        status_message = fill(TextId::compare_failed, {path_text(**chosen), saved.error()});
-        return;
-    }
-    status_message.reset();
-    comparison = Comparison{std::move(*saved), path_text(**chosen), {}, {}, std::nullopt};
-    tab = Tab::Overview;
-    refresh_comparison();
-}
-
-void App::refresh_comparison() {
-    if (!comparison) return;
-    if (!report || !PathEqual{}(report->root, comparison->saved.report.root)) {
-        comparison.reset();
-        return;
-    }
-    if (comparison->generation == report_generation) return;
-    comparison->changes = compare_reports(comparison->saved.report, *report);
-    comparison->changes.before_time_from_file = comparison->saved.time_from_file;
-    comparison->folders.clear();
-    for (const FolderChange& change : comparison->changes.folders) comparison->folders.emplace(change.path.path(), change);
-    comparison->generation = report_generation;
 }
 
 const std::vector<FileEntry>* App::shown_file_list(const ui_action::ShownRows& shown) const {
@@ -365,7 +321,10 @@ void App::apply(const UiAction& action) {
             [&](const a::DismissMessage&) { status_message.reset(); },
             [&](const a::DismissCleanupResult&) { cleanup_result.reset(); },
             [&](const a::CompareWithReport&) { compare_with_saved_report(); },
-            [&](const a::CloseComparison&) { comparison.reset(); },
+            [&](const a::CloseComparison&) {
+                comparison.reset();
+                drop_compare_job();
+            },
             [&](const a::OpenMapFolder& open) { map_folder = open.path; },
             [&](const a::ShowFileType& show) {
                 type_filter = show.extension;

@@ -21,10 +21,9 @@
 #include "core/channel.hpp"
 #include "core/paths.hpp"
 #include "platform/window.hpp"
+#include "scanner/comparison_job.hpp"
 #include "scanner/duplicate_finder.hpp"
 #include "scanner/records.hpp"
-#include "scanner/report_compare.hpp"
-#include "scanner/report_reader.hpp"
 #include "ui/app_services.hpp"
 #include "ui/style.hpp"
 
@@ -47,6 +46,15 @@ struct CleanupJob {
     CancelFlag stop;
     bool stopping = false;
     bool close_asked = false;  // the window was asked to close meanwhile
+};
+
+// A comparison with a saved report running on its worker. It belongs to one
+// report (`generation`): a result for an older one is never shown.
+struct CompareJob {
+    Receiver<ComparisonResult> receiver;
+    CancelFlag cancel;
+    std::string file_text;  // the saved report's file, for people
+    std::uint64_t generation = 0;
 };
 
 struct DuplicateJob {
@@ -220,16 +228,16 @@ struct SelectionTotals {
 };
 
 // The report compared with a saved report of the same folder. The changes
-// are worked out again whenever the report changes (a rescan, a cleanup),
-// and the comparison ends when a scan of another folder replaces it.
-using FolderChangeIndex = std::unordered_map<std::filesystem::path, FolderChange, PathHash, PathEqual>;
-
+// are worked out again, on the comparison's worker, whenever the report
+// changes (a rescan, a cleanup); until then they belong to an older report
+// and are not shown. The comparison ends when a scan of another folder
+// replaces the report.
 struct Comparison {
-    SavedReport saved;
+    std::shared_ptr<const SavedReport> saved;
     std::string file_text;  // the saved report's file, for people
     ReportChanges changes;
     FolderChangeIndex folders;  // every compared folder by path
-    std::optional<std::uint64_t> generation;  // the report_generation the changes belong to
+    std::uint64_t generation = 0;  // the report_generation the changes belong to
 };
 
 struct Notice {
@@ -269,7 +277,14 @@ public:
     // Asks for a saved report of the scanned folder and compares with it.
     void compare_with_saved_report();
 
+    // A comparison runs beside these and never blocks them: a scan or a
+    // cleanup that changes the report makes it start again.
     bool busy() const { return scan_job.has_value() || cleanup_job.has_value() || duplicate_job.has_value(); }
+    // The comparison to show: its changes belong to the report on show and
+    // no other comparison is being worked out.
+    const Comparison* shown_comparison() const {
+        return comparison && !compare_job && comparison->generation == report_generation ? &*comparison : nullptr;
+    }
     // A folder picker or save dialog is open and its answer has not come yet.
     bool folder_dialog_open() const { return folder_dialog_open_; }
     bool save_dialog_open() const { return save_dialog_open_; }
@@ -305,6 +320,7 @@ public:
     std::optional<std::string> status_message;
     std::optional<Notice> notice;
     std::optional<Comparison> comparison;
+    std::optional<CompareJob> compare_job;
     Selection selection;
     // The file whose check box was clicked last without Shift.
     std::optional<std::filesystem::path> selection_anchor;
@@ -358,6 +374,11 @@ private:
             if (sender.send(DesktopReply{Reply{std::move(value)}})) platform::wake_window();
         };
     }
+    // Starts the comparison's worker on the report as it is now, in place of any running one.
+    void start_comparison(SavedSide saved, std::string file_text);
+    void poll_compare_channel();
+    void drop_compare_job();
+    // Starts the comparison again when the report changed since its changes.
     void refresh_comparison();
     platform::FrameOutput schedule() const;
     // Hands the fonts the characters of the names and paths on show, when

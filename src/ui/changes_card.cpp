@@ -159,18 +159,27 @@ ImU32 change_color(const SizeChange& change) {
 }
 
 void draw_changes_card(const App& app, std::vector<UiAction>& actions) {
-    const Comparison& comparison = *app.comparison;
-    const ReportChanges& changes = comparison.changes;
     const FontSet& fonts = app.fonts();
     widgets::Card card(widgets::surface_card(18), 0, "since");
-    {
+    const Comparison* shown = app.shown_comparison();
+    const auto heading = [&](const std::string& title) {
         widgets::Row row;
-        text(fonts, since_title(changes), 17, FontFamily::semibold, palette::ink);
+        text(fonts, title, 17, FontFamily::semibold, palette::ink);
         row.place_right(card.content_right(), widgets::button_width(fonts, CLOSE_LABEL, widgets::ButtonStyle::small));
         if (widgets::button(fonts, CLOSE_LABEL, true, widgets::ButtonStyle::small)) {
             actions.push_back(ui_action::CloseComparison{});
         }
+    };
+    if (shown == nullptr) {
+        // The worker reads or compares; what an older comparison showed may no longer hold.
+        heading(std::string(tr(TextId::comparing)));
+        const std::string& file = app.compare_job ? app.compare_job->file_text : app.comparison->file_text;
+        text(fonts, "compared with " + display_path_text(file), 13, FontFamily::proportional, palette::muted, true);
+        return;
     }
+    const Comparison& comparison = *shown;
+    const ReportChanges& changes = comparison.changes;
+    heading(since_title(changes));
     text(fonts, since_subtitle(comparison), 13, FontFamily::proportional, palette::muted, true);
     widgets::vertical_space(6);
     text(fonts, total_line(changes), 16, FontFamily::semibold, change_color(changes.logical_bytes));

@@ -27,13 +27,22 @@ namespace list_table {
 namespace {
 
 // The folder's change since the compared report, right-aligned: the signed
-// size, and below it where it started ("new", or "from" the earlier size);
-// a dash for a folder the comparison does not reach.
-void draw_change_cell(const FontSet& fonts, const CellArea& area, const FolderChangeIndex& changes,
+// size, and below it where it started ("new", "from" the earlier size, or
+// "from at most" the saved report's cut for a folder it left under the cut);
+// a dash for a folder the comparison does not reach; an ellipsis while the
+// comparison is worked out.
+void draw_change_cell(const FontSet& fonts, const CellArea& area, const FolderChangeIndex* changes,
                       const std::filesystem::path& path) {
     const ImRect& r = area.rect();
-    const auto found = changes.find(path);
-    if (found == changes.end()) {
+    if (changes == nullptr) {
+        const ImVec2 extent = widgets::text_size(fonts, "…", 14, FontFamily::proportional);
+        area.centre_vertically(extent.y, r.GetWidth() - extent.x);
+        text(fonts, "…", 14, FontFamily::proportional, palette::muted);
+        widgets::hover_text(tr(TextId::comparing));
+        return;
+    }
+    const auto found = changes->find(path);
+    if (found == changes->end()) {
         const ImVec2 extent = widgets::text_size(fonts, "—", 14, FontFamily::proportional);
         area.centre_vertically(extent.y, r.GetWidth() - extent.x);
         text(fonts, "—", 14, FontFamily::proportional, palette::muted);
@@ -42,14 +51,21 @@ void draw_change_cell(const FontSet& fonts, const CellArea& area, const FolderCh
     }
     const FolderChange& change = found->second;
     const std::string amount = format_size_change(change.bytes, "−");
-    const std::string origin =
-        change.presence == Presence::added ? std::string("new") : "from " + format_size(change.bytes.before);
+    const std::string before = format_size(change.bytes.before);
+    const std::string origin = change.presence == Presence::added ? std::string(tr(TextId::change_new))
+                               : change.presence == Presence::beyond_earlier_cut
+                                   ? fill(TextId::change_from_at_most, {before})
+                                   : fill(TextId::change_from, {before});
     const ImVec2 amount_extent = widgets::text_size(fonts, amount, 14, FontFamily::semibold);
     const ImVec2 origin_extent = widgets::text_size(fonts, origin, 11.5f, FontFamily::proportional);
     ImGui::SetCursorScreenPos(ImVec2(r.Max.x - amount_extent.x, r.Min.y + 6));
     text(fonts, amount, 14, FontFamily::semibold, change_color(change.bytes));
     ImGui::SetCursorScreenPos(ImVec2(r.Max.x - origin_extent.x, r.Min.y + 6 + amount_extent.y));
     text(fonts, origin, 11.5f, FontFamily::proportional, palette::muted);
+    // Beyond a list's cut the change is a least amount; the card's note says why.
+    if (change.presence == Presence::beyond_earlier_cut || change.presence == Presence::beyond_later_cut) {
+        widgets::hover_text(tr(TextId::since_cut_note));
+    }
 }
 
 void draw_folder_icon(float centre_x, float centre_y) {
@@ -86,7 +102,8 @@ void draw_folder_row(const App& app, const FolderEntry& folder, std::uint64_t to
     }
     if (app.comparison) {
         CellArea area("change", index, change_rect(row.Max.x, row.Min.y, row.Max.y));
-        draw_change_cell(fonts, area, app.comparison->folders, folder.path);
+        const Comparison* shown = app.shown_comparison();
+        draw_change_cell(fonts, area, shown ? &shown->folders : nullptr, folder.path);
     }
     {
         CellArea area("files", index, cell(third));

@@ -149,8 +149,8 @@ unsigned effective_sort_column(const App& app) {
 ViewKey current_view_key(const App& app, const ListPageState& page) {
     ViewKey key{filter_needle(page.filter_text), app.sort_descending, effective_sort_column(app), app.tab,
                 app.report_generation, app.type_filter};
-    if (app.comparison && app.comparison->generation) {
-        key.comparison = app.comparison->file_text + '\n' + std::to_string(*app.comparison->generation);
+    if (const Comparison* comparison = app.shown_comparison()) {
+        key.comparison = comparison->file_text + '\n' + std::to_string(comparison->generation);
     }
     return key;
 }
@@ -158,7 +158,8 @@ ViewKey current_view_key(const App& app, const ListPageState& page) {
 bool refresh_view(const App& app, ListPageState& page) {
     ViewKey key = current_view_key(app, page);
     if (page.key == key) return false;
-    const FolderChangeIndex* changes = app.comparison ? &app.comparison->folders : nullptr;
+    const Comparison* comparison = app.shown_comparison();
+    const FolderChangeIndex* changes = comparison ? &comparison->folders : nullptr;
     page.rows = app.report ? compute_rows(*app.report, key.tab, key.needle, key.column, key.descending, changes)
                            : std::vector<std::size_t>{};
     if (app.report && key.extension) keep_file_type(page.rows, *app.report, key.tab, *key.extension);

@@ -181,7 +181,7 @@ void draw_overview(const App& app, std::vector<UiAction>& actions) {
     }
     draw_summary_card(app, actions);
     widgets::vertical_space(16);
-    if (app.comparison) {
+    if (app.comparison || app.compare_job) {
         draw_changes_card(app, actions);
         widgets::vertical_space(16);
     }

@@ -188,19 +188,32 @@ TEST(ReportReader, RefusesHostileOrForeignTextWithItsReason) {
     }
 }
 
-TEST(ReportReader, RefusesAFileTooLargeBeforeReadingIt) {
+// The writer's longest text, a path of MAX_REPORT_TEXT_BYTES, reads back;
+// the writer writes no longer one, and the reader refuses any longer text
+// before it has held it whole.
+TEST(ReportReader, TheLongestTextAReportHoldsIsTheBoundOfBoth) {
     testing::TempTree tree;
-    const fs::path file = tree / "padded.json";
-    {
-        std::ofstream out(file, std::ios::binary);
-        out << render_report(sample_report());
-    }
-    // 100 MB of padding after the report (a sparse extension: only the
-    // size matters, the content is never read).
-    fs::resize_file(file, 100'000'000);
-    const auto read = read_report(file);
-    ASSERT_FALSE(read);
-    EXPECT_EQ(read.error(), "the file is 95.4 MiB, larger than any Tidewell report (48.0 MiB at most)");
+    ScanReport report = sample_report();
+    const std::string root = path_text(report.root);
+    FileEntry longest;
+    longest.path = path_from_utf8(root + "/" + std::string(MAX_REPORT_TEXT_BYTES - root.size() - 1, 'x'));
+    longest.bytes = 1;
+    report.largest_files.push_back(longest);
+    ASSERT_TRUE(write_report(report, tree / "longest.json"));
+    const auto read = read_report(tree / "longest.json");
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->report.largest_files.back().path, longest.path);
+
+    report.largest_files.back().path = path_from_utf8(path_text(longest.path) + "y");
+    const auto refused = write_report(report, tree / "longer.json");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "a path in the scan is longer than a report holds (16.0 MiB at most)");
+    EXPECT_FALSE(fs::exists(tree / "longer.json"));
+
+    const std::string text_too_long = "{\"notes\": \"" + std::string(MAX_REPORT_TEXT_BYTES + 8192, 'n') + "\"}";
+    const auto hostile = parse_report(text_too_long);
+    ASSERT_FALSE(hostile);
+    EXPECT_EQ(hostile.error(), "it holds a text longer than any Tidewell report (16.0 MiB at most)");
 }
 
 TEST(ReportReader, WhitespaceAfterTheReportIsStillTheReport) {
@@ -220,19 +233,22 @@ TEST(ReportReader, MissingFileAndFolderGiveTheSystemsReason) {
     EXPECT_FALSE(read_report(tree.root()));
 }
 
-// Whatever the writer writes, the reader takes: 100,000 folders with the
-// longest names directly inside the root, and a full folder map.
+// Whatever the writer writes, the reader takes, however large the file:
+// 130,000 folders with the longest names directly inside the root, a full
+// folder map and 3,000 files 1,024 folders deep.
 TEST(ReportReader, TheWidestRootsReportRoundTrips) {
     const ScanReport report = testing::widest_report();
     testing::TempTree tree;
     const fs::path file = tree / "wide.json";
     ASSERT_TRUE(write_report(report, file));
-    EXPECT_GT(fs::file_size(file), 32u << 20);
+    EXPECT_GT(fs::file_size(file), 48u << 20);  // past the one bound on the size the reader had
     const auto read = read_report(file);
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(read->report.folders.size(), testing::WIDEST_ROOT_FOLDERS);
     EXPECT_EQ(read->report.folder_map.size(), FOLDER_MAP_LIMIT);
     EXPECT_EQ(read->report.folders.back().path, report.folders.back().path);
+    ASSERT_EQ(read->report.largest_files.size(), LARGEST_FILES_LIMIT);
+    EXPECT_EQ(read->report.largest_files.back().path, report.largest_files.back().path);
 }
 
 // Two names that differ only in bytes that are not valid Unicode are both

@@ -7,6 +7,7 @@
 #include "scanner/json_report.hpp"
 #include "ui/list_view.hpp"
 #include "support/fixture.hpp"
+#include "support/refused_threads.hpp"
 #include "support/report_with_map.hpp"
 #include "support/ui_harness.hpp"
 #include "ui/app.hpp"
@@ -65,9 +66,25 @@ protected:
         ++app().report_generation;
     }
 
+    // Chooses `saved` and waits for the worker's result to be taken.
     void compare_with(const fs::path& saved) {
         desktop.open_choice = std::optional<fs::path>(saved);
         click(COMPARE);
+        settle();
+    }
+
+    void settle() {
+        ASSERT_TRUE(testing::wait_until("the comparison to end", [&] {
+            frame();
+            return !app().compare_job;
+        }));
+    }
+
+    // A comparison job whose result the test sends, when it likes.
+    Sender<ComparisonResult> hold_job(std::string file_text) {
+        auto [sender, receiver] = make_channel<ComparisonResult>();
+        app().compare_job = CompareJob{std::move(receiver), CancelFlag{}, std::move(file_text), app().report_generation};
+        return std::move(sender);
     }
 
     // The first item labelled `label`: the Since card is drawn above the
@@ -161,6 +178,7 @@ TEST_F(CompareTest, RefusedOrCancelledChoicesLeaveNoComparison) {
         app().status_message.reset();
         desktop.open_choice = c.choice;
         click(COMPARE);
+        settle();
         EXPECT_FALSE(app().comparison);
         EXPECT_EQ(app().status_message, c.status);
     }
@@ -200,6 +218,31 @@ TEST_F(CompareTest, TheFoldersTabGainsAChangeColumn) {
     EXPECT_EQ(views.list.rows, (std::vector<std::size_t>{2, 1, 0}));
 }
 
+// A folder the saved report left under its folder map's cut was new or grew
+// from at most that cut: the column says so, not "from" a size it never had.
+TEST_F(CompareTest, TheChangeColumnSaysWhenTheEarlierSizeIsABound) {
+    show(today());
+    Comparison comparison;
+    comparison.saved = std::make_shared<const SavedReport>(SavedReport{last_week(), false});
+    comparison.file_text = "last-week.json";
+    const FolderChange changes[] = {
+        {"/home/video", {6 * GIB, 7 * GIB}, Presence::beyond_earlier_cut},
+        {"/home/docs", {2 * GIB, GIB}, Presence::beyond_later_cut},
+        {"/home/tiny", {0, 10}, Presence::added},
+    };
+    for (const FolderChange& change : changes) {
+        comparison.changes.folders.push_back(change);
+        comparison.folders.emplace(change.path.path(), change);
+    }
+    comparison.generation = app().report_generation;
+    app().comparison = std::move(comparison);
+    app().tab = Tab::Folders;
+    EXPECT_TRUE(shows("from at most 6.0 GiB"));
+    EXPECT_FALSE(shows("from 6.0 GiB"));
+    EXPECT_TRUE(shows("from 2.0 GiB"));
+    EXPECT_TRUE(shows("new"));
+}
+
 TEST_F(CompareTest, ANewFileOpensTheUsualFileMenu) {
     show(today());
     compare_with(save(last_week(), "last-week.json"));
@@ -219,6 +262,10 @@ TEST_F(CompareTest, TheChangesFollowTheReportAndEndWithAnotherFolder) {
     cleaned.largest_files.pop_back();
     cleaned.totals.logical_bytes -= GIB;
     show(cleaned);
+    // The worker compares again; meanwhile the card says so and shows none of the old changes.
+    EXPECT_TRUE(shows("Comparing with the saved report…"));
+    EXPECT_FALSE(shows("+1.0 GiB new"));
+    settle();
     EXPECT_FALSE(shows("+1.0 GiB new"));
     EXPECT_TRUE(shows("−2.0 GiB in total · now 8.0 GiB · −48 files"));
 
@@ -227,6 +274,107 @@ TEST_F(CompareTest, TheChangesFollowTheReportAndEndWithAnotherFolder) {
     show(other);
     frame();
     EXPECT_FALSE(app().comparison);
+}
+
+// The comparison's worker hands back a result for the report it was given;
+// the window shows it only if the report on show is still that one.
+TEST_F(CompareTest, AResultForAnOlderReportIsNeverShown) {
+    show(today());
+    const fs::path saved = save(last_week(), "last-week.json");
+    Sender<ComparisonResult> worker = hold_job(path_text(saved));
+    EXPECT_TRUE(shows("Comparing with the saved report…"));
+    EXPECT_TRUE(shows("compared with " + display_path_text(path_text(saved))));
+
+    // A rescan finished meanwhile: the new file is gone from it.
+    ScanReport rescanned = today();
+    rescanned.largest_files.pop_back();
+    show(rescanned);
+    ASSERT_TRUE(worker.send(compare_with_saved(saved, today())));
+    frame();
+    // The old changes were not taken; the saved report is compared again.
+    EXPECT_FALSE(app().shown_comparison());
+    ASSERT_TRUE(app().compare_job);
+    EXPECT_EQ(app().compare_job->generation, app().report_generation);
+    settle();
+    ASSERT_TRUE(app().shown_comparison());
+    EXPECT_FALSE(shows("+1.0 GiB new"));
+    EXPECT_TRUE(shows("Since 2026-12-09 14:03 UTC"));
+}
+
+TEST_F(CompareTest, ANewComparisonSupersedesTheRunningOne) {
+    show(today());
+    Sender<ComparisonResult> first = hold_job("first.json");
+    const CancelFlag first_cancel = app().compare_job->cancel;
+    const fs::path second = save(last_week(), "second.json");
+    compare_with(second);
+    EXPECT_TRUE(first_cancel.is_set());
+    // The first worker's result finds nobody listening.
+    EXPECT_FALSE(first.send(std::unexpected(std::string("the file ends early"))));
+    ASSERT_TRUE(app().shown_comparison());
+    EXPECT_EQ(app().comparison->file_text, path_text(second));
+    EXPECT_FALSE(app().status_message);
+
+    // The card's Close ends a comparison still being worked out too.
+    Sender<ComparisonResult> third = hold_job("third.json");
+    click("Close##comparison");
+    EXPECT_FALSE(app().comparison);
+    EXPECT_FALSE(app().compare_job);
+    EXPECT_FALSE(third.send(std::unexpected(std::string("late"))));
+}
+
+TEST_F(CompareTest, TheWindowClosesWhileAComparisonRuns) {
+    show(today());
+    Sender<ComparisonResult> worker = hold_job("big.json");
+    platform::FrameInput close;
+    close.close_requested = true;
+    EXPECT_FALSE(frame(close).cancel_close);
+    // A comparison is no job that blocks a scan, and frames keep coming for its result.
+    EXPECT_FALSE(app().busy());
+    EXPECT_TRUE(enabled("Scan"));
+    EXPECT_TRUE(frame().next_frame_after);
+    app_.reset();
+    EXPECT_FALSE(worker.send(std::unexpected(std::string("late"))));
+}
+
+TEST_F(CompareTest, AWorkerThatNeverStartsIsReportedOnce) {
+    show(today());
+    {
+        testing::RefusedThreadStarts refused;
+        compare_with(save(last_week(), "last-week.json"));
+    }
+    EXPECT_FALSE(app().comparison);
+    EXPECT_EQ(app().status_message, "The comparison with the saved report stopped unexpectedly.");
+    // A comparison that loses its worker on a later report ends.
+    compare_with(save(last_week(), "last-week.json"));
+    ASSERT_TRUE(app().shown_comparison());
+    {
+        testing::RefusedThreadStarts refused;
+        show(today());
+        settle();
+    }
+    EXPECT_FALSE(app().comparison);
+    frame();
+    EXPECT_FALSE(app().compare_job);
+}
+
+// A root whose name is not valid UTF-8 is saved as display text; the
+// comparison pairs it with the scanned root by that text and keeps going
+// over later reports.
+TEST_F(CompareTest, ARootThatIsNotValidTextStaysCompared) {
+    ScanReport odd = today();
+    odd.root = "/home/r\xff";
+    for (auto* list : {&odd.folder_map, &odd.folders}) {
+        for (FolderEntry& folder : *list) folder.path = fs::path("/home/r\xff" + path_text(folder.path).substr(5));
+    }
+    for (FileEntry& entry : odd.largest_files) entry.path = fs::path("/home/r\xff" + path_text(entry.path).substr(5));
+    show(odd);
+    compare_with(save(odd, "odd.json"));
+    ASSERT_TRUE(app().shown_comparison());
+    EXPECT_TRUE(shows("No folder or large file changed."));
+    show(odd);
+    settle();
+    ASSERT_TRUE(app().shown_comparison());
+    EXPECT_TRUE(shows("No folder or large file changed."));
 }
 
 }  // namespace

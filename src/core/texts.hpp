@@ -205,6 +205,7 @@ enum class TextId {
     // Space map, counts
     open_in_map,
     show_in_space_map,
+    show_in_folders,
     share_of_folder,
     map_rest_listed,
     file_one,
@@ -488,6 +489,7 @@ inline constexpr TextRow TEXT_TABLE[] = {
      "Files are being moved to the Trash. Stop the cleanup to close the window; the file in hand is finished first."},
     {TextId::open_in_map, "Open in map", SAME},
     {TextId::show_in_space_map, "Show in Space map", SAME},
+    {TextId::show_in_folders, "Show in Folders", SAME},
     {TextId::share_of_folder, "{} of {}", SAME},
     {TextId::map_rest_listed, "{} among them; the largest:", SAME},
     {TextId::file_one, "{} file", SAME},

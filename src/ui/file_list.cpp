@@ -3,6 +3,7 @@
 // sortable header and virtualised rows; the file row and its menu.
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "core/paths.hpp"
@@ -384,7 +385,28 @@ void draw_rows(const App& app, const ListPageState& page, std::vector<UiAction>&
     }
 }
 
-void draw_table_card(const App& app, const ListPageState& page, bool view_changed, std::vector<UiAction>& actions) {
+// The row of the folder the App asked to show, once per request: a filter
+// that hides it is cleared so that it shows.
+std::optional<std::size_t> row_to_show(const App& app, ListPageState& page) {
+    if (app.tab != Tab::Folders || page.shown_folder_request == app.shown_folder_request) return std::nullopt;
+    page.shown_folder_request = app.shown_folder_request;
+    if (!app.shown_folder) return std::nullopt;
+    const auto find = [&]() -> std::optional<std::size_t> {
+        const auto& folders = app.report->folders;
+        for (std::size_t i = 0; i < page.rows.size(); ++i) {
+            if (page.rows[i] < folders.size() && folders[page.rows[i]].path == *app.shown_folder) return i;
+        }
+        return std::nullopt;
+    };
+    if (const auto row = find()) return row;
+    if (page.filter_text.empty()) return std::nullopt;
+    page.filter_text.clear();
+    refresh_view(app, page);
+    return find();
+}
+
+void draw_table_card(const App& app, const ListPageState& page, bool view_changed, std::optional<std::size_t> show_row,
+                     std::vector<UiAction>& actions) {
     constexpr float padding = 10;
     constexpr const char* body_id = LIST_ROWS_ID;
     widgets::Card card(widgets::CardStyle{palette::surface, palette::hairline, 1, 14, {padding, padding},
@@ -417,6 +439,9 @@ void draw_table_card(const App& app, const ListPageState& page, bool view_change
     ImGui::BeginChild(body_id, ImVec2(width, body_height), false, ImGuiWindowFlags_NoBackground);
     list_page_keys(pitch);
     draw_rows(app, page, actions);
+    // Centred in the body; the scroll takes effect on the next frame, once
+    // the body knows the height of all its rows.
+    if (show_row) ImGui::SetScrollY(std::max(0.0f, static_cast<float>(*show_row) * pitch - (body_height - ROW_HEIGHT) * 0.5f));
     ImGui::EndChild();
 }
 
@@ -438,6 +463,7 @@ void draw_list_page(const App& app, ListPageState& page, std::vector<UiAction>& 
     }
     bool view_changed = refresh_view(app, page);
     view_changed = draw_filter_bar(app, page, actions) || view_changed;
+    const std::optional<std::size_t> show_row = row_to_show(app, page);
     // Ctrl+A outside the filter field selects what "Select all shown" would.
     const ImGuiIO& io = ImGui::GetIO();
     if (app.tab != Tab::Folders && io.KeyCtrl && list_keys_free() &&
@@ -450,7 +476,7 @@ void draw_list_page(const App& app, ListPageState& page, std::vector<UiAction>& 
         text(fonts, tr(TextId::size_on_disk_hint), 12, FontFamily::proportional, palette::muted, true);
     }
     widgets::vertical_space(6);
-    draw_table_card(app, page, view_changed, actions);
+    draw_table_card(app, page, view_changed, show_row, actions);
 }
 
 void file_context_menu(const App& app, const FileEntry& entry, std::vector<UiAction>& actions) {

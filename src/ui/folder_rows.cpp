@@ -68,7 +68,9 @@ void draw_folder_row(const App& app, const FolderEntry& folder, std::uint64_t to
     const bool hovered = row_hovered(row);
     RowMenu menu("folder_menu", folder.path);
     const bool menu_open = menu.is_open();
-    draw_row_background(row, row_state(false, hovered || menu_open, index), menu_open);
+    // The row another view asked to show is marked like a selected file.
+    const bool shown = app.shown_folder && folder.path == *app.shown_folder;
+    draw_row_background(row, row_state(shown, hovered || menu_open, index), menu_open);
     const auto cell = [&](Cell c) { return cell_rect(c, row.Min.x, row.Max.x, row.Min.y, row.Max.y); };
     // The size or the size on disk, as the switch says; `total_bytes` is the scan's in the same measure.
     const std::uint64_t folder_bytes = app.shown_bytes(folder);
@@ -127,6 +129,9 @@ void folder_menu_entries(const App& app, const FolderEntry& folder, std::vector<
     if (app.tab != Tab::SpaceMap && ImGui::MenuItem(tr(TextId::show_in_space_map).data())) {
         actions.push_back(ui_action::SetTab{Tab::SpaceMap});
         actions.push_back(ui_action::OpenMapFolder{folder.path});
+    }
+    if (app.tab != Tab::Folders && ImGui::MenuItem(tr(TextId::show_in_folders).data())) {
+        actions.push_back(ui_action::ShowInFolders{folder.path});
     }
     ImGui::PopFont();
 }

@@ -270,7 +270,7 @@ inline constexpr TextRow TEXT_TABLE[] = {
     {TextId::current_scan_root, "CURRENT SCAN ROOT", SAME},
     {TextId::scanning, "Scanning…", SAME},
     {TextId::not_scanned, "Not scanned yet", SAME},
-    {TextId::location_figures, "{} files · {}", SAME},
+    {TextId::location_figures, "{} · {}", SAME},
     {TextId::partial_suffix, " · partial", SAME},
     {TextId::tab_overview, "Overview", SAME},
     {TextId::tab_largest_files, "Largest files", SAME},

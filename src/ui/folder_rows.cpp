@@ -93,7 +93,7 @@ void draw_folder_row(const App& app, const FolderEntry& folder, std::uint64_t to
     }
     if (columns.third) {
         CellArea area("files", index, cell(third));
-        const std::string files = fill(TextId::many_files, {format_count(folder.files)});
+        const std::string files = count_phrase(folder.files, TextId::file_one, TextId::file_many);
         area.centre_vertically(widgets::text_size(fonts, files, 12.5f, FontFamily::proportional).y);
         text(fonts, files, 12.5f, FontFamily::proportional, palette::muted);
     }

@@ -4,21 +4,24 @@
 # tarball against its pinned SHA-256 and unpacks it into .cache/sources/,
 # which git ignores. Idempotent: an unpacked package is not fetched again.
 #
-#   bash scripts/fetch-sources.sh PACKAGE...   (utf8proc, imgui)
+#   bash scripts/fetch-sources.sh PACKAGE...   (utf8proc, imgui, fribidi)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 declare -A version=(
   [utf8proc]=2.8.0-1
   [imgui]=1.86+ds-1
+  [fribidi]=1.0.8-2.1
 )
 declare -A upstream=(
   [utf8proc]=2.8.0
   [imgui]=1.86
+  [fribidi]=1.0.8
 )
 declare -A orig_sha256=(
   [utf8proc]=a0a60a79fe6f6d54e7d411facbfcc867a6e198608f2cd992490e46f04b1bcecc
   [imgui]=0dace0e8e57d298eb6e93af12dc19420cb96330832f6495c733b90aeeef11f64
+  [fribidi]=94c7b68d86ad2a9613b4dcffe7bbeb03523d63b5b37918bdf2e4ef34195c1e6c
 )
 
 cache=$PWD/.cache/sources

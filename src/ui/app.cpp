@@ -141,6 +141,7 @@ void App::drain_scan_channel() {
     if (!report || compare_paths(CompactPath(report->root), CompactPath(finished.root)) != 0) map_folder.clear();
     duplicates.reset();
     duplicate_index_.reset();
+    shown_folder.reset();
     report = std::move(finished);
     ++report_generation;
     if (quick) tab = Tab::TemporaryFiles;
@@ -241,6 +242,22 @@ void App::write_export(const platform::DialogResult& chosen) {
     notice = Notice{std::string(tr(TextId::report_saved)) + path_text(**chosen), services_->now()};
 }
 
+void App::show_in_folders(const std::filesystem::path& folder) {
+    if (!report) return;
+    tab = Tab::Folders;
+    // The tab lists the scan root's own folders; a deeper folder is found
+    // in the one that holds it.
+    const auto holder = std::find_if(report->folders.begin(), report->folders.end(), [&](const FolderEntry& entry) {
+        return is_same_or_under(folder, entry.path.path());
+    });
+    if (holder == report->folders.end()) {
+        shown_folder.reset();
+        return;
+    }
+    shown_folder = holder->path.path();
+    ++shown_folder_request;
+}
+
 const std::vector<FileEntry>* App::shown_file_list(const ui_action::ShownRows& shown) const {
     const bool file_tab = shown.tab == Tab::LargestFiles || shown.tab == Tab::TemporaryFiles;
     if (!report || !file_tab || shown.tab != tab || shown.generation != report_generation) return nullptr;
@@ -286,7 +303,10 @@ void App::apply(const UiAction& action) {
                 for (const auto& path : range_paths(*list, range.shown.rows, selection_anchor, range.path)) select(path);
                 if (!selection_anchor) selection_anchor = range.path;
             },
-            [&](const a::SetTab& set) { tab = set.tab; },
+            [&](const a::SetTab& set) {
+                tab = set.tab;
+                shown_folder.reset();
+            },
             [&](const a::ShowSizeOnDisk& show) { size_on_disk = show.on; },
             [&](const a::SortBy& sort) {
                 if (sort.column == sort_column) {
@@ -326,6 +346,7 @@ void App::apply(const UiAction& action) {
                 drop_compare_job();
             },
             [&](const a::OpenMapFolder& open) { map_folder = open.path; },
+            [&](const a::ShowInFolders& show) { show_in_folders(show.path); },
             [&](const a::ShowFileType& show) {
                 type_filter = show.extension;
                 tab = Tab::LargestFiles;

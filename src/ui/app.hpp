@@ -120,6 +120,11 @@ struct CloseComparison {};
 struct OpenMapFolder {
     std::filesystem::path path;
 };
+// The Folders tab, with the row of this folder, or of the top folder that
+// holds it, marked and scrolled into view.
+struct ShowInFolders {
+    std::filesystem::path path;
+};
 // Largest files, showing only this extension ("" for names without one).
 struct ShowFileType {
     std::string extension;
@@ -159,7 +164,7 @@ using UiAction = std::variant<ui_action::ScanFolder, ui_action::QuickScanTemp, u
                               ui_action::ClearSelection, ui_action::OpenReview, ui_action::RefreshDrives,
                               ui_action::ExportJson, ui_action::OpenRecycleBin, ui_action::DismissMessage,
                               ui_action::DismissCleanupResult, ui_action::CompareWithReport,
-                              ui_action::CloseComparison, ui_action::OpenMapFolder,
+                              ui_action::CloseComparison, ui_action::OpenMapFolder, ui_action::ShowInFolders,
                               ui_action::ShowFileType, ui_action::ClearFileType, ui_action::StartCleanup,
                               ui_action::CloseReview, ui_action::ShowSizeOnDisk, ui_action::StopCleanup,
                               ui_action::FindDuplicates, ui_action::StopDuplicates, ui_action::SetDuplicateFloor,
@@ -332,6 +337,11 @@ public:
     std::optional<std::string> type_filter;
     // The folder the space map shows; empty for the scan root.
     std::filesystem::path map_folder;
+    // The Folders tab's row another view asked to show, until the tab is
+    // left or another scan arrives; each request bumps the count, so the
+    // list scrolls to it once.
+    std::optional<std::filesystem::path> shown_folder;
+    std::uint64_t shown_folder_request = 0;
     // The size / size-on-disk switch of the folder views, kept for the
     // session whatever is scanned.
     bool size_on_disk = false;
@@ -346,6 +356,8 @@ private:
     void start_duplicate_search();
     void poll_duplicate_channel();
     void keep_in_groups(const ui_action::KeepInGroups& keep);
+    // Opens the Folders tab marking the row that is `folder` or holds it.
+    void show_in_folders(const std::filesystem::path& folder);
     // Adds `path` to the selection unless that would select every copy of
     // a group of duplicates (then a notice says so); false when refused.
     bool select(const std::filesystem::path& path);

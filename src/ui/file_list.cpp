@@ -3,6 +3,7 @@
 // sortable header and virtualised rows; the file row and its menu.
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "core/paths.hpp"
@@ -38,6 +39,12 @@ ImU32 row_fill(RowState state) {
             break;
     }
     return palette::surface;
+}
+
+Columns row_columns(const App& app, float left, float right) {
+    const bool change_column = app.tab == Tab::Folders ? app.comparison.has_value()
+                                                       : app.report && app.report->allocation_known;
+    return fit_columns(left, right, change_column);
 }
 
 void draw_row_background(const ImRect& row, RowState state, bool menu_open) {
@@ -87,7 +94,8 @@ void draw_file_row(const App& app, const ListPageState& page, const FileEntry& e
     RowMenu menu("file_menu", entry.path);
     const bool menu_open = menu.is_open();
     draw_row_background(row, row_state(selected, hovered || menu_open, index), menu_open);
-    const auto cell = [&](Cell c) { return cell_rect(c, row.Min.x, row.Max.x, row.Min.y, row.Max.y); };
+    const Columns columns = row_columns(app, row.Min.x, row.Max.x);
+    const auto cell = [&](Cell c) { return cell_rect(columns, c, row.Min.y, row.Max.y); };
 
     {
         CellArea area("chk", index, cell(check_or_icon));
@@ -119,16 +127,15 @@ void draw_file_row(const App& app, const ListPageState& page, const FileEntry& e
             widgets::hover_text(tr(TextId::protected_hint).data());
         }
     }
-    const bool on_disk = app.report && app.report->allocation_known;
     {
-        CellArea area("name", index, on_disk ? without_change_column(cell(name)) : cell(name));
+        CellArea area("name", index, cell(name));
         name_cell(fonts, area, entry.path);
     }
-    if (on_disk) {
-        CellArea area("disk", index, change_rect(row.Max.x, row.Min.y, row.Max.y));
+    if (columns.change) {
+        CellArea area("disk", index, change_rect(columns, row.Min.y, row.Max.y));
         on_disk_cell(fonts, area, entry);
     }
-    {
+    if (columns.third) {
         CellArea area("mod", index, cell(third));
         const std::string age = format_age(entry.modified) + (entry.temporary ? " · temp" : "");
         area.centre_vertically(widgets::text_size(fonts, age, 12.5f, FontFamily::proportional).y);
@@ -230,8 +237,18 @@ void draw_quick_scan_banner(const App& app, std::vector<UiAction>& actions) {
     if (widgets::button(fonts, label, !app.busy())) actions.push_back(ui_action::QuickScanTemp{});
 }
 
+// The filter field's width, and the least it gives up to the controls beside it.
+constexpr float FILTER_FIELD_WIDTH = 340;
+constexpr float FILTER_FIELD_MIN_WIDTH = 160;
+
 // Size or size on disk for the folder views: two buttons, the one in force
 // filled, at the right end of the row that starts at `top`.
+float size_switch_width(const App& app) {
+    const FontSet& fonts = app.fonts();
+    return widgets::button_width(fonts, labelled(TextId::size_basis, "basis").c_str(), widgets::ButtonStyle::primary) + 4 +
+           widgets::button_width(fonts, labelled(TextId::size_on_disk, "basis").c_str(), widgets::ButtonStyle::primary);
+}
+
 void draw_size_switch(const App& app, float right, float top, std::vector<UiAction>& actions) {
     const FontSet& fonts = app.fonts();
     const bool on_disk = app.shows_size_on_disk();
@@ -261,8 +278,29 @@ bool draw_filter_bar(const App& app, ListPageState& page, std::vector<UiAction>&
     const ImVec2 row_start = ImGui::GetCursorScreenPos();
     const float row_top_screen = row_start.y;
     const float row_right = widgets::available_right();
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    // What follows the field on the row: "Clear", the count and, at the right
+    // end, "Select all shown" or the size switch. The count is taken as wide
+    // as it can get, so the field keeps its width while typing.
+    const std::string widest_count = format_count(current_list_size(*app.report, app.tab)) + " of " +
+                                     format_count(current_list_size(*app.report, app.tab)) + " shown";
+    const float count_width = widgets::text_size(fonts, widest_count, 14, FontFamily::proportional).x;
+    // Room for "Clear" is kept while the field is empty too, so that the
+    // field does not narrow under the first letter typed.
+    const float clear_width = widgets::button_width(fonts, tr(TextId::clear).data()) + spacing;
+    const float end_width = file_tab ? widgets::button_width(fonts, tr(TextId::select_all_shown).data())
+                            : app.report->allocation_known ? size_switch_width(app)
+                                                           : 0;
+    // The field gives up width down to a floor; below that the right-hand
+    // control goes to a line of its own.
+    const float room = row_right - row_start.x;
+    const float beside = clear_width + spacing + count_width;
+    const float end_room = end_width > 0 ? spacing + end_width : 0;
+    const bool end_on_own_line = end_width > 0 && FILTER_FIELD_MIN_WIDTH + beside + end_room > room;
+    const float field_width = std::clamp(room - beside - (end_on_own_line ? 0 : end_room), FILTER_FIELD_MIN_WIDTH,
+                                         FILTER_FIELD_WIDTH);
     ImGui::PushFont(fonts.get(FontFamily::proportional, 14));
-    ImGui::SetNextItemWidth(340);
+    ImGui::SetNextItemWidth(field_width);
     if (app.filter_focus_requested()) ImGui::SetKeyboardFocusHere();
     ImGui::InputTextWithHint("##filter", file_tab ? tr(TextId::filter_files).data() : tr(TextId::filter_folders).data(),
                              &page.filter_text);
@@ -281,24 +319,22 @@ bool draw_filter_bar(const App& app, ListPageState& page, std::vector<UiAction>&
                               format_count(current_list_size(*app.report, app.tab)) + " shown";
     // Placed rather than put on the same line, which would lower the text to
     // the field's text baseline on top of the centring.
-    const float spacing = ImGui::GetStyle().ItemSpacing.x;
     const float text_height = widgets::text_size(fonts, count, 14, FontFamily::proportional).y;
     widgets::place_right(ImGui::GetItemRectMax().x + spacing, 0, row_top_screen + (row_height - text_height) * 0.5f);
     text(fonts, count, 14, FontFamily::proportional, palette::muted);
+    const float end_top = end_on_own_line ? row_top_screen + row_height + ImGui::GetStyle().ItemSpacing.y : row_top_screen;
     if (file_tab) {
         const char* label = tr(TextId::select_all_shown).data();
-        const float width = widgets::button_width(fonts, label);
-        // At the row's right end, or right after the count when the row is too narrow.
-        widgets::place_right(std::max(row_right, ImGui::GetItemRectMax().x + spacing + width), width, row_top_screen);
+        widgets::place_right(row_right, end_width, end_top);
         if (widgets::button(fonts, label, !app.cleanup_job)) actions.push_back(ui_action::SelectAllShown{shown_rows(page)});
         widgets::hover_text(tr(TextId::select_all_shown_hint).data());
     } else if (app.report->allocation_known) {
-        draw_size_switch(app, row_right, row_top_screen, actions);
+        draw_size_switch(app, row_right, end_top, actions);
     }
-    // The next line starts below the field on every tab, whatever the row's
-    // items did to the cursor.
+    // The next line starts below the field (and the control on its own
+    // line) on every tab, whatever the row's items did to the cursor.
     ImGui::SetCursorScreenPos(row_start);
-    ImGui::Dummy(ImVec2(0, row_height));
+    ImGui::Dummy(ImVec2(0, end_top - row_top_screen + row_height));
     return view_changed;
 }
 
@@ -325,27 +361,25 @@ void header_button(const App& app, unsigned column, const char* name, const Cell
 void draw_header(const App& app, float left, float right, std::vector<UiAction>& actions) {
     const float top = ImGui::GetCursorScreenPos().y;
     const float bottom = top + HEADER_HEIGHT;
-    const bool change_column = app.tab == Tab::Folders && app.comparison;
-    const bool on_disk_column = app.tab != Tab::Folders && app.report && app.report->allocation_known;
+    const Columns columns = row_columns(app, left, right);
     {
-        const ImRect name_span = cell_rect(name, left, right, top, bottom);
-        CellArea cell("head", name, change_column || on_disk_column ? without_change_column(name_span) : name_span);
+        CellArea cell("head", name, cell_rect(columns, name, top, bottom));
         header_button(app, SORT_NAME, tr(TextId::column_name).data(), cell, false, actions);
     }
-    if (on_disk_column) {
-        CellArea cell("head", 6, change_rect(right, top, bottom));
+    if (columns.change && app.tab != Tab::Folders) {
+        CellArea cell("head", 6, change_rect(columns, top, bottom));
         header_button(app, SORT_ON_DISK, tr(TextId::column_on_disk).data(), cell, true, actions);
     }
-    if (change_column) {
-        CellArea cell("head", 5, change_rect(right, top, bottom));
+    if (columns.change && app.tab == Tab::Folders) {
+        CellArea cell("head", 5, change_rect(columns, top, bottom));
         header_button(app, SORT_CHANGE, tr(TextId::column_change).data(), cell, true, actions);
     }
-    {
-        CellArea cell("head", third, cell_rect(third, left, right, top, bottom));
+    if (columns.third) {
+        CellArea cell("head", third, cell_rect(columns, third, top, bottom));
         header_button(app, SORT_MODIFIED_OR_FILES, app.tab == Tab::Folders ? tr(TextId::column_files).data() : tr(TextId::column_modified).data(), cell, false, actions);
     }
     {
-        CellArea cell("head", size, cell_rect(size, left, right, top, bottom));
+        CellArea cell("head", size, cell_rect(columns, size, top, bottom));
         const bool folders_on_disk = app.tab == Tab::Folders && app.shows_size_on_disk();
         header_button(app, SORT_SIZE, tr(folders_on_disk ? TextId::column_on_disk : TextId::column_size).data(), cell,
                       true, actions);
@@ -384,7 +418,28 @@ void draw_rows(const App& app, const ListPageState& page, std::vector<UiAction>&
     }
 }
 
-void draw_table_card(const App& app, const ListPageState& page, bool view_changed, std::vector<UiAction>& actions) {
+// The row of the folder the App asked to show, once per request: a filter
+// that hides it is cleared so that it shows.
+std::optional<std::size_t> row_to_show(const App& app, ListPageState& page) {
+    if (app.tab != Tab::Folders || page.shown_folder_request == app.shown_folder_request) return std::nullopt;
+    page.shown_folder_request = app.shown_folder_request;
+    if (!app.shown_folder) return std::nullopt;
+    const auto find = [&]() -> std::optional<std::size_t> {
+        const auto& folders = app.report->folders;
+        for (std::size_t i = 0; i < page.rows.size(); ++i) {
+            if (page.rows[i] < folders.size() && folders[page.rows[i]].path == *app.shown_folder) return i;
+        }
+        return std::nullopt;
+    };
+    if (const auto row = find()) return row;
+    if (page.filter_text.empty()) return std::nullopt;
+    page.filter_text.clear();
+    refresh_view(app, page);
+    return find();
+}
+
+void draw_table_card(const App& app, const ListPageState& page, bool view_changed, std::optional<std::size_t> show_row,
+                     std::vector<UiAction>& actions) {
     constexpr float padding = 10;
     constexpr const char* body_id = LIST_ROWS_ID;
     widgets::Card card(widgets::CardStyle{palette::surface, palette::hairline, 1, 14, {padding, padding},
@@ -417,6 +472,9 @@ void draw_table_card(const App& app, const ListPageState& page, bool view_change
     ImGui::BeginChild(body_id, ImVec2(width, body_height), false, ImGuiWindowFlags_NoBackground);
     list_page_keys(pitch);
     draw_rows(app, page, actions);
+    // Centred in the body; the scroll takes effect on the next frame, once
+    // the body knows the height of all its rows.
+    if (show_row) ImGui::SetScrollY(std::max(0.0f, static_cast<float>(*show_row) * pitch - (body_height - ROW_HEIGHT) * 0.5f));
     ImGui::EndChild();
 }
 
@@ -438,6 +496,7 @@ void draw_list_page(const App& app, ListPageState& page, std::vector<UiAction>& 
     }
     bool view_changed = refresh_view(app, page);
     view_changed = draw_filter_bar(app, page, actions) || view_changed;
+    const std::optional<std::size_t> show_row = row_to_show(app, page);
     // Ctrl+A outside the filter field selects what "Select all shown" would.
     const ImGuiIO& io = ImGui::GetIO();
     if (app.tab != Tab::Folders && io.KeyCtrl && list_keys_free() &&
@@ -450,7 +509,7 @@ void draw_list_page(const App& app, ListPageState& page, std::vector<UiAction>& 
         text(fonts, tr(TextId::size_on_disk_hint), 12, FontFamily::proportional, palette::muted, true);
     }
     widgets::vertical_space(6);
-    draw_table_card(app, page, view_changed, actions);
+    draw_table_card(app, page, view_changed, show_row, actions);
 }
 
 void file_context_menu(const App& app, const FileEntry& entry, std::vector<UiAction>& actions) {

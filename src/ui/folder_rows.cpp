@@ -84,14 +84,17 @@ void draw_folder_row(const App& app, const FolderEntry& folder, std::uint64_t to
     const bool hovered = row_hovered(row);
     RowMenu menu("folder_menu", folder.path);
     const bool menu_open = menu.is_open();
-    draw_row_background(row, row_state(false, hovered || menu_open, index), menu_open);
-    const auto cell = [&](Cell c) { return cell_rect(c, row.Min.x, row.Max.x, row.Min.y, row.Max.y); };
+    // The row another view asked to show is marked like a selected file.
+    const bool shown = app.shown_folder && folder.path == *app.shown_folder;
+    draw_row_background(row, row_state(shown, hovered || menu_open, index), menu_open);
+    const Columns columns = row_columns(app, row.Min.x, row.Max.x);
+    const auto cell = [&](Cell c) { return cell_rect(columns, c, row.Min.y, row.Max.y); };
     // The size or the size on disk, as the switch says; `total_bytes` is the scan's in the same measure.
     const std::uint64_t folder_bytes = app.shown_bytes(folder);
     const double share = folder_share(folder_bytes, total_bytes);
 
     draw_folder_icon(row.Min.x + 24, (row.Min.y + row.Max.y) * 0.5f);
-    const ImRect name_span = app.comparison ? without_change_column(cell(name)) : cell(name);
+    const ImRect name_span = cell(name);
     const float bar_width = (name_span.Max.x - name_span.Min.x) * static_cast<float>(share);
     ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(name_span.Min.x, row.Max.y - 5),
                                               ImVec2(name_span.Min.x + bar_width, row.Max.y - 2),
@@ -100,14 +103,14 @@ void draw_folder_row(const App& app, const FolderEntry& folder, std::uint64_t to
         CellArea area("name", index, name_span);
         name_cell(fonts, area, folder.path);
     }
-    if (app.comparison) {
-        CellArea area("change", index, change_rect(row.Max.x, row.Min.y, row.Max.y));
+    if (columns.change) {
+        CellArea area("change", index, change_rect(columns, row.Min.y, row.Max.y));
         const Comparison* shown = app.shown_comparison();
         draw_change_cell(fonts, area, shown ? &shown->folders : nullptr, folder.path);
     }
-    {
+    if (columns.third) {
         CellArea area("files", index, cell(third));
-        const std::string files = fill(TextId::many_files, {format_count(folder.files)});
+        const std::string files = count_phrase(folder.files, TextId::file_one, TextId::file_many);
         area.centre_vertically(widgets::text_size(fonts, files, 12.5f, FontFamily::proportional).y);
         text(fonts, files, 12.5f, FontFamily::proportional, palette::muted);
     }
@@ -144,6 +147,9 @@ void folder_menu_entries(const App& app, const FolderEntry& folder, std::vector<
     if (app.tab != Tab::SpaceMap && ImGui::MenuItem(tr(TextId::show_in_space_map).data())) {
         actions.push_back(ui_action::SetTab{Tab::SpaceMap});
         actions.push_back(ui_action::OpenMapFolder{folder.path});
+    }
+    if (app.tab != Tab::Folders && ImGui::MenuItem(tr(TextId::show_in_folders).data())) {
+        actions.push_back(ui_action::ShowInFolders{folder.path});
     }
     ImGui::PopFont();
 }

@@ -1,7 +1,9 @@
-// Which characters a font face has glyphs for, read from its own character map.
+// Which characters a font face has glyphs for, read from its own character
+// map, and how tall it draws them.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -18,6 +20,13 @@ public:
 
     bool valid() const { return info_ != nullptr; }
     bool has(char32_t c) const;
+    // The glyph's top above the baseline and its ink from top to bottom, as
+    // shares of the height the toolkit sizes a face by (its ascent to its
+    // descent); none when the face lacks the glyph.
+    std::optional<float> top(char32_t c) const;
+    std::optional<float> ink_height(char32_t c) const;
+    // The face's em as a share of that height.
+    float em() const;
 
 private:
     struct Info;

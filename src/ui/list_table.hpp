@@ -21,15 +21,45 @@ inline constexpr float MIN_BODY_ROWS = 3;
 
 enum Cell { check_or_icon = 0, name = 1, third = 2, size = 3, actions = 4 };
 
-// A cell's span of a row whose left and right edges are `left` and `right`.
-inline ImRect cell_rect(Cell cell, float left, float right, float top, float bottom) {
+// While the scan is compared with a saved report, the Folders tab shows
+// each folder's change in a column taken from the name's width, just before
+// the file count. The file tabs show each file's space on disk in the same
+// place, where the report holds the figures.
+inline constexpr float CHANGE_COLUMN_WIDTH = 112;
+// The name keeps at least this width: where the row is too narrow for that
+// (a small window, or a large display scale), the change or on-disk column
+// goes first, then the third column (modified, files).
+inline constexpr float NAME_MIN_WIDTH = 180;
+
+// The columns of a table's rows, worked out once from the row's edges.
+struct Columns {
+    float left = 0;
+    float right = 0;
+    bool change = false;  // the change or on-disk column is shown
+    bool third = true;    // the modified or files column is shown
+
+    float name_right() const { return right - (third ? 384 : 264) - (change ? CHANGE_COLUMN_WIDTH : 0); }
+};
+
+inline Columns fit_columns(float left, float right, bool wants_change_column) {
+    Columns columns{left, right, wants_change_column, true};
+    const float name_left = left + 40;
+    if (columns.change && columns.name_right() - name_left < NAME_MIN_WIDTH) columns.change = false;
+    if (columns.name_right() - name_left < NAME_MIN_WIDTH) columns.third = false;
+    return columns;
+}
+
+// A cell's span of a row from `top` to `bottom`; nothing for a column left out.
+inline ImRect cell_rect(const Columns& columns, Cell cell, float top, float bottom) {
+    const float left = columns.left;
+    const float right = columns.right;
     switch (cell) {
         case check_or_icon:
             return {left + 8, top, left + 40, bottom};
         case name:
-            return {left + 40, top, right - 384, bottom};
+            return {left + 40, top, columns.name_right(), bottom};
         case third:
-            return {right - 370, top, right - 250, bottom};
+            return columns.third ? ImRect(right - 370, top, right - 250, bottom) : ImRect(right - 250, top, right - 250, bottom);
         case size:
             return {right - 250, top, right - 148, bottom};
         case actions:
@@ -38,17 +68,13 @@ inline ImRect cell_rect(Cell cell, float left, float right, float top, float bot
     return {right - 140, top, right - 8, bottom};
 }
 
-// While the scan is compared with a saved report, the Folders tab shows
-// each folder's change in a column taken from the name's width, just before
-// the file count. The file tabs show each file's space on disk in the same
-// place, where the report holds the figures.
-inline constexpr float CHANGE_COLUMN_WIDTH = 112;
-inline ImRect change_rect(float right, float top, float bottom) {
-    return {right - 384 - CHANGE_COLUMN_WIDTH + 14, top, right - 384, bottom};
-}
-inline ImRect without_change_column(ImRect name_cell) {
-    name_cell.Max.x -= CHANGE_COLUMN_WIDTH;
-    return name_cell;
+// The columns of the current tab's rows between `left` and `right`.
+Columns row_columns(const App& app, float left, float right);
+
+// The change or on-disk column, between the name and the third column.
+inline ImRect change_rect(const Columns& columns, float top, float bottom) {
+    const float end = columns.right - (columns.third ? 384 : 264);
+    return {end - CHANGE_COLUMN_WIDTH + 14, top, end, bottom};
 }
 
 // A cell's own area: an ID scope made of a short tag and the row index,

@@ -37,7 +37,7 @@ void draw_mark() {
 std::string location_summary(const App& app) {
     if (app.scan_job) return std::string(tr(TextId::scanning));
     if (app.report && compare_paths(app.report->root, app.path) == 0) {
-        std::string summary = fill(TextId::location_figures, {format_count(app.report->totals.files_scanned),
+        std::string summary = fill(TextId::location_figures, {count_phrase(app.report->totals.files_scanned, TextId::file_one, TextId::file_many),
                                                               format_size(app.report->totals.logical_bytes)});
         if (app.report->cancelled) summary += tr(TextId::partial_suffix);
         return summary;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -83,6 +84,42 @@ std::vector<ImWchar> ranges_with(std::vector<char32_t> characters) {
     return ranges;
 }
 
+// Ideographs, kana and Hangul: letters drawn to fill the em square.
+bool is_box_letter(char32_t c) {
+    return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF);
+}
+
+// The pixel size of a merged face as a share of the main face's, so that
+// its letters look as large as the main face's beside them. The toolkit
+// sizes every face by its ascent-to-descent height, and faces fill that
+// height very differently: at one size Droid Sans Fallback draws ideographs
+// a third taller than Open Sans's capitals, and DejaVu Sans's capitals are
+// a fifth taller than Open Sans's. Ideographs, kana and Hangul are matched
+// to the main face's ascenders ("d"), as tall as they stand beside Latin in
+// the faces made for both; other faces by their capitals; a face with
+// neither by its em.
+float merged_size_ratio(const FaceCoverage& main, const FaceCoverage& merged, bool box_letters) {
+    std::optional<float> ratio;
+    const std::optional<float> ascender = main.top(U'd');
+    if (box_letters && ascender) {
+        for (const char32_t sample : {U'中', U'한', U'あ'}) {
+            if (const auto ink = merged.ink_height(sample)) {
+                ratio = *ascender / *ink;
+                break;
+            }
+        }
+    }
+    if (!ratio) {
+        const std::optional<float> main_cap = main.top(U'H');
+        const std::optional<float> merged_cap = merged.top(U'H');
+        if (main_cap && merged_cap) ratio = *main_cap / *merged_cap;
+    }
+    if (!ratio) ratio = main.em() / merged.em();
+    // Metrics that make no sense neither blow a face up nor shrink it away.
+    return std::clamp(*ratio, 0.5f, 1.5f);
+}
+
 }  // namespace
 
 FontSet::FontSet(platform::FontFiles files, FallbackFinder fallbacks)
@@ -156,9 +193,11 @@ std::vector<FontSet::Face> FontSet::script_faces(const std::vector<char32_t>& wa
         const auto kept = std::stable_partition(missing.begin(), missing.end(),
                                                 [&](char32_t c) { return !coverage.has(c); });
         if (kept == missing.end()) continue;
+        Face merged = *face;
+        merged.box_letters = std::any_of(kept, missing.end(), is_box_letter);
         found.insert(found.end(), kept, missing.end());
         missing.erase(kept, missing.end());
-        faces.push_back(*face);
+        faces.push_back(merged);
         if (missing.empty()) break;
     }
     return faces;
@@ -178,7 +217,15 @@ void FontSet::bake(float scale, std::span<const char32_t> wanted) {
     std::vector<Face> main_faces = symbols;
     if (regular) main_faces.insert(main_faces.begin(), *regular);
     baked_.clear();
-    const std::vector<Face> scripts = script_faces({wanted.begin(), wanted.end()}, main_faces, baked_);
+    std::vector<Face> scripts = script_faces({wanted.begin(), wanted.end()}, main_faces, baked_);
+    if (regular) {
+        const FaceCoverage main(*regular->bytes, regular->index);
+        for (std::vector<Face>* merged : {&symbols, &scripts}) {
+            for (Face& face : *merged) {
+                face.size_ratio = merged_size_ratio(main, FaceCoverage(*face.bytes, face.index), face.box_letters);
+            }
+        }
+    }
     std::sort(baked_.begin(), baked_.end());
     name_ranges_ = ranges_with(baked_);
 
@@ -202,10 +249,17 @@ void FontSet::bake(float scale, std::span<const char32_t> wanted) {
             font = atlas.AddFontDefault(&config);
         }
         options.merge = true;
-        for (const Face& face : symbols) add_face(atlas, *face.bytes, face.index, options);
+        const float main_pixels = options.pixels;
+        for (const Face& face : symbols) {
+            options.pixels = main_pixels * face.size_ratio;
+            add_face(atlas, *face.bytes, face.index, options);
+        }
         if (style.names) {
             options.oversample = 1;
-            for (const Face& face : scripts) add_face(atlas, *face.bytes, face.index, options);
+            for (const Face& face : scripts) {
+                options.pixels = main_pixels * face.size_ratio;
+                add_face(atlas, *face.bytes, face.index, options);
+            }
         }
         fonts_[{style.family, key(style.size)}] = font;
     }

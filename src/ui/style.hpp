@@ -93,6 +93,10 @@ private:
     struct Face {
         std::vector<char>* bytes;
         int index;
+        // Merged at this share of the main face's pixel size (merged_size_ratio).
+        float size_ratio = 1.0f;
+        // Merged for ideographs, kana or Hangul.
+        bool box_letters = false;
     };
     std::vector<char>* load(const std::filesystem::path& file);
     std::optional<Face> load(const std::optional<platform::FontFace>& face);

@@ -36,6 +36,8 @@ struct ListPageState {
     std::string filter_text;
     std::vector<std::size_t> rows;  // indices into the tab's list
     std::optional<ViewKey> key;     // what `rows` were computed from
+    // The App's last request to show a folder that the rows were scrolled to.
+    std::uint64_t shown_folder_request = 0;
 };
 
 struct ViewState {

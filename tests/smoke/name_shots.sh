@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Screenshots of the real window with file names in many scripts (Cyrillic,
-# Greek, Chinese, Japanese, Korean, Arabic, Hebrew, Devanagari, emoji): the
+# Greek, Chinese, Japanese, Korean, Arabic, Hebrew, Devanagari, emoji, and
+# Latin mixed with Chinese, Japanese and Korean in one name): the
 # Largest files tab with every file ticked, and the review dialog. Every name
 # should show real glyphs where an installed font has them, no replacement
 # boxes. Needs Xvfb, ImageMagick and python3; the clicks assume the layout
@@ -26,7 +27,8 @@ home=${SHOTS_HOME:-$work/home}
 mkdir -p "$home/Документы" "$home/照片"
 size=1
 for name in "Отчёт за год.pdf" "Αρχείο.txt" "报告文件.docx" "写真フォルダ.jpg" "사진 모음.png" "ملف المشروع.zip" \
-            "קובץ חדש.txt" "दस्तावेज़.odt" "party 🎉😀.mp4" "Документы/Смета ремонта.xlsx" "照片/北京旅行.mov"; do
+            "קובץ חדש.txt" "दस्तावेज़.odt" "party 🎉😀.mp4" "Документы/Смета ремонта.xlsx" "照片/北京旅行.mov" \
+            "Photos 写真 2024.jpg" "Report 报告 Final.docx" "Seoul 사진 Album.png"; do
   head -c $((size * 1000000)) /dev/zero > "$home/$name"
   size=$((size + 1))
 done

@@ -53,6 +53,8 @@ sparse("Документы/отчёт за 2024 год.pdf", 1500 * M)
 sparse("Документы/Čeština/éééééééééééééééééééé.iso", 1100 * M)
 sparse("写真/東京旅行/夜景.mov", 2400 * M)
 sparse("写真/京都.mp4", 800 * M)
+sparse("写真/Kyoto 京都 Trip.mp4", 700 * M)
+sparse("Photos 사진 2024/Seoul 서울 Night.mov", 1400 * M)
 sparse("מסמכים/חשבונית שנתית.pdf", 1300 * M)
 sparse("مستندات/تقرير سنوي.docx", 1250 * M)
 TREE

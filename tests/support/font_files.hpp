@@ -28,6 +28,17 @@ inline std::optional<std::filesystem::path> latin_font() {
     return installed_font({"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"});
 }
 
+// Open Sans: the Linux window's own face, whose letters fill less of its
+// height than most faces'.
+inline std::optional<std::filesystem::path> interface_font() {
+    return installed_font({"/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf"});
+}
+
+// Baekmuk Gulim: Korean, with Latin letters of its own.
+inline std::optional<std::filesystem::path> korean_font() {
+    return installed_font({"/usr/share/fonts/truetype/baekmuk/gulim.ttf"});
+}
+
 // Droid Sans Fallback: Chinese, Japanese and Korean.
 inline std::optional<std::filesystem::path> cjk_font() {
     return installed_font({"/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"});

@@ -159,7 +159,7 @@ TEST_F(AppTest, StopKeepsTheJobUntilThePartialReportArrives) {
     EXPECT_FALSE(app().scan_job);
     ASSERT_TRUE(app().report);
     EXPECT_EQ(app().path, "/scanned");
-    EXPECT_EQ(location_summary(app()), "1 files · 0 B · partial");
+    EXPECT_EQ(location_summary(app()), "1 file · 0 B · partial");
 
     // A worker that vanishes without a final message.
     { auto gone = hold_scan(); }

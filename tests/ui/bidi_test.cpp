@@ -17,7 +17,6 @@ TEST(Bidi, TellsRightToLeftTextApart) {
     for (const auto& c : cases) EXPECT_EQ(has_right_to_left(c.text), c.right_to_left) << c.text;
 }
 
-#ifndef _WIN32
 TEST(Bidi, ReordersForDrawingAndJoinsArabicLetters) {
     EXPECT_EQ(display_order("photo.jpg"), "photo.jpg");
     // Hebrew letters drawn right to left: the first letter ends up rightmost.
@@ -31,7 +30,6 @@ TEST(Bidi, ReordersForDrawingAndJoinsArabicLetters) {
     EXPECT_NE(arabic, "عربي");
     EXPECT_NE(arabic.find("\xEF\xBA"), std::string::npos);
 }
-#endif
 
 }  // namespace
 }  // namespace tidewell

@@ -658,5 +658,74 @@ TEST_F(LayoutTest, FilterRowIsCentredAndTheTableStaysPutAcrossTabs) {
     }
 }
 
+// The window as Windows draws it at a display scale: sizes in points, the
+// installed faces rasterised at the scale and drawn back down by it.
+struct ScaledWindow {
+    const char* name;
+    float scale;
+    ImVec2 points;
+};
+
+TEST_F(LayoutTest, TheListsFitTheWindowAtEveryScale) {
+    const ScaledWindow windows[] = {
+        // 144 DPI on a 1280 × 900 screen: the window, limited to the work
+        // area, has a client of about 1280 × 830 pixels.
+        {"scale 1.5 on 1280 × 900", 1.5f, ImVec2(1280 / 1.5f, 830 / 1.5f)},
+        {"the smallest window", 1.0f, ImVec2(950, 650)},
+        {"1280 × 900", 1.0f, ImVec2(1280, 900)},
+    };
+    for (const ScaledWindow& window : windows) {
+        SCOPED_TRACE(window.name);
+        resize(window.points);
+        ImGui::GetIO().FontGlobalScale = 1.0f / window.scale;
+        app_ = std::make_unique<App>(std::make_unique<testing::FakeServices>(desktop),
+                                     install_fonts(platform::find_font_files(), window.scale));
+        views = ViewState{};
+        ScanReport report = report_with_files(40);
+        report.allocation_known = true;
+        report.largest_files[0].path = fs::path("/r/videos") / "holiday-video-2023-final-cut-with-music.mkv";
+        report.largest_files[0].bytes = 5000;  // the first row
+        app().report = report;
+        const float page_right = window.points.x - 34;
+        for (const Tab tab : {Tab::LargestFiles, Tab::Folders}) {
+            SCOPED_TRACE(static_cast<int>(tab));
+            app().tab = tab;
+            frame();
+            frame();
+            const ProbedItem* field = ItemProbe::find("##filter");
+            const ProbedItem* count = nullptr;
+            for (const ProbedItem& item : ItemProbe::items()) {
+                if (item.label.find(" of ") != std::string::npos && item.label.ends_with(" shown")) count = &item;
+            }
+            const ProbedItem* end = ItemProbe::find(tab == Tab::Folders ? "Size on disk" : "Select all shown");
+            ASSERT_TRUE(field && count && end);
+            // The right-hand control is on the page, beside the count or on a line of its own below the field.
+            EXPECT_LE(end->max.x, page_right + TOLERANCE);
+            EXPECT_GE(end->min.x, field->max.x);
+            EXPECT_TRUE(end->min.x >= count->max.x || end->min.y >= field->max.y)
+                << describe(end->min, end->max) << " covers the count " << describe(count->min, count->max);
+            EXPECT_LE(count->max.x, page_right + TOLERANCE);
+
+            // The headers stay in order, none over the next, and end within the table.
+            std::vector<const ProbedItem*> headers;
+            for (const ProbedItem& item : ItemProbe::items()) {
+                if (item.label.ends_with("##sort")) headers.push_back(&item);
+            }
+            ASSERT_GE(headers.size(), 2u);
+            for (std::size_t i = 0; i + 1 < headers.size(); ++i) {
+                EXPECT_LE(headers[i]->max.x, headers[i + 1]->min.x + TOLERANCE) << headers[i]->label;
+            }
+            EXPECT_LE(headers.back()->max.x, page_right + TOLERANCE);
+        }
+        // A long name keeps room for most of itself.
+        app().tab = Tab::LargestFiles;
+        frame();
+        const ProbedItem* name = ItemProbe::find("holiday-video-2023-final-cut-with-music.mkv");
+        ASSERT_NE(name, nullptr);
+        EXPECT_GE(name->max.x - name->min.x, list_table::NAME_MIN_WIDTH - TOLERANCE);
+    }
+    ImGui::GetIO().FontGlobalScale = 1.0f;
+}
+
 }  // namespace
 }  // namespace tidewell

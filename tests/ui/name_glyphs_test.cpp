@@ -207,6 +207,37 @@ TEST_F(NameGlyphs, TheInstalledFacesThatFontconfigFindsCoverEveryName) {
 }
 #endif
 
+TEST_F(NameGlyphs, MergedScriptsStandAsTallAsTheLatinBesideThem) {
+    const auto latin = testing::interface_font();
+    const auto cjk = testing::cjk_font();
+    if (!latin || !cjk) GTEST_SKIP() << "needs Open Sans and Droid Sans Fallback";
+    // Droid Sans Fallback has no Hangul: Korean comes from a face with Latin
+    // letters of its own, where installed.
+    std::vector<platform::FontFace> folder{{*cjk, 0}};
+    const auto korean = testing::korean_font();
+    if (korean) folder.push_back({*korean, 0});
+    FontSet set(platform::FontFiles{platform::FontFace{*latin}, std::nullopt, {}}, [&](auto) { return folder; });
+    set.need_characters({U'中', U'報', U'写', U'フ', U'한', U'사'});
+    set.build(2.0f);
+    for (const float size : {12.0f, 14.0f}) {
+        const ImFont* font = set.get(FontFamily::proportional, size);
+        const ImFontGlyph* d = font->FindGlyphNoFallback(U'd');
+        ASSERT_NE(d, nullptr);
+        // A glyph's box is placed from the line's top; the baseline lies at the ascent.
+        const float ascender = font->Ascent - d->Y0;
+        for (const char32_t c : {U'中', U'報', U'写', U'한', U'사'}) {
+            if (!korean && c >= 0xAC00) continue;
+            const ImFontGlyph* glyph = font->FindGlyphNoFallback(static_cast<ImWchar>(c));
+            ASSERT_NE(glyph, nullptr) << "U+" << std::hex << static_cast<unsigned>(c);
+            // Unmatched, 中 stood 25 % taller than "d" and 한 over 30 %.
+            EXPECT_NEAR(glyph->Y1 - glyph->Y0, ascender, ascender * 0.08f)
+                << "U+" << std::hex << static_cast<unsigned>(c) << " at " << std::dec << size;
+            // On the Latin baseline: the ideograph's foot no lower than the descenders' ("p").
+            EXPECT_LE(glyph->Y1, font->FindGlyphNoFallback(U'p')->Y1 + 1);
+        }
+    }
+}
+
 TEST_F(NameGlyphs, TheAtlasStaysWithinItsBound) {
     const auto latin = testing::latin_font();
     const auto cjk = testing::cjk_font();

@@ -463,6 +463,41 @@ TEST_F(SpaceMapTab, TheListsMenusShowAnEntryInTheMap) {
     EXPECT_EQ(app().map_folder, fs::path("/r/a"));
 }
 
+TEST_F(SpaceMapTab, AFolderTilesMenuShowsItsRowInTheFoldersTab) {
+    show();
+    // Sixty top folders, so the shown row lies far below the first screen.
+    std::vector<FolderEntry> folders;
+    for (int i = 0; i < 60; ++i) folders.push_back({"/r/f" + std::to_string(i), 900u - static_cast<std::uint64_t>(i), 1});
+    folders[59].path = fs::path("/r/a");
+    app().report->folders = folders;
+    ++app().report_generation;
+    views.list.filter_text = "f1";  // hides a's row
+    // b lies inside a: the tab lists the scan root's own folders, so a's row is the one shown.
+    click_at(tile_centre("b"), 1);
+    click("Show in Folders");
+    EXPECT_EQ(app().tab, Tab::Folders);
+    ASSERT_TRUE(app().shown_folder);
+    EXPECT_EQ(*app().shown_folder, fs::path("/r/a"));
+    frame();
+    frame();
+    EXPECT_TRUE(views.list.filter_text.empty());
+    const ProbedItem* row = ItemProbe::find("a");
+    ASSERT_NE(row, nullptr) << "a's row was not scrolled into view";
+    const ProbedFrame* table = ItemProbe::find_frame("table");
+    ASSERT_NE(table, nullptr);
+    EXPECT_GE(row->min.y, table->min.y);
+    EXPECT_LE(row->max.y, table->max.y);
+    EXPECT_EQ(ItemProbe::find("f0"), nullptr);
+
+    // The Folders tab's own menu does not offer the tab it is on, and leaving the tab ends the mark.
+    click_at(centre(*row), 1);
+    EXPECT_EQ(ItemProbe::find("Show in Folders"), nullptr);
+    EXPECT_NE(ItemProbe::find("Show in Space map"), nullptr);
+    click("Show in Space map");
+    EXPECT_EQ(app().tab, Tab::SpaceMap);
+    EXPECT_FALSE(app().shown_folder);
+}
+
 TEST_F(SpaceMapTab, SaysSoWithoutAReportOrWithoutAMap) {
     app().tab = Tab::SpaceMap;
     frame();

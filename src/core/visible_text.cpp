@@ -55,4 +55,10 @@ std::string visible_text(std::string_view text) { return escape(text, std::strin
 
 std::string quoted_text(std::string_view text, std::size_t max_bytes) { return escape(text, max_bytes); }
 
+std::string display_path_text(std::string text) {
+    if (text.starts_with("\\\\?\\UNC\\")) return "\\\\" + text.substr(8);
+    if (text.starts_with("\\\\?\\")) return text.substr(4);
+    return text;
+}
+
 }  // namespace tidewell

@@ -20,4 +20,8 @@ std::string visible_text(std::string_view text);
 // on a character boundary and ends in "…".
 std::string quoted_text(std::string_view text, std::size_t max_bytes = QUOTED_TEXT_BYTES);
 
+// A path's text as people write it: without the long-path prefix the
+// Windows build works with ("\\?\C:\x" as "C:\x", "\\?\UNC\s\x" as "\\s\x").
+std::string display_path_text(std::string text);
+
 }  // namespace tidewell

@@ -30,7 +30,7 @@ constexpr std::size_t CHANGE_SHRUNK_FILE_ROWS = 5;
 
 // Every name printed goes through here: control characters in a name would
 // otherwise act on the terminal or split a row.
-std::string shown_path(const std::filesystem::path& path) { return visible_text(path_text(path)); }
+std::string shown_path(const std::filesystem::path& path) { return visible_text(display_path_text(path_text(path))); }
 
 void append_text_row(std::string& out, const std::string& size_text, std::string_view label,
                      std::string_view suffix = {}) {
@@ -331,7 +331,7 @@ int run_command_line(const std::vector<platform::Argument>& arguments) {
                 return export_report(report, *parsed.json_path, std::move(extra));
             }
             platform::write_output(summary_text(report) +
-                                   (duplicates ? duplicates_text(*duplicates, [](const CompactPath& p) { return path_text(p); }) : "") +
+                                   (duplicates ? duplicates_text(*duplicates, [](const CompactPath& p) { return shown_path(p); }) : "") +
                                    (changes ? "\n" + changes_text(*changes) : ""));
             return 0;
         }

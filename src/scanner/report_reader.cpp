@@ -665,8 +665,8 @@ std::expected<SavedReport, std::string> read_report(const std::filesystem::path&
 std::expected<void, std::string> check_same_root(const ScanReport& saved, const std::filesystem::path& root) {
     // The saved root is display text: compare it with the scanned root's.
     if (compare_paths<char>(path_text(saved.root), path_text(root), NATIVE_SYNTAX) == 0) return {};
-    return std::unexpected("it is a report of " + quoted_text(path_text(saved.root)) + ", not of " +
-                           quoted_text(path_text(root)));
+    return std::unexpected("it is a report of " + quoted_text(display_path_text(path_text(saved.root))) +
+                           ", not of " + quoted_text(display_path_text(path_text(root))));
 }
 
 }  // namespace tidewell

@@ -62,12 +62,6 @@ std::string count_phrase(std::uint64_t n, TextId one, TextId many) {
     return fill(n == 1 ? one : many, {format_count(n)});
 }
 
-std::string display_path_text(std::string text) {
-    if (text.starts_with("\\\\?\\UNC\\")) return "\\\\" + text.substr(8);
-    if (text.starts_with("\\\\?\\")) return text.substr(4);
-    return text;
-}
-
 std::string display_path(const std::filesystem::path& path) { return display_path_text(path_text(path)); }
 
 std::string_view progress_headline(bool stopping, bool quick) {

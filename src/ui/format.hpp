@@ -12,6 +12,7 @@
 
 #include "core/file_info.hpp"
 #include "core/texts.hpp"
+#include "core/visible_text.hpp"
 #include "scanner/records.hpp"
 #include "ui/app_services.hpp"
 
@@ -38,7 +39,6 @@ std::string count_phrase(std::uint64_t n, TextId one, TextId many);
 // The path as people know it: without the verbatim prefix; "\\?\UNC\"
 // becomes "\\".
 std::string display_path(const std::filesystem::path& path);
-std::string display_path_text(std::string text);
 
 // The texts the panels choose from what they show, kept out of the drawing
 // code.

@@ -7,6 +7,7 @@
 
 #include "core/text.hpp"
 #include "core/texts.hpp"
+#include "core/visible_text.hpp"
 #include "core/windows_arguments.hpp"
 #include "platform/directory_walker.hpp"
 #include "platform/file_system.hpp"
@@ -109,7 +110,8 @@ protected:
     TempTree tree;
     ScopedTemporaryFolder tmpdir{tree.folder("elsewhere")};
     fs::path root = tree.folder("root");
-    std::string canonical_root() const { return path_text(*platform::canonical_path(root)); }
+    // As the summary prints it: without the long-path prefix.
+    std::string canonical_root() const { return display_path_text(path_text(*platform::canonical_path(root))); }
 };
 
 TEST_F(CommandLine, AScanWhoseThreadCannotStartExitsOne) {

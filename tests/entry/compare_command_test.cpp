@@ -5,6 +5,7 @@
 #include "core/json.hpp"
 #include "core/text.hpp"
 #include "core/utc_time.hpp"
+#include "core/visible_text.hpp"
 #include "entry/command_line.hpp"
 #include "platform/file_system.hpp"
 #include "platform/os_error.hpp"
@@ -107,7 +108,7 @@ protected:
     std::string canonical(const fs::path& relative = {}) const {
         const fs::path base = *platform::canonical_path(root);
         // In the system's own separators, as the program prints them.
-        return path_text(relative.empty() ? base : (base / relative).make_preferred());
+        return display_path_text(path_text(relative.empty() ? base : (base / relative).make_preferred()));
     }
 };
 
@@ -188,7 +189,7 @@ TEST_F(CompareCommand, ArgumentAndReportErrorsExitTwoWithOneLine) {
          "Can't compare with " + path_text(not_a_report) + ": not a Tidewell report (it has no \"files_scanned\")\n"},
         {{"--scan", path_text(root), "--compare", path_text(other_report)},
          "Can't compare with " + path_text(other_report) + ": it is a report of " +
-             path_text(*platform::canonical_path(other)) + ", not of " + canonical() + "\n"},
+             display_path_text(path_text(*platform::canonical_path(other))) + ", not of " + canonical() + "\n"},
     };
     for (const Case& c : cases) {
         const auto result = run_tidewell(c.arguments);
@@ -218,13 +219,14 @@ TEST_F(CompareCommand, AnUnchangedTreeWithInvalidNamesIsUnchanged) {
 }
 
 // A name holding an escape sequence, a bell and a newline is printed with
-// them escaped, in the summary and in the lines of a comparison.
+// them escaped, in the summary, in the lines of a comparison and among the
+// duplicates.
 TEST_F(CompareCommand, ControlCharactersInNamesNeverReachTheTerminal) {
     if (NATIVE_SYNTAX == PathSyntax::windows) GTEST_SKIP() << "such names are refused by Windows";
     const std::string hostile = "a\x1b[2Jb\ac\nd";
     const fs::path saved = tree / "before.json";
     ASSERT_EQ(run_tidewell({"--scan", path_text(root), "--json", path_text(saved)}).exit_code, 0);
-    tree.file("root/" + hostile + "/" + hostile, 4096);
+    tree.file_with_text("root/" + hostile + "/" + hostile, std::string(4096, 'c'));
     const auto result = run_tidewell({"--scan", path_text(root), "--compare", path_text(saved)});
     ASSERT_EQ(result.exit_code, 0) << result.err;
     for (const char control : {'\x1b', '\x07'}) EXPECT_EQ(result.out.find(control), std::string::npos);
@@ -234,6 +236,17 @@ TEST_F(CompareCommand, ControlCharactersInNamesNeverReachTheTerminal) {
     EXPECT_TRUE(has("     +4.0 KiB  " + canonical(shown) + " (new)")) << result.out;
     EXPECT_TRUE(has("     +4.0 KiB  " + canonical(shown) + "/" + shown + " (new)")) << result.out;
     EXPECT_TRUE(has("      4.0 KiB  " + canonical(shown) + "/" + shown)) << result.out;
+
+    const std::string big(1 << 20, 'x');
+    tree.file_with_text("root/" + hostile + "/" + hostile + ".big", big);
+    tree.file_with_text("root/plain.big", big);
+    const auto duplicates = run_tidewell({"--scan", path_text(root), "--duplicates"});
+    ASSERT_EQ(duplicates.exit_code, 0) << duplicates.err;
+    for (const char control : {'\x1b', '\x07'}) EXPECT_EQ(duplicates.out.find(control), std::string::npos);
+    const auto duplicate_lines = lines_of(duplicates.out);
+    const std::string duplicate_row = "    " + canonical(shown) + "/" + shown + ".big";
+    EXPECT_NE(std::find(duplicate_lines.begin(), duplicate_lines.end(), duplicate_row), duplicate_lines.end())
+        << duplicates.out;
 }
 
 }  // namespace

@@ -13,9 +13,7 @@
 namespace tidewell {
 namespace {
 
-std::string counted_files(std::size_t count) {
-    return fill(count == 1 ? TextId::one_file : TextId::many_files, {std::to_string(count)});
-}
+std::string counted_files(std::size_t count) { return count_phrase(count, TextId::one_file, TextId::many_files); }
 
 }  // namespace
 

@@ -22,9 +22,7 @@ constexpr float PADDING = 26;
 constexpr float LIST_HEIGHT = 320;
 constexpr std::size_t PATH_LINES = 2;
 constexpr float SEPARATOR_GAP = 6;
-std::string files_text(std::size_t files) {
-    return fill(files == 1 ? TextId::one_file : TextId::many_files, {std::to_string(files)});
-}
+std::string files_text(std::size_t files) { return count_phrase(files, TextId::one_file, TextId::many_files); }
 
 // Each file takes the same height, its path in at most PATH_LINES lines, so
 // that only the rows in view are laid out however long the list is.

@@ -373,6 +373,7 @@ TEST(CleanupTexts, CountFilesInTheSingularAndThePlural) {
     EXPECT_EQ(review_subtitle(0, 0), "0 files · 0 B in total. Check every path below.");
     EXPECT_EQ(move_button_label(1), fill(TextId::move_files, {"1 file"}));
     EXPECT_EQ(move_button_label(3), fill(TextId::move_files, {"3 files"}));
+    EXPECT_EQ(move_button_label(3000), fill(TextId::move_files, {"3,000 files"}));
     EXPECT_EQ(failures_heading(1), "1 file could not be moved and were left in place:");
     EXPECT_EQ(failures_heading(2), "2 files could not be moved and were left in place:");
 
@@ -386,6 +387,8 @@ TEST(CleanupTexts, CountFilesInTheSingularAndThePlural) {
     EXPECT_EQ(cleanup_headline(outcome), fill(TextId::moved_files, {"2 files", format_size(2048)}));
     EXPECT_EQ(deleted_heading(1, 10), fill(TextId::deleted_heading, {"1 file", "10 B"}));
     EXPECT_EQ(deleted_heading(2, 20), fill(TextId::deleted_heading, {"2 files", "20 B"}));
+    outcome.moved.assign(1234, "x");
+    EXPECT_EQ(cleanup_headline(outcome), fill(TextId::moved_files, {"1,234 files", format_size(2048)}));
 }
 
 TEST(CleanupTexts, AFailureShowsThePathAsStoredWithReplacementCharacters) {

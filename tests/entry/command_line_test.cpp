@@ -110,8 +110,9 @@ protected:
     TempTree tree;
     ScopedTemporaryFolder tmpdir{tree.folder("elsewhere")};
     fs::path root = tree.folder("root");
+    std::string canonical_root() const { return path_text(*platform::canonical_path(root)); }
     // As the summary prints it: without the long-path prefix.
-    std::string canonical_root() const { return display_path_text(path_text(*platform::canonical_path(root))); }
+    std::string printed_root() const { return display_path_text(canonical_root()); }
 };
 
 TEST_F(CommandLine, AScanWhoseThreadCannotStartExitsOne) {
@@ -186,7 +187,7 @@ TEST_F(CommandLine, SummaryListsTopTenFoldersAndTopTwentyFiles) {
     std::vector<std::string> out;
     for (std::string line; std::getline(lines, line);) out.push_back(line);
     ASSERT_EQ(out.size(), 3u + 2 + 10 + 3 + 2 + 20);
-    EXPECT_EQ(out[0], "Scan of " + canonical_root());
+    EXPECT_EQ(out[0], "Scan of " + printed_root());
     // The fixture's files hold no blocks: they are sparse.
     const std::string links_note = platform::LISTING_READS_LINKS ? "" : ", some hard links may count twice";
     const std::string on_disk = platform::listing_reads_allocation() ? R"( \(0 B on disk)" + links_note + R"(\))" : "";
@@ -195,16 +196,16 @@ TEST_F(CommandLine, SummaryListsTopTenFoldersAndTopTwentyFiles) {
     EXPECT_EQ(out[2], "  0 temporary files older than 24 h (0 B)");
     EXPECT_EQ(out[3], "");
     EXPECT_EQ(out[4], "Top folders:");
-    EXPECT_EQ(out[5], "      3.5 KiB  " + canonical_root() + "/dir0");
+    EXPECT_EQ(out[5], "      3.5 KiB  " + printed_root() + "/dir0");
     EXPECT_EQ(out[15], "");
     EXPECT_EQ(out[16], "File types:");
     EXPECT_EQ(out[17], "     27.2 KiB  no extension (26 files)");
     EXPECT_EQ(out[18], "");
     EXPECT_EQ(out[19], "Largest files:");
-    EXPECT_EQ(out[20], "      2.0 KiB  " + canonical_root() + "/dir11/f");
-    const auto tiny = std::find(out.begin(), out.end(), "       1023 B  " + canonical_root() + "/tiny");
+    EXPECT_EQ(out[20], "      2.0 KiB  " + printed_root() + "/dir11/f");
+    const auto tiny = std::find(out.begin(), out.end(), "       1023 B  " + printed_root() + "/tiny");
     EXPECT_NE(tiny, out.end());
-    const auto half = std::find(out.begin(), out.end(), "      1.5 KiB  " + canonical_root() + "/dir0/half");
+    const auto half = std::find(out.begin(), out.end(), "      1.5 KiB  " + printed_root() + "/dir0/half");
     EXPECT_NE(half, out.end());
     // A fast scan prints at most one progress line, then always a line break.
     EXPECT_TRUE(std::regex_match(result.err, std::regex("(\rScanning… \\d+ files, [^\n]*)?\n"))) << result.err;
@@ -263,8 +264,8 @@ TEST_F(CommandLine, DuplicatesInTheSummaryAndTheReport) {
     ASSERT_EQ(result.exit_code, 0) << result.err;
     const std::string expected = "\nDuplicates (files of at least 1.0 MiB):\n"
                                  "  3.0 MiB to free: 2 copies of 3.0 MiB\n"
-                                 "    " + canonical_root() + "/a/copy.bin\n"
-                                 "    " + canonical_root() + "/b/copy.bin\n"
+                                 "    " + printed_root() + "/a/copy.bin\n"
+                                 "    " + printed_root() + "/b/copy.bin\n"
                                  "  Keeping one copy of each group would free 3.0 MiB (2 copies in 1 group).\n";
     EXPECT_TRUE(result.out.ends_with(expected)) << result.out;
 
@@ -338,8 +339,8 @@ TEST_F(CommandLine, SummaryShowsVerbatimPathsAndNonAsciiNames) {
     const auto scan = run_tidewell({"--scan", path_text(root)});
     ASSERT_EQ(scan.exit_code, 0) << scan.err;
     EXPECT_TRUE(canonical_root().starts_with("\\\\?\\"));
-    EXPECT_TRUE(scan.out.starts_with("Scan of " + canonical_root() + "\n")) << scan.out;
-    EXPECT_NE(scan.out.find("      1.5 KiB  " + canonical_root() + "\\caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC\\\xF0\x9F\x98\x80.bin\n"),
+    EXPECT_TRUE(scan.out.starts_with("Scan of " + printed_root() + "\n")) << scan.out;
+    EXPECT_NE(scan.out.find("      1.5 KiB  " + printed_root() + "\\caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC\\\xF0\x9F\x98\x80.bin\n"),
               std::string::npos)
         << scan.out;
 }
@@ -403,7 +404,7 @@ TEST_F(CommandLine, AQuotedFolderEndingInABackslashIsReadAsMeant) {
 
     const auto alone = testing::run_tidewell_line(L"--scan " + quoted_root);
     ASSERT_EQ(alone.exit_code, 0) << alone.err;
-    EXPECT_TRUE(alone.out.starts_with("Scan of " + canonical_root() + "\n")) << alone.out;
+    EXPECT_TRUE(alone.out.starts_with("Scan of " + printed_root() + "\n")) << alone.out;
 
     const fs::path report = tree / "my report.json";
     const auto with_options =

@@ -108,8 +108,10 @@ protected:
     std::string canonical(const fs::path& relative = {}) const {
         const fs::path base = *platform::canonical_path(root);
         // In the system's own separators, as the program prints them.
-        return display_path_text(path_text(relative.empty() ? base : (base / relative).make_preferred()));
+        return path_text(relative.empty() ? base : (base / relative).make_preferred());
     }
+    // As the summary prints it: without the long-path prefix.
+    std::string printed(const fs::path& relative = {}) const { return display_path_text(canonical(relative)); }
 };
 
 // A report exported last time, then a folder grown by 1 GiB, a file added, a
@@ -137,11 +139,11 @@ TEST_F(CompareCommand, PrintsWhatChangedSinceTheSavedReport) {
     ASSERT_NE(since_line, lines.end()) << result.out;
     EXPECT_TRUE(since_line->ends_with(" UTC (less than a minute before this scan):")) << *since_line;
     EXPECT_TRUE(has("  +1024.0 MiB in total, now 1.0 GiB; +1 file")) << result.out;
-    EXPECT_TRUE(has("     +1.0 GiB  " + canonical("video"))) << result.out;
-    EXPECT_TRUE(has("     +1.0 GiB  " + canonical("video/raw.mov") + " (new)")) << result.out;
-    EXPECT_TRUE(has("       +700 B  " + canonical("docs/new.txt") + " (new)")) << result.out;
-    EXPECT_TRUE(has("     -8.0 KiB  " + canonical("old") + " (gone)")) << result.out;
-    EXPECT_TRUE(has("     -1.3 KiB  " + canonical("docs"))) << result.out;
+    EXPECT_TRUE(has("     +1.0 GiB  " + printed("video"))) << result.out;
+    EXPECT_TRUE(has("     +1.0 GiB  " + printed("video/raw.mov") + " (new)")) << result.out;
+    EXPECT_TRUE(has("       +700 B  " + printed("docs/new.txt") + " (new)")) << result.out;
+    EXPECT_TRUE(has("     -8.0 KiB  " + printed("old") + " (gone)")) << result.out;
+    EXPECT_TRUE(has("     -1.3 KiB  " + printed("docs"))) << result.out;
 }
 
 TEST_F(CompareCommand, WithJsonTheReportGainsAChangesSectionAndStaysReadable) {
@@ -189,7 +191,7 @@ TEST_F(CompareCommand, ArgumentAndReportErrorsExitTwoWithOneLine) {
          "Can't compare with " + path_text(not_a_report) + ": not a Tidewell report (it has no \"files_scanned\")\n"},
         {{"--scan", path_text(root), "--compare", path_text(other_report)},
          "Can't compare with " + path_text(other_report) + ": it is a report of " +
-             display_path_text(path_text(*platform::canonical_path(other))) + ", not of " + canonical() + "\n"},
+             display_path_text(path_text(*platform::canonical_path(other))) + ", not of " + printed() + "\n"},
     };
     for (const Case& c : cases) {
         const auto result = run_tidewell(c.arguments);
@@ -233,9 +235,9 @@ TEST_F(CompareCommand, ControlCharactersInNamesNeverReachTheTerminal) {
     const std::string shown = "a\\x1b[2Jb\\x07c\\nd";
     const auto lines = lines_of(result.out);
     const auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
-    EXPECT_TRUE(has("     +4.0 KiB  " + canonical(shown) + " (new)")) << result.out;
-    EXPECT_TRUE(has("     +4.0 KiB  " + canonical(shown) + "/" + shown + " (new)")) << result.out;
-    EXPECT_TRUE(has("      4.0 KiB  " + canonical(shown) + "/" + shown)) << result.out;
+    EXPECT_TRUE(has("     +4.0 KiB  " + printed(shown) + " (new)")) << result.out;
+    EXPECT_TRUE(has("     +4.0 KiB  " + printed(shown) + "/" + shown + " (new)")) << result.out;
+    EXPECT_TRUE(has("      4.0 KiB  " + printed(shown) + "/" + shown)) << result.out;
 
     const std::string big(1 << 20, 'x');
     tree.file_with_text("root/" + hostile + "/" + hostile + ".big", big);
@@ -244,7 +246,7 @@ TEST_F(CompareCommand, ControlCharactersInNamesNeverReachTheTerminal) {
     ASSERT_EQ(duplicates.exit_code, 0) << duplicates.err;
     for (const char control : {'\x1b', '\x07'}) EXPECT_EQ(duplicates.out.find(control), std::string::npos);
     const auto duplicate_lines = lines_of(duplicates.out);
-    const std::string duplicate_row = "    " + canonical(shown) + "/" + shown + ".big";
+    const std::string duplicate_row = "    " + printed(shown) + "/" + shown + ".big";
     EXPECT_NE(std::find(duplicate_lines.begin(), duplicate_lines.end(), duplicate_row), duplicate_lines.end())
         << duplicates.out;
 }

@@ -89,6 +89,12 @@ struct FileSnapshot {
     std::uint64_t bytes = 0;
     FileTime modified = 0;
     FileIdentity identity;
+    // When the file's inode last changed, where the system says (else 0).
+    FileTime changed = 0;
+    // The identity still lacks its generation: a listing leaves it unread,
+    // as reading it opens the file, and only the files the scan keeps have
+    // it read afterwards (scanner/completed_identity.hpp).
+    bool generation_deferred = false;
 };
 
 }  // namespace tidewell

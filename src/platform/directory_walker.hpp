@@ -58,6 +58,10 @@ struct ListedEntry {
     // the identity matches the metadata by construction.
     bool has_identity = false;
     FileIdentity identity;
+    // As in FileSnapshot: the change time, and whether the identity's
+    // generation was left for a later read.
+    FileTime changed = 0;
+    bool generation_deferred = false;
 };
 
 // Consecutive entries of one listing, names packed in one string, each

@@ -1,7 +1,7 @@
 // The files a search for duplicates may look at, collected while the scan
 // walks: every ordinary file of at least DUPLICATE_FLOOR bytes with a known
 // identity. A file is kept as its folder's number and its name, so a folder
-// of many large files stores its path once, and a record costs some 70
+// of many large files stores its path once, and a record costs some 100
 // bytes beside its name.
 //
 // Memory is bounded: past MAX_DUPLICATE_CANDIDATES files, or names past
@@ -34,6 +34,9 @@ struct DuplicateCandidate {
     std::uint32_t name_size = 0;
     std::uint32_t links = 0;  // the file's hard links, 0 when unknown
     bool can_recycle = false;
+    // As FileEntry::listed_change_time, in the room a flag leaves.
+    bool generation_deferred = false;
+    FileTime listed_change_time = 0;
 };
 
 class DuplicateCandidates {
@@ -47,6 +50,12 @@ public:
     void add(NativeView path, DuplicateCandidate candidate);
 
     const std::vector<DuplicateCandidate>& files() const { return files_; }
+    // Passes each file and its path to `revise`, which may change the file
+    // or return false to let it go.
+    template <class Revise>
+    void revise(Revise revise) {
+        std::erase_if(files_, [&](DuplicateCandidate& c) { return !revise(c, path_of(c)); });
+    }
     CompactPath path_of(const DuplicateCandidate& c) const;
     // Files under this size were never kept, or let go to stay in bounds.
     std::uint64_t floor() const { return floor_; }

@@ -47,6 +47,9 @@ struct FileEntry {
     // of them is still in its place as the search found it; with none
     // listed it never moves.
     std::optional<std::vector<KeptCopy>> keep_one_of;
+    // Only inside a scan, while the identity's generation is still to be
+    // read (scanner/completed_identity.hpp): the change time the listing saw.
+    std::optional<FileTime> listed_change_time;
 };
 
 struct FolderEntry {

@@ -11,6 +11,7 @@
 #include "platform/directory_walker.hpp"
 #include "platform/file_system.hpp"
 #include "scanner/bounded_file_list.hpp"
+#include "scanner/completed_identity.hpp"
 #include "scanner/duplicate_candidates.hpp"
 #include "scanner/file_types.hpp"
 #include "scanner/folder_map.hpp"
@@ -69,6 +70,7 @@ public:
         report.root = root_;
         report.largest_files = largest_.take_sorted();
         report.temporary_files = temporary_.take_sorted();
+        complete_identities(report);
         if constexpr (!platform::LISTING_READS_LINKS) {
             if (!cancel_.is_set()) read_link_counts(report);
         }
@@ -146,24 +148,26 @@ private:
         const bool candidate = largest_.admits(m.bytes) || (temporary && temporary_.admits(m.bytes));
         const bool duplicate_candidate = duplicates_->admits(m.bytes);
         if (candidate || duplicate_candidate) {
-            const std::optional<FileIdentity> identity = matching_identity(walker, m);
+            const std::optional<FileSnapshot> listed = matching_snapshot(walker, m);
             // Files that cannot enter a list are not looked at further: their
             // entry would be discarded anyway.
             const OpenFolder& folder = open_folder(item.path, item.depth - 1);
             const NativeView name = final_name(item.path, NATIVE_SYNTAX);
-            const bool can_recycle = identity && folder.valid_unicode && native_is_valid_unicode(name) &&
+            const bool can_recycle = listed && folder.valid_unicode && native_is_valid_unicode(name) &&
                                      !folder.is_protected && !rules_.protects_file(item.path);
-            if (duplicate_candidate && identity) {
+            if (duplicate_candidate && listed) {
                 // Where the system does not report the space on disk, the
                 // logical size stands in for it.
                 duplicates_->add(item.path, DuplicateCandidate{.bytes = m.bytes,
                                                                .allocated_bytes = platform::listing_reads_allocation()
                                                                                       ? m.allocated_bytes
                                                                                       : m.bytes,
-                                                               .identity = *identity,
+                                                               .identity = listed->identity,
                                                                .modified = m.modified,
                                                                .links = m.links,
-                                                               .can_recycle = can_recycle});
+                                                               .can_recycle = can_recycle,
+                                                               .generation_deferred = listed->generation_deferred,
+                                                               .listed_change_time = listed->changed});
             }
             if (candidate) {
                 FileEntry entry;
@@ -173,7 +177,8 @@ private:
                 entry.temporary = temporary;
                 entry.allocated_bytes = m.allocated_bytes;
                 entry.links = m.links;
-                entry.identity = identity;
+                if (listed) entry.identity = listed->identity;
+                if (listed && listed->generation_deferred) entry.listed_change_time = listed->changed;
                 entry.can_recycle = can_recycle;
                 if (temporary) temporary_.insert(entry);
                 largest_.insert(std::move(entry));
@@ -271,14 +276,47 @@ private:
 
     // The identity read through the file's own handle, kept only when it
     // shows the same plain file that the listing described.
-    static std::optional<FileIdentity> matching_identity(const TreeWalker& walker,
-                                                         const EntryMetadata& m) {
-        const auto snapshot = walker.read_identity();
+    static std::optional<FileSnapshot> matching_snapshot(const TreeWalker& walker, const EntryMetadata& m) {
+        auto snapshot = walker.read_identity();
         if (!snapshot || (snapshot->attributes & attribute::NOT_A_PLAIN_FILE) != 0 || snapshot->bytes != m.bytes ||
             snapshot->modified != m.modified) {
             return std::nullopt;
         }
-        return snapshot->identity;
+        return std::move(*snapshot);
+    }
+
+    // The generations the listing left out, read for the files the scan
+    // keeps; a file in several lists is read once. A file no longer
+    // provably the one listed, or left unread by a cancel, keeps no
+    // identity: the cleanup refuses it and the search for duplicates lets
+    // it go.
+    void complete_identities(ScanReport& report) {
+        std::unordered_map<NativeString, std::optional<FileIdentity>> read;
+        const auto identity_of = [&](const CompactPath& path, const ListedFile& listed) {
+            NativeString key = path.native();
+            if (const auto found = read.find(key); found != read.end()) return found->second;
+            std::optional<FileIdentity> identity;
+            if (!cancel_.is_set()) identity = completed_identity(std::filesystem::path(key), listed);
+            read.emplace(std::move(key), identity);
+            return identity;
+        };
+        for (auto* list : {&report.largest_files, &report.temporary_files}) {
+            for (FileEntry& entry : *list) {
+                if (!entry.listed_change_time) continue;
+                entry.identity = identity_of(entry.path, {*entry.identity, entry.bytes, entry.modified.value_or(0),
+                                                          *entry.listed_change_time});
+                entry.listed_change_time.reset();
+                if (!entry.identity) entry.can_recycle = false;
+            }
+        }
+        duplicates_->revise([&](DuplicateCandidate& c, const CompactPath& path) {
+            if (!c.generation_deferred) return true;
+            const auto identity = identity_of(path, {c.identity, c.bytes, c.modified, c.listed_change_time});
+            if (!identity) return false;
+            c.identity = *identity;
+            c.generation_deferred = false;
+            return true;
+        });
     }
 
     std::filesystem::path root_;

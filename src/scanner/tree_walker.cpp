@@ -145,7 +145,9 @@ struct TreeWalker::State {
         // ago; reading it again by name would only read the same thing.
         if (last_entry->has_metadata && last_entry->has_identity) {
             const EntryMetadata& m = last_entry->metadata;
-            return FileSnapshot{m.attributes, m.reparse_tag, m.bytes, m.modified, last_entry->identity};
+            return FileSnapshot{m.attributes,           m.reparse_tag,          m.bytes,
+                                m.modified,             last_entry->identity,   last_entry->changed,
+                                last_entry->generation_deferred};
         }
         const Folder& folder = *frames.back().folder;
         return folder.listing.read_identity(folder.batches.front()->listing.name(*last_entry), item.path);

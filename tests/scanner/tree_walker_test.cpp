@@ -106,7 +106,8 @@ TEST_P(TreeWalk, RootFirstThenEachFolderFollowedByItsWholeSubtree) {
 
 // The listing reads each file's identity with its metadata: asking for it
 // opens nothing, so a file removed since its folder was listed still
-// answers with what was listed, the identity an open read before.
+// answers with what was listed, the identity an open read before (the
+// generation, which takes an open, left for later).
 TEST_P(TreeWalk, AFileIdentityComesFromTheListingWithoutOpeningTheFile) {
     const fs::path file = tree.file("root/sub/f.bin", 3);
     const auto before = platform::read_file_identity(file);
@@ -117,8 +118,11 @@ TEST_P(TreeWalk, AFileIdentityComesFromTheListingWithoutOpeningTheFile) {
         fs::remove(file);
         const auto listed = walker.read_identity();
         ASSERT_TRUE(listed) << listed.error();
-        EXPECT_EQ(listed->identity, before->identity);
+        FileIdentity expected = before->identity;
+        if (listed->generation_deferred) expected.generation.reset();
+        EXPECT_EQ(listed->identity, expected);
         EXPECT_EQ(listed->bytes, 3u);
+        EXPECT_EQ(listed->changed, before->changed);
         answered = true;
     });
     EXPECT_TRUE(answered);

@@ -112,13 +112,18 @@ struct FolderListing::State {
         for (std::size_t i = from; i < to; ++i) {
             ListedEntry& entry = batch.entries[i];
             struct statx sx {};
-            // The listing's read is also the identity read.
+            // The listing's read is also the identity read. Its generation
+            // would take an open of every file; it is read later for the
+            // few files the scan keeps, which the change time lets prove
+            // they are still the file listed here.
             if (::statx(fd, batch.names.c_str() + entry.name_offset, posix::ENTRY_STATX_FLAGS,
                         posix::ENTRY_STATX_MASK | posix::IDENTITY_STATX_MASK, &sx) == 0) {
                 entry.has_metadata = true;
                 entry.metadata = posix::metadata_from_statx(sx, device);
                 entry.key = key_of(sx);
-                entry.identity = posix::identity_of(sx, fd, batch.names.c_str() + entry.name_offset);
+                entry.identity = posix::identity_without_generation(sx);
+                entry.changed = posix::file_time_from(sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec);
+                entry.generation_deferred = posix::identity_needs_generation(sx);
                 entry.has_identity = true;
             }
         }
@@ -177,7 +182,8 @@ std::expected<FileSnapshot, std::string> FolderListing::read_identity(NativeView
     const EntryMetadata m = posix::metadata_from_mode(sx.stx_mode, static_cast<long long>(sx.stx_size),
                                                       posix::file_time_from(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec),
                                                       false);
-    return FileSnapshot{m.attributes, m.reparse_tag, m.bytes, m.modified, posix::identity_of(sx, state_->fd, name.data())};
+    return FileSnapshot{m.attributes, m.reparse_tag, m.bytes, m.modified, posix::identity_of(sx, state_->fd, name.data()),
+                        posix::file_time_from(sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec), false};
 }
 
 bool FolderListing::is_held() const { return state_ && !state_->released; }

@@ -74,7 +74,8 @@ std::expected<FileSnapshot, std::string> read_file_identity(const std::filesyste
     const EntryMetadata m = posix::metadata_from_mode(
         sx.stx_mode, static_cast<long long>(sx.stx_size), posix::file_time_from(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec),
         false);
-    return FileSnapshot{m.attributes, m.reparse_tag, m.bytes, m.modified, posix::identity_of(sx, fd, "")};
+    return FileSnapshot{m.attributes, m.reparse_tag, m.bytes, m.modified, posix::identity_of(sx, fd, ""),
+                        posix::file_time_from(sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec), false};
 }
 
 std::expected<std::filesystem::path, std::string> canonical_path(const std::filesystem::path& path) {

@@ -82,12 +82,20 @@ std::optional<std::uint32_t> read_generation(int at, const char* name) {
 
 }  // namespace
 
-FileIdentity identity_of(const struct statx& sx, int at, const char* name) {
-    FileIdentity identity{static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor)),
-                          static_cast<std::uint64_t>(sx.stx_ino), birth_time_of(sx), std::nullopt};
+FileIdentity identity_without_generation(const struct statx& sx) {
+    return FileIdentity{static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor)),
+                        static_cast<std::uint64_t>(sx.stx_ino), birth_time_of(sx), std::nullopt};
+}
+
+bool identity_needs_generation(const struct statx& sx) {
     // A file written again within the same second can get the freed inode
     // and the very same whole-second time; the generation tells them apart.
-    if (S_ISREG(sx.stx_mode) && is_whole_second(identity.birth_time)) identity.generation = read_generation(at, name);
+    return S_ISREG(sx.stx_mode) && is_whole_second(birth_time_of(sx));
+}
+
+FileIdentity identity_of(const struct statx& sx, int at, const char* name) {
+    FileIdentity identity = identity_without_generation(sx);
+    if (identity_needs_generation(sx)) identity.generation = read_generation(at, name);
     return identity;
 }
 

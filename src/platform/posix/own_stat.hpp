@@ -37,6 +37,11 @@ FileTime birth_time_of(const struct statx& sx);
 // its time is whole seconds, to read the inode's generation.
 FileIdentity identity_of(const struct statx& sx, int at, const char* name);
 
+// The same without opening anything: the generation is left out, to be
+// read later where identity_needs_generation says it belongs.
+FileIdentity identity_without_generation(const struct statx& sx);
+bool identity_needs_generation(const struct statx& sx);
+
 // Whether a file time holds whole seconds only.
 inline bool is_whole_second(FileTime time) { return time % FILE_TIME_TICKS_PER_SECOND == 0; }
 

@@ -1,0 +1,88 @@
+#include "scanner/completed_identity.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+
+#include "platform/file_system.hpp"
+#include "support/fixture.hpp"
+#include "support/wait.hpp"
+
+namespace tidewell {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempTree;
+using testing::wait_until;
+
+// What a listing records of the file: its identity without the generation.
+ListedFile listed_now(const fs::path& file) {
+    const auto snapshot = platform::read_file_identity(file);
+    EXPECT_TRUE(snapshot) << snapshot.error();
+    FileIdentity identity = snapshot->identity;
+    identity.generation.reset();
+    return ListedFile{identity, snapshot->bytes, snapshot->modified, snapshot->changed};
+}
+
+TEST(CompletedIdentity, AnUntouchedFileGetsTheIdentityAnOpenReads) {
+    TempTree tree;
+    const fs::path file = tree.file("f.bin", 10);
+    const auto completed = completed_identity(file, listed_now(file));
+    ASSERT_TRUE(completed);
+    EXPECT_EQ(*completed, platform::read_file_identity(file)->identity);
+}
+
+// Between the listing and the late read the file is changed or replaced,
+// each time keeping what a replacement can keep (the name, the size, the
+// last-write time, often the freed inode and its whole-second time): the
+// late read must refuse, not prove the file now there.
+TEST(CompletedIdentity, AFileChangedOrReplacedSinceItWasListedIsNotProven) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+    };
+    const auto rewrite = [](const fs::path& file, const char* text) {
+        const auto modified = fs::last_write_time(file);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        fs::last_write_time(file, modified);
+    };
+    const Case cases[] = {
+        {"rewritten with the same size, last-write time set back", [&](const fs::path& f) { rewrite(f, "0123456789"); }},
+        {"replaced by a new file of that size and time",
+         [&](const fs::path& f) {
+             const auto modified = fs::last_write_time(f);
+             fs::remove(f);
+             std::ofstream(f, std::ios::binary) << "abcdefghij";
+             fs::last_write_time(f, modified);
+         }},
+        {"its permissions changed", [](const fs::path& f) { ASSERT_EQ(::chmod(f.c_str(), 0600), 0); }},
+        {"removed", [](const fs::path& f) { fs::remove(f); }},
+        {"replaced by a link to it",
+         [](const fs::path& f) {
+             if (fs::is_symlink(f)) return;
+             fs::rename(f, f.string() + ".kept");
+             fs::create_symlink(f.string() + ".kept", f);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree tree;
+        const fs::path file = tree.file("f.bin", 10);
+        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+        const ListedFile listed = listed_now(file);
+        // The system's clock for change times is coarse: change the file
+        // until the change shows, as it would for any change made later.
+        ASSERT_TRUE(wait_until("the change to show", [&] {
+            c.change(file);
+            const auto now = platform::read_file_identity(file);
+            return !now || now->changed != listed.changed || now->identity.file_index != listed.identity.file_index;
+        }));
+        EXPECT_FALSE(completed_identity(file, listed));
+    }
+}
+
+}  // namespace
+}  // namespace tidewell

@@ -180,7 +180,13 @@ bool is_ascii(std::basic_string_view<CharT> text) {
                        [](CharT c) { return static_cast<std::make_unsigned_t<CharT>>(c) < 0x80; });
 }
 
-std::uint64_t length_bit(std::size_t length) { return std::uint64_t{1} << std::min<std::size_t>(length, 63); }
+// A name's shape: its first unit picks a word of the filter, its length
+// and last unit a bit in it. Units are folded; `name` is not empty.
+template <typename CharT>
+std::pair<std::size_t, std::uint64_t> shape_of(std::basic_string_view<CharT> name, PathSyntax syntax) {
+    const auto unit = [&](CharT c) { return static_cast<std::size_t>(fold(c, syntax)) & 63; };
+    return {unit(name.front()), std::uint64_t{1} << ((name.size() + unit(name.back())) & 63)};
+}
 
 // Whether the last names of `path` are the run, read from the end: a deep
 // path costs the run's names, not its depth.
@@ -240,15 +246,18 @@ LocationRules::LocationRules(const platform::LocationRoots& roots, PathSyntax sy
         excluded_names_.push_back(to_lower(name));
         protected_names_.push_back(to_lower(name));
     }
-    // The lengths a name must have to be excluded by being a name, the last
+    // The shapes a name must have to be excluded by being a name, the last
     // name of a run, or the last name of an excluded folder.
-    for (const std::string& name : excluded_names_) excluded_name_lengths_ |= length_bit(name.size());
+    const auto add_shape = [&](std::string_view name) {
+        if (name.empty()) return;
+        const auto [word, bit] = shape_of(name, syntax);
+        excluded_name_shapes_[word] |= bit;
+    };
+    for (const std::string& name : excluded_names_) add_shape(name);
     for (const auto& run : excluded_name_runs_) {
-        if (!run.empty()) excluded_name_lengths_ |= length_bit(run.back().size());
+        if (!run.empty()) add_shape(run.back());
     }
-    for (const std::string& folder : excluded_folders_) {
-        excluded_name_lengths_ |= length_bit(final_name<char>(folder, syntax).size());
-    }
+    for (const std::string& folder : excluded_folders_) add_shape(final_name<char>(folder, syntax));
 }
 
 LocationRules LocationRules::from_environment() { return LocationRules(platform::read_location_roots()); }
@@ -259,14 +268,18 @@ bool LocationRules::is_excluded(std::basic_string_view<CharT> path) const {
 }
 
 // Below an entered folder a path can lie under an excluded folder only by
-// being that folder itself. Most names are ASCII and of a length no
-// excluded name has: they are let through without comparing any text.
+// being that folder itself. Most names are ASCII and of a shape (first
+// letter, last letter and length) no excluded name has: they are let
+// through without comparing any text. An ASCII name equals a name only
+// byte for byte once folded, so it shares that name's shape.
 template <typename CharT>
 bool LocationRules::excludes_entry_of_entered_folder(std::basic_string_view<CharT> path) const {
     const auto name = final_name(path, syntax_);
-    if (!name.empty() && (excluded_name_lengths_ & length_bit(name.size())) == 0 && is_ascii(name) &&
-        !has_any_prefix(name, excluded_name_prefixes_, syntax_)) {
-        return false;
+    if (!name.empty() && is_ascii(name)) {
+        const auto [word, bit] = shape_of(name, syntax_);
+        if ((excluded_name_shapes_[word] & bit) == 0 && !has_any_prefix(name, excluded_name_prefixes_, syntax_)) {
+            return false;
+        }
     }
     return excludes_by_name(path) || under_any_folder(path, excluded_folders_, syntax_, false);
 }

@@ -3,6 +3,7 @@
 // text, compared after normalize_location; they never touch the disk.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -66,7 +67,8 @@ private:
     std::vector<std::vector<std::string>> protected_name_runs_;
     std::vector<std::string> excluded_name_prefixes_;
     std::vector<std::vector<std::string>> excluded_name_runs_;
-    std::uint64_t excluded_name_lengths_ = 0;  // bit n: some excluded name is n bytes long (63: or longer)
+    // By an excluded name's first unit, a bit for its length and last unit.
+    std::array<std::uint64_t, 64> excluded_name_shapes_{};
 };
 
 bool is_excluded_location(const std::filesystem::path& path);

@@ -21,7 +21,9 @@ std::uint64_t files = 0, bytes = 0;
 
 void walk(int fd, dev_t device) {
     constexpr std::size_t size = 32 * 1024;
-    const auto buffer = std::make_unique<char[]>(size);
+    // Left unfilled: getdents64 writes what is read, and zeroing 32 KiB a
+    // folder would cost more than the walk itself on small folders.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(size);
     for (long n; (n = ::getdents64(fd, buffer.get(), size)) > 0;) {
         for (long offset = 0; offset < n;) {
             const auto* d = reinterpret_cast<const dirent64*>(buffer.get() + offset);

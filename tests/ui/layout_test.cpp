@@ -12,13 +12,13 @@
 #include "core/text.hpp"
 #include "imgui_internal.h"
 #include "support/ui_harness.hpp"
-#include "ui/cleanup_views.hpp"
-#include "ui/format.hpp"
-#include "ui/palette.hpp"
-#include "ui/list_table.hpp"
-#include "ui/style.hpp"
-#include "ui/views.hpp"
-#include "ui/widgets.hpp"
+#include "ui/cleanup/cleanup_views.hpp"
+#include "ui/text/format.hpp"
+#include "ui/widgets/palette.hpp"
+#include "ui/lists/list_table.hpp"
+#include "ui/widgets/style.hpp"
+#include "ui/window/views.hpp"
+#include "ui/widgets/widgets.hpp"
 
 namespace tidewell {
 namespace {

@@ -1,10 +1,10 @@
-#include "ui/list_view.hpp"
+#include "ui/lists/list_view.hpp"
 
 #include <gtest/gtest.h>
 
 #include "core/text.hpp"
 #include "support/null_services.hpp"
-#include "ui/selection.hpp"
+#include "ui/app/selected_files.hpp"
 
 namespace tidewell {
 namespace {

@@ -24,12 +24,14 @@
 #include "scanner/comparison_job.hpp"
 #include "scanner/duplicate_finder.hpp"
 #include "scanner/records.hpp"
+#include "ui/app/actions.hpp"
+#include "ui/app/desktop_replies.hpp"
+#include "ui/app/selection.hpp"
+#include "ui/app/tab.hpp"
 #include "ui/desktop/app_services.hpp"
 #include "ui/widgets/style.hpp"
 
 namespace tidewell {
-
-enum class Tab { Overview = 0, LargestFiles = 1, TemporaryFiles = 2, Folders = 3, SpaceMap = 4, Duplicates = 5 };
 
 struct ScanJob {
     Receiver<ScanMessage> receiver;
@@ -62,174 +64,6 @@ struct DuplicateJob {
     DuplicateProgress progress;
     CancelFlag cancel;
     bool stopping = false;
-};
-
-// Which copy of a group of duplicates stays.
-enum class KeepRule { newest, oldest, in_folder, this_copy };
-
-namespace ui_action {
-struct ScanFolder {
-    std::filesystem::path path;
-};
-struct QuickScanTemp {};
-struct ChooseFolder {};
-struct StopScan {};
-struct RevealPath {
-    std::filesystem::path path;
-};
-struct CopyPath {
-    std::string text;
-};
-struct SetSelected {
-    std::filesystem::path path;
-    bool selected = false;
-    bool anchor = false;  // a click on the row's check box: where the next Shift+click range starts
-};
-// The rows a list page showed: indices into the list of `tab` in the report
-// of `generation`. Actions on shown rows carry them, and are refused when the
-// report or the tab has changed since.
-struct ShownRows {
-    Tab tab = Tab::Overview;
-    std::uint64_t generation = 0;
-    std::vector<std::size_t> rows;
-};
-// Shift+click on a check box: the recyclable rows shown from the anchor to `path`.
-struct SelectRange {
-    std::filesystem::path path;
-    ShownRows shown;
-};
-struct SetTab {
-    Tab tab = Tab::Overview;
-};
-struct SortBy {
-    unsigned column = 0;
-};
-struct SelectAllShown {
-    ShownRows shown;
-};
-struct ClearSelection {};
-struct OpenReview {};
-struct RefreshDrives {};
-struct ExportJson {};
-struct OpenRecycleBin {};
-struct DismissMessage {};
-struct DismissCleanupResult {};
-struct CompareWithReport {};
-struct CloseComparison {};
-// The space map shows this folder (the root when it is not kept).
-struct OpenMapFolder {
-    std::filesystem::path path;
-};
-// The Folders tab, with the row of this folder, or of the top folder that
-// holds it, marked and scrolled into view.
-struct ShowInFolders {
-    std::filesystem::path path;
-};
-// Largest files, showing only this extension ("" for names without one).
-struct ShowFileType {
-    std::string extension;
-};
-struct ClearFileType {};
-// The review dialog's move button: recycle the files under review.
-struct StartCleanup {};
-// Reads the scan's files of at least `floor` bytes and groups the identical ones.
-struct FindDuplicates {};
-struct StopDuplicates {};
-struct SetDuplicateFloor {
-    std::uint64_t floor = 0;
-};
-// Selects every copy but the one `rule` keeps, in group `group` of the
-// search of `generation` or, without a group, in every group (where
-// `in_folder` finds no copy in `folder`, the group is left as it is).
-struct KeepInGroups {
-    KeepRule rule = KeepRule::newest;
-    std::optional<std::size_t> group;
-    std::filesystem::path folder;  // for in_folder
-    std::size_t copy = 0;          // for this_copy
-    std::uint64_t generation = 0;
-};
-// The review dialog's Cancel, or a click beside it; refused while the cleanup runs.
-struct CloseReview {};
-// Folder sizes as the space they take on disk (else as their logical size).
-struct ShowSizeOnDisk {
-    bool on = false;
-};
-// The cleanup's Stop: the file in hand is finished, the rest not attempted.
-struct StopCleanup {};
-}  // namespace ui_action
-
-using UiAction = std::variant<ui_action::ScanFolder, ui_action::QuickScanTemp, ui_action::ChooseFolder,
-                              ui_action::StopScan, ui_action::RevealPath, ui_action::CopyPath, ui_action::SetSelected,
-                              ui_action::SelectRange, ui_action::SetTab, ui_action::SortBy, ui_action::SelectAllShown,
-                              ui_action::ClearSelection, ui_action::OpenReview, ui_action::RefreshDrives,
-                              ui_action::ExportJson, ui_action::OpenRecycleBin, ui_action::DismissMessage,
-                              ui_action::DismissCleanupResult, ui_action::CompareWithReport,
-                              ui_action::CloseComparison, ui_action::OpenMapFolder, ui_action::ShowInFolders,
-                              ui_action::ShowFileType, ui_action::ClearFileType, ui_action::StartCleanup,
-                              ui_action::CloseReview, ui_action::ShowSizeOnDisk, ui_action::StopCleanup,
-                              ui_action::FindDuplicates, ui_action::StopDuplicates, ui_action::SetDuplicateFloor,
-                              ui_action::KeepInGroups>;
-
-// Answers from the desktop that arrive after the request has returned: the
-// dialogs' choices, and hand-overs to the file manager that failed late.
-// They reach the window's thread through the App's reply channel.
-namespace desktop_reply {
-struct FolderChosen {
-    platform::DialogResult choice;
-};
-struct ExportFileChosen {
-    platform::DialogResult choice;
-};
-struct RevealFailed {
-    std::string error;
-};
-struct RecycleBinFailed {
-    std::string error;
-};
-struct ReportFileChosen {
-    platform::DialogResult choice;
-};
-}  // namespace desktop_reply
-
-using DesktopReply = std::variant<desktop_reply::FolderChosen, desktop_reply::ExportFileChosen,
-                                  desktop_reply::RevealFailed, desktop_reply::RecycleBinFailed,
-                                  desktop_reply::ReportFileChosen>;
-
-// Selected files, keyed by their recorded path; paths compare component by
-// component and hash consistently with that.
-using PathSet = std::unordered_set<std::filesystem::path, PathHash, PathEqual>;
-
-// The selected files. Every change bumps the revision, so figures derived
-// from the set know when they must be worked out again.
-class Selection {
-public:
-    bool contains(const std::filesystem::path& path) const { return paths_.contains(path); }
-    bool empty() const { return paths_.empty(); }
-    std::size_t size() const { return paths_.size(); }
-    const PathSet& paths() const { return paths_; }
-    std::uint64_t revision() const { return revision_; }
-
-    void insert(const std::filesystem::path& path) {
-        if (paths_.insert(path).second) ++revision_;
-    }
-    void erase(const std::filesystem::path& path) {
-        if (paths_.erase(path) > 0) ++revision_;
-    }
-    void clear() {
-        if (paths_.empty()) return;
-        paths_.clear();
-        ++revision_;
-    }
-
-private:
-    PathSet paths_;
-    std::uint64_t revision_ = 0;
-};
-
-// The selection bar's figures: distinct selected files and their bytes.
-struct SelectionTotals {
-    std::uint64_t files = 0;
-    std::uint64_t bytes = 0;
 };
 
 // The report compared with a saved report of the same folder. The changes

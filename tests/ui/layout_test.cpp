@@ -630,7 +630,7 @@ TEST_F(LayoutTest, FilterRowIsCentredAndTheTableStaysPutAcrossTabs) {
         for (const Tab tab : {Tab::LargestFiles, Tab::TemporaryFiles, Tab::Folders}) {
             app().tab = tab;
             for (const std::string filter : {"", "file"}) {
-                SCOPED_TRACE(static_cast<int>(tab));
+                SCOPED_TRACE(tr(tab_title(tab)));
                 views.list.filter_text = filter;
                 frame();
                 frame();
@@ -688,7 +688,7 @@ TEST_F(LayoutTest, TheListsFitTheWindowAtEveryScale) {
         app().report = report;
         const float page_right = window.points.x - 34;
         for (const Tab tab : {Tab::LargestFiles, Tab::Folders}) {
-            SCOPED_TRACE(static_cast<int>(tab));
+            SCOPED_TRACE(tr(tab_title(tab)));
             app().tab = tab;
             frame();
             frame();

@@ -84,7 +84,7 @@ TEST(ListView, FilterAndSortCases) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(compute_rows(report, c.tab, filter_needle(c.filter), c.column, c.descending), c.rows)
-            << "tab " << static_cast<int>(c.tab) << ", filter '" << c.filter << "', column " << c.column
+            << "tab " << tr(tab_title(c.tab)) << ", filter '" << c.filter << "', column " << c.column
             << (c.descending ? " descending" : " ascending");
     }
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/paths.hpp"
 #include "core/text.hpp"
@@ -216,12 +217,22 @@ namespace {
 
 using namespace list_table;
 
-constexpr const char* FOOTNOTES[] = {
-    "",
-    tr(TextId::footnote_largest_files).data(),
-    tr(TextId::footnote_temporary_files).data(),
-    tr(TextId::footnote_folders).data(),
-};
+// The note under the filter bar: what the tab's list holds.
+std::string_view list_footnote(Tab tab) {
+    switch (tab) {
+        case Tab::LargestFiles:
+            return tr(TextId::footnote_largest_files);
+        case Tab::TemporaryFiles:
+            return tr(TextId::footnote_temporary_files);
+        case Tab::Folders:
+            return tr(TextId::footnote_folders);
+        case Tab::Overview:
+        case Tab::SpaceMap:
+        case Tab::Duplicates:
+            break;
+    }
+    return {};
+}
 
 void draw_quick_scan_banner(const App& app, std::vector<UiAction>& actions) {
     const FontSet& fonts = app.fonts();
@@ -504,7 +515,7 @@ void draw_list_page(const App& app, ListPageState& page, std::vector<UiAction>& 
         actions.push_back(ui_action::SelectAllShown{shown_rows(page)});
     }
     widgets::vertical_space(8);
-    text(fonts, FOOTNOTES[static_cast<int>(app.tab)], 12, FontFamily::proportional, palette::muted, true);
+    text(fonts, list_footnote(app.tab), 12, FontFamily::proportional, palette::muted, true);
     if (app.tab == Tab::Folders && app.shows_size_on_disk()) {
         text(fonts, tr(TextId::size_on_disk_hint), 12, FontFamily::proportional, palette::muted, true);
     }

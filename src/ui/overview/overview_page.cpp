@@ -1,6 +1,5 @@
-// The central area: the view's title and introduction, the toolbar, the
-// banners, and the Overview with drives, the last scan and its largest
-// folders and files.
+// The Overview: drives, the last scan, what changed since a saved report,
+// its largest folders and files and its file types.
 #include <algorithm>
 
 #include "core/text.hpp"
@@ -21,20 +20,6 @@ using widgets::text;
 constexpr std::size_t OVERVIEW_ROWS = 8;
 // The Overview's scroll area is never shorter than this; below it the page scrolls.
 constexpr float OVERVIEW_MIN_HEIGHT = 200;
-
-struct TabText {
-    const char* title;
-    const char* introduction;
-};
-
-constexpr TabText TAB_TEXTS[] = {
-    {tr(TextId::tab_overview).data(), tr(TextId::intro_overview).data()},
-    {tr(TextId::tab_largest_files).data(), tr(TextId::intro_largest_files).data()},
-    {tr(TextId::tab_temporary_files).data(), tr(TextId::intro_temporary_files).data()},
-    {tr(TextId::tab_folders).data(), tr(TextId::intro_folders).data()},
-    {tr(TextId::tab_space_map).data(), tr(TextId::intro_space_map).data()},
-    {tr(TextId::tab_duplicates).data(), tr(TextId::intro_duplicates).data()},
-};
 
 void badge(const FontSet& fonts, std::string_view label, ImU32 color, ImU32 fill) {
     widgets::Card frame(widgets::CardStyle{fill, 0, 0, 10, {9, 2}, {9, 2}},
@@ -202,37 +187,11 @@ void draw_overview(const App& app, std::vector<UiAction>& actions) {
 
 }  // namespace
 
-void draw_result_page(const App& app, ViewState& views, float bottom_inset, std::vector<UiAction>& actions) {
-    const FontSet& fonts = app.fonts();
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    // The page scrolls when even the shortest Overview area or list table
-    // leaves no room for the banners above it.
-    widgets::begin_panel("##result_page", ImVec2(viewport->WorkPos.x + SIDE_PANEL_WIDTH, viewport->WorkPos.y),
-                         ImVec2(viewport->WorkSize.x - SIDE_PANEL_WIDTH, viewport->WorkSize.y - bottom_inset), palette::canvas,
-                         34, 28, 20, widgets::PanelScroll::vertical);
-
-    const TabText& texts = TAB_TEXTS[static_cast<int>(app.tab)];
-    text(fonts, texts.title, 30, FontFamily::semibold, palette::ink);
-    text(fonts, texts.introduction, 14.5f, FontFamily::proportional, palette::muted, true);
-    widgets::vertical_space(14);
-    draw_toolbar(app, actions);
-    widgets::vertical_space(14);
-    draw_banners(app, actions);
-
-    if (app.tab == Tab::Overview) {
-        ImGui::BeginChild("##overview", ImVec2(0, std::max(OVERVIEW_MIN_HEIGHT, ImGui::GetContentRegionAvail().y)), false);
-        list_page_keys(ImGui::GetTextLineHeightWithSpacing() * 2);
-        draw_overview(app, actions);
-        ImGui::EndChild();
-    } else if (app.tab == Tab::SpaceMap) {
-        draw_space_map_page(app, views.space_map, actions);
-    } else if (app.tab == Tab::Duplicates) {
-        draw_duplicates_page(app, actions);
-    } else {
-        draw_list_page(app, views.list, actions);
-    }
-    draw_notice_overlay(app);
-    ImGui::End();
+void draw_overview_page(const App& app, std::vector<UiAction>& actions) {
+    ImGui::BeginChild("##overview", ImVec2(0, std::max(OVERVIEW_MIN_HEIGHT, ImGui::GetContentRegionAvail().y)), false);
+    list_page_keys(ImGui::GetTextLineHeightWithSpacing() * 2);
+    draw_overview(app, actions);
+    ImGui::EndChild();
 }
 
 }  // namespace tidewell

@@ -1,11 +1,11 @@
 // The navy column on the left: mark, navigation, scan location, privacy
 // card, Recycle Bin button.
-#include <iterator>
 #include <string>
 
 #include "core/text.hpp"
 #include "core/texts.hpp"
 #include "scanner/format_size.hpp"
+#include "ui/lists/list_view.hpp"
 #include "ui/text/format.hpp"
 #include "ui/widgets/palette.hpp"
 #include "ui/window/views.hpp"
@@ -46,17 +46,14 @@ std::string location_summary(const App& app) {
 }
 
 void draw_navigation(const App& app, float row_height, std::vector<UiAction>& actions) {
-    static constexpr const char* LABELS[] = {tr(TextId::tab_overview).data(), tr(TextId::tab_largest_files).data(),
-                                             tr(TextId::tab_temporary_files).data(), tr(TextId::tab_folders).data(),
-                                             tr(TextId::tab_space_map).data(), tr(TextId::tab_duplicates).data()};
     const FontSet& fonts = app.fonts();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 2));
-    for (int code = 0; code < static_cast<int>(std::size(LABELS)); ++code) {
-        const Tab tab = static_cast<Tab>(code);
+    for (const Tab tab : ALL_TABS) {
+        const char* label = tr(tab_title(tab)).data();
         const bool current = app.tab == tab;
         const ImVec2 min = ImGui::GetCursorScreenPos();
         const float width = ImGui::GetContentRegionAvail().x;
-        const std::string id = std::string("##nav_") + LABELS[code];
+        const std::string id = std::string("##nav_") + label;
         const bool clicked = ImGui::InvisibleButton(id.c_str(), ImVec2(width, row_height));
         const bool hovered = ImGui::IsItemHovered();
         const ImVec2 max(min.x + width, min.y + row_height);
@@ -68,14 +65,11 @@ void draw_navigation(const App& app, float row_height, std::vector<UiAction>& ac
             draw->AddRectFilled(min, max, palette::side_hover, 10);
         }
         ImFont* label_font = fonts.get(current ? FontFamily::semibold : FontFamily::proportional, 14.5f);
-        const ImVec2 label_size = label_font->CalcTextSizeA(14.5f, FLT_MAX, 0, LABELS[code]);
+        const ImVec2 label_size = label_font->CalcTextSizeA(14.5f, FLT_MAX, 0, label);
         draw->AddText(label_font, 14.5f, ImVec2(min.x + 16, min.y + (row_height - label_size.y) * 0.5f),
-                      current ? palette::white : palette::side_text, LABELS[code]);
-        if (app.report && code > 0 && code < 4) {
-            const std::size_t count = code == 1   ? app.report->largest_files.size()
-                                      : code == 2 ? app.report->temporary_files.size()
-                                                  : app.report->folders.size();
-            const std::string counted = format_count(count);
+                      current ? palette::white : palette::side_text, label);
+        if (app.report && is_list_tab(tab)) {
+            const std::string counted = format_count(current_list_size(*app.report, tab));
             ImFont* count_font = fonts.get(FontFamily::proportional, 12.0f);
             const ImVec2 count_size = count_font->CalcTextSizeA(12.0f, FLT_MAX, 0, counted.c_str());
             draw->AddText(count_font, 12.0f, ImVec2(max.x - 12 - count_size.x, min.y + (row_height - count_size.y) * 0.5f),

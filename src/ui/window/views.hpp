@@ -24,6 +24,9 @@ void draw_drive_cards(const App& app, std::vector<UiAction>& actions);
 // list page and the space map keep their state in `views`.
 void draw_result_page(const App& app, ViewState& views, float bottom_inset, std::vector<UiAction>& actions);
 
+// The Overview tab: drives, the last scan and its cards, in a scroll area
+// of its own.
+void draw_overview_page(const App& app, std::vector<UiAction>& actions);
 // The Overview's card of what changed since the compared saved report.
 void draw_changes_card(const App& app, std::vector<UiAction>& actions);
 // The colour of a size change: growth warm, shrinking teal, none muted.

@@ -19,8 +19,8 @@
 #include "core/text.hpp"
 #include "imgui.h"
 #include "support/headless_imgui.hpp"
-#include "ui/report_characters.hpp"
-#include "ui/style.hpp"
+#include "ui/text/report_characters.hpp"
+#include "ui/widgets/style.hpp"
 
 namespace {
 

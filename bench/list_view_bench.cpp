@@ -16,8 +16,8 @@
 #include "imgui.h"
 #include "support/headless_imgui.hpp"
 #include "support/null_services.hpp"
-#include "ui/app.hpp"
-#include "ui/list_view.hpp"
+#include "ui/app/app.hpp"
+#include "ui/lists/list_view.hpp"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "bench_timing.hpp"
 #include "support/headless_imgui.hpp"
 #include "support/null_services.hpp"
-#include "ui/app.hpp"
-#include "ui/map_layout.hpp"
-#include "ui/space_map.hpp"
-#include "ui/view_state.hpp"
+#include "ui/app/app.hpp"
+#include "ui/space_map/map_layout.hpp"
+#include "ui/space_map/space_map.hpp"
+#include "ui/app/view_state.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <vector>
 
-#include "ui/app_icon.hpp"
+#include "ui/desktop/app_icon.hpp"
 
 namespace {
 

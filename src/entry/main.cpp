@@ -1,6 +1,6 @@
 #include "entry/command_line.hpp"
 #include "platform/console.hpp"
-#include "ui/window_launch.hpp"
+#include "ui/desktop/window_launch.hpp"
 
 int main(int argc, char** argv) {
     tidewell::platform::harden_process();

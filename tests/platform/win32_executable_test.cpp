@@ -15,7 +15,7 @@
 #include "platform/win32_windows.hpp"
 #include "support/fixture.hpp"
 #include "support/run_process.hpp"
-#include "ui/app_icon.hpp"
+#include "ui/desktop/app_icon.hpp"
 
 namespace tidewell {
 namespace {

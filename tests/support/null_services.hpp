@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "ui/app_services.hpp"
+#include "ui/desktop/app_services.hpp"
 
 namespace tidewell::testing {
 

@@ -7,10 +7,10 @@
 #include "imgui.h"
 #include "support/headless_imgui.hpp"
 #include "support/wait.hpp"
-#include "ui/app.hpp"
-#include "ui/item_probe.hpp"
-#include "ui/view_state.hpp"
-#include "ui/window_launch.hpp"
+#include "ui/app/app.hpp"
+#include "ui/widgets/item_probe.hpp"
+#include "ui/app/view_state.hpp"
+#include "ui/desktop/window_launch.hpp"
 
 namespace tidewell::testing {
 

@@ -1,4 +1,4 @@
-#include "ui/app.hpp"
+#include "ui/app/app.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include "support/private_mounts.hpp"
 #endif
 #include "support/ui_harness.hpp"
-#include "ui/list_view.hpp"
-#include "ui/views.hpp"
-#include "ui/window_launch.hpp"
+#include "ui/lists/list_view.hpp"
+#include "ui/window/views.hpp"
+#include "ui/desktop/window_launch.hpp"
 
 namespace tidewell {
 namespace {

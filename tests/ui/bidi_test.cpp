@@ -1,5 +1,5 @@
 // Right-to-left names in the order they are drawn.
-#include "ui/bidi.hpp"
+#include "ui/text/bidi.hpp"
 
 #include <gtest/gtest.h>
 

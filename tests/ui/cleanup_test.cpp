@@ -12,8 +12,8 @@
 #include "support/fixture.hpp"
 #include "support/ui_harness.hpp"
 #include "support/wait.hpp"
-#include "ui/cleanup_views.hpp"
-#include "ui/views.hpp"
+#include "ui/cleanup/cleanup_views.hpp"
+#include "ui/window/views.hpp"
 
 #ifndef _WIN32
 #include "cleanup/cleanup_fixture.hpp"

@@ -5,13 +5,13 @@
 #include "core/text.hpp"
 #include "core/utc_time.hpp"
 #include "scanner/json_report.hpp"
-#include "ui/list_view.hpp"
+#include "ui/lists/list_view.hpp"
 #include "support/fixture.hpp"
 #include "support/refused_threads.hpp"
 #include "support/report_with_map.hpp"
 #include "support/ui_harness.hpp"
-#include "ui/app.hpp"
-#include "ui/format.hpp"
+#include "ui/app/app.hpp"
+#include "ui/text/format.hpp"
 
 namespace tidewell {
 namespace {

@@ -7,9 +7,9 @@
 #include "support/fixture.hpp"
 #include "support/ui_harness.hpp"
 #include "support/wait.hpp"
-#include "ui/app.hpp"
-#include "ui/duplicate_choice.hpp"
-#include "ui/selection.hpp"
+#include "ui/app/app.hpp"
+#include "ui/duplicates/duplicate_choice.hpp"
+#include "ui/app/selected_files.hpp"
 
 namespace tidewell {
 namespace {

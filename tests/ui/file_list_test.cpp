@@ -12,10 +12,10 @@
 #include "scanner/format_size.hpp"
 #include "support/fixture.hpp"
 #include "support/ui_harness.hpp"
-#include "ui/format.hpp"
-#include "ui/list_view.hpp"
-#include "ui/palette.hpp"
-#include "ui/views.hpp"
+#include "ui/text/format.hpp"
+#include "ui/lists/list_view.hpp"
+#include "ui/widgets/palette.hpp"
+#include "ui/window/views.hpp"
 
 namespace tidewell {
 namespace {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "support/ui_harness.hpp"
-#include "ui/list_view.hpp"
-#include "ui/views.hpp"
+#include "ui/lists/list_view.hpp"
+#include "ui/window/views.hpp"
 
 namespace tidewell {
 namespace {

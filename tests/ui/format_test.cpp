@@ -1,11 +1,11 @@
-#include "ui/format.hpp"
+#include "ui/text/format.hpp"
 
 #include <gtest/gtest.h>
 
 #include "scanner/format_size.hpp"
 
 #include "support/fixture.hpp"
-#include "ui/views.hpp"
+#include "ui/window/views.hpp"
 
 namespace tidewell {
 namespace {

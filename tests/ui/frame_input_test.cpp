@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "ui/cleanup_views.hpp"
+#include "ui/cleanup/cleanup_views.hpp"
 #include "support/fixture.hpp"
 #include "support/headless_shell.hpp"
 #include "support/ui_harness.hpp"

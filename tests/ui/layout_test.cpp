@@ -12,13 +12,13 @@
 #include "core/text.hpp"
 #include "imgui_internal.h"
 #include "support/ui_harness.hpp"
-#include "ui/cleanup_views.hpp"
-#include "ui/format.hpp"
-#include "ui/palette.hpp"
-#include "ui/list_table.hpp"
-#include "ui/style.hpp"
-#include "ui/views.hpp"
-#include "ui/widgets.hpp"
+#include "ui/cleanup/cleanup_views.hpp"
+#include "ui/text/format.hpp"
+#include "ui/widgets/palette.hpp"
+#include "ui/lists/list_table.hpp"
+#include "ui/widgets/style.hpp"
+#include "ui/window/views.hpp"
+#include "ui/widgets/widgets.hpp"
 
 namespace tidewell {
 namespace {
@@ -630,7 +630,7 @@ TEST_F(LayoutTest, FilterRowIsCentredAndTheTableStaysPutAcrossTabs) {
         for (const Tab tab : {Tab::LargestFiles, Tab::TemporaryFiles, Tab::Folders}) {
             app().tab = tab;
             for (const std::string filter : {"", "file"}) {
-                SCOPED_TRACE(static_cast<int>(tab));
+                SCOPED_TRACE(tr(tab_title(tab)));
                 views.list.filter_text = filter;
                 frame();
                 frame();
@@ -688,7 +688,7 @@ TEST_F(LayoutTest, TheListsFitTheWindowAtEveryScale) {
         app().report = report;
         const float page_right = window.points.x - 34;
         for (const Tab tab : {Tab::LargestFiles, Tab::Folders}) {
-            SCOPED_TRACE(static_cast<int>(tab));
+            SCOPED_TRACE(tr(tab_title(tab)));
             app().tab = tab;
             frame();
             frame();

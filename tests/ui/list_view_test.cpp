@@ -1,10 +1,10 @@
-#include "ui/list_view.hpp"
+#include "ui/lists/list_view.hpp"
 
 #include <gtest/gtest.h>
 
 #include "core/text.hpp"
 #include "support/null_services.hpp"
-#include "ui/selection.hpp"
+#include "ui/app/selected_files.hpp"
 
 namespace tidewell {
 namespace {
@@ -84,7 +84,7 @@ TEST(ListView, FilterAndSortCases) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(compute_rows(report, c.tab, filter_needle(c.filter), c.column, c.descending), c.rows)
-            << "tab " << static_cast<int>(c.tab) << ", filter '" << c.filter << "', column " << c.column
+            << "tab " << tr(tab_title(c.tab)) << ", filter '" << c.filter << "', column " << c.column
             << (c.descending ? " descending" : " ascending");
     }
 }

@@ -1,7 +1,7 @@
 // The squarified layout as a table of cases: every tile inside the bounds,
 // every unit covered exactly once, areas in proportion within a unit of
 // rounding on each edge, and tiles kept from going thin where sizes allow.
-#include "ui/map_layout.hpp"
+#include "ui/space_map/map_layout.hpp"
 
 #include <gtest/gtest.h>
 

@@ -13,9 +13,9 @@
 #include "support/fixture.hpp"
 #include "support/font_files.hpp"
 #include "support/ui_harness.hpp"
-#include "ui/font_coverage.hpp"
-#include "ui/report_characters.hpp"
-#include "ui/style.hpp"
+#include "ui/text/font_coverage.hpp"
+#include "ui/text/report_characters.hpp"
+#include "ui/widgets/style.hpp"
 #ifdef _WIN32
 #include "platform/win32/fonts_folder.hpp"
 #else

@@ -1,6 +1,6 @@
 // The space map: which tiles a folder shows, and the tab drawn headless —
 // zooming in and out, the file menu, double clicks and moved files.
-#include "ui/space_map.hpp"
+#include "ui/space_map/space_map.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "support/ui_harness.hpp"
-#include "ui/views.hpp"
+#include "ui/window/views.hpp"
 
 namespace tidewell {
 namespace {

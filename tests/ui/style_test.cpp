@@ -1,4 +1,4 @@
-#include "ui/style.hpp"
+#include "ui/widgets/style.hpp"
 
 #include <gtest/gtest.h>
 

@@ -17,12 +17,24 @@ case ${1:-} in
   *) echo "test: unknown option '$1' (--full or nothing)" >&2; exit 2 ;;
 esac
 
+# The CPU time (user and system) of the finished child processes so far, in
+# whole seconds, into $cpu; read in this shell, as a subshell has its own.
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+read_cpu() {
+  times >"$times_file"
+  cpu=$(awk 'NR == 2 { n = 0; for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); n += t[1] * 60 + t[2] } printf "%d", n }' "$times_file")
+}
+
 stage() {
   local name=$1
   shift
-  local start=$SECONDS
+  local start=$SECONDS before
+  read_cpu
+  before=$cpu
   "$@"
-  echo "== $name: $((SECONDS - start)) s" >&2
+  read_cpu
+  echo "== $name: $((SECONDS - start)) s, CPU $((cpu - before)) s" >&2
 }
 
 stage "install" bash scripts/install-deps.sh

@@ -93,7 +93,12 @@ public:
 private:
     std::optional<T> pop_locked() {
         if (state_->queue.empty()) return std::nullopt;
+// GCC 12 false positive: moving a queued variant message is reported as
+// reading its members maybe uninitialized.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
         std::optional<T> value(std::move(state_->queue.front()));
+#pragma GCC diagnostic pop
         state_->queue.pop_front();
         return value;
     }

@@ -85,20 +85,19 @@ public:
     // Takes the next value without waiting.
     TryReceive try_receive(std::optional<T>& out) {
         std::lock_guard lock(state_->mutex);
-        out = pop_locked();
-        if (out) return TryReceive::value;
-        return state_->senders == 0 ? TryReceive::disconnected : TryReceive::empty;
+        out.reset();
+        if (state_->queue.empty()) return state_->senders == 0 ? TryReceive::disconnected : TryReceive::empty;
+        // Moved straight into `out`, without a temporary optional between
+        // them (which GCC 12 misreports as read maybe uninitialized).
+        out.emplace(std::move(state_->queue.front()));
+        state_->queue.pop_front();
+        return TryReceive::value;
     }
 
 private:
     std::optional<T> pop_locked() {
         if (state_->queue.empty()) return std::nullopt;
-// GCC 12 false positive: moving a queued variant message is reported as
-// reading its members maybe uninitialized.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
         std::optional<T> value(std::move(state_->queue.front()));
-#pragma GCC diagnostic pop
         state_->queue.pop_front();
         return value;
     }

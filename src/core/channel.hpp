@@ -85,13 +85,9 @@ public:
     // Takes the next value without waiting.
     TryReceive try_receive(std::optional<T>& out) {
         std::lock_guard lock(state_->mutex);
-        out.reset();
-        if (state_->queue.empty()) return state_->senders == 0 ? TryReceive::disconnected : TryReceive::empty;
-        // Moved straight into `out`, without a temporary optional between
-        // them (which GCC 12 misreports as read maybe uninitialized).
-        out.emplace(std::move(state_->queue.front()));
-        state_->queue.pop_front();
-        return TryReceive::value;
+        out = pop_locked();
+        if (out) return TryReceive::value;
+        return state_->senders == 0 ? TryReceive::disconnected : TryReceive::empty;
     }
 
 private:

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
         const std::string path = "/home/sam/Pictures/" + std::to_string(2000 + i / 100000) + "/album-" +
                                  std::to_string(i / 20) + "/IMG_" + std::to_string(100000 + i) + ".jpg";
         candidates.add(NativeString(path.begin(), path.end()),
-                       DuplicateCandidate{.bytes = (1ULL << 20) + i, .identity = FileIdentity{1, i, 0}});
+                       DuplicateCandidate{.bytes = (1ULL << 20) + i, .identity = FileIdentity{1, i, 0, std::nullopt}});
     }
     std::printf("%zu candidates kept, floor %llu bytes, %.1f bytes a file in the store\n", candidates.files().size(),
                 static_cast<unsigned long long>(candidates.floor()),

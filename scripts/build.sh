@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures and builds into build/.
 #
-#   bash scripts/build.sh [run|all]
-#     run  only build/tidewell, with only the packages it needs
-#     all  (the default) the program, every test suite and the benchmark tools
+#   bash scripts/build.sh [run|tests|all]
+#     run    only build/tidewell, with only the packages it needs
+#     tests  the program and every test suite
+#     all    (the default) the program, every test suite and the benchmark tools
 set -euo pipefail
 cd "$(dirname "$0")/.."
 profile=${1:-all}
 case $profile in
-  run) extras=OFF; target=(--target tidewell) ;;
-  all) extras=ON; target=() ;;
-  *) echo "build: unknown profile '$profile' (run or all)" >&2; exit 2 ;;
+  run) tests=OFF; bench=OFF; packages=run; target=(--target tidewell) ;;
+  tests) tests=ON; bench=OFF; packages=all; target=() ;;
+  all) tests=ON; bench=ON; packages=all; target=() ;;
+  *) echo "build: unknown profile '$profile' (run, tests or all)" >&2; exit 2 ;;
 esac
-bash scripts/install-deps.sh "$profile"
+bash scripts/install-deps.sh "$packages"
 bash scripts/fetch-sources.sh imgui
-cmake --preset native -DTIDEWELL_BUILD_TESTS=$extras -DTIDEWELL_BUILD_BENCH=$extras >/dev/null
+cmake --preset native -DTIDEWELL_BUILD_TESTS=$tests -DTIDEWELL_BUILD_BENCH=$bench >/dev/null
 cmake --build --preset native "${target[@]}"

@@ -11,6 +11,7 @@ profile=${1:-all}
 
 run_packages=(
   cmake ninja-build g++ pkg-config   # toolchain
+  ccache                             # compiler cache (.cache/ccache): a second build compiles only what changed
   libutf8proc-dev                    # Unicode lower-casing
   libfribidi-dev                     # right-to-left names in display order, Arabic letters joined
   nlohmann-json3-dev                 # reads saved reports back (header-only, so the Windows build uses it too)

@@ -77,7 +77,7 @@ struct FileIdentity {
     // coarse one) and the file system keeps one: the inode's generation,
     // which changes when its number passes to a new file. A later reading
     // of the same file reads it too, so that identities compare as a whole.
-    std::optional<std::uint32_t> generation;
+    std::optional<std::uint32_t> generation{};
 
     auto operator<=>(const FileIdentity&) const = default;
 };

@@ -27,7 +27,7 @@ inline constexpr std::size_t MAX_DUPLICATE_CANDIDATE_TEXT = 128ULL << 20;
 struct DuplicateCandidate {
     std::uint64_t bytes = 0;
     std::uint64_t allocated_bytes = 0;
-    FileIdentity identity;
+    FileIdentity identity{};
     FileTime modified = 0;
     std::uint32_t folder = 0;  // into the folders' list
     std::uint32_t name_offset = 0;

@@ -132,12 +132,17 @@ JsonValue changes_json(const ReportChanges& changes, std::string_view compared_w
     const auto rows = [](const auto& list) {
         JsonValue::Array array;
         for (const auto& change : list) {
+// GCC 12 false positive: moving the value's variant as the array grows reads
+// only the alternative it holds, yet is reported as maybe uninitialized.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
             array.push_back(JsonValue::Object{
                 {"after", change.bytes.after},
                 {"before", change.bytes.before},
                 {"change", std::string(change_word(change.presence, change.bytes))},
                 {"path", path_text(change.path)},
             });
+#pragma GCC diagnostic pop
         }
         return array;
     };

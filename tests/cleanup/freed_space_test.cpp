@@ -10,7 +10,7 @@ namespace {
 FileEntry link_of(const char* path, std::uint64_t index, std::uint32_t links, std::uint64_t allocated) {
     FileEntry entry;
     entry.path = std::filesystem::path(path);
-    entry.identity = FileIdentity{7, index, 0};
+    entry.identity = FileIdentity{7, index, 0, std::nullopt};
     entry.bytes = allocated + 1;  // the logical size never decides what is freed
     entry.allocated_bytes = allocated;
     entry.links = links;

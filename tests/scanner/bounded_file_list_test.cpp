@@ -45,7 +45,7 @@ TEST(EntryOrder, BreaksTiesByPathThenTimeThenIdentity) {
     d.modified = 5;
     EXPECT_TRUE(entry_less(c, d));  // absent time first
     c.modified = 5;
-    d.identity = FileIdentity{1, 2};
+    d.identity = FileIdentity{1, 2, 0, std::nullopt};
     EXPECT_TRUE(entry_less(c, d));
     EXPECT_FALSE(entry_less(d, c));
 }

@@ -250,7 +250,8 @@ TEST(DuplicateCandidates, RaisesTheFloorToStayInBoundsAndKeepsTheLargest) {
     DuplicateCandidates candidates(/*floor=*/10, /*max_files=*/3, /*max_text=*/1 << 20);
     const NativeString folder = fs::path("/data/").native();
     for (const std::uint64_t bytes : {10, 25, 12, 40, 80}) {
-        candidates.add(folder + fs::path("f" + std::to_string(bytes)).native(), DuplicateCandidate{.bytes = bytes});
+        candidates.add(folder + fs::path("f" + std::to_string(bytes)).native(),
+                       DuplicateCandidate{.bytes = bytes, .identity = {}});
     }
     EXPECT_EQ(candidates.floor(), 20u);
     ASSERT_EQ(candidates.files().size(), 3u);

@@ -111,6 +111,10 @@ ScanReport report_with_map() {
 
 // How the report was written before it was streamed: the whole document as
 // a tree, then printed. The streamed text must be the same, byte for byte.
+// GCC 12 false positive: moving a value's variant as an array grows reads
+// only the alternative it holds, yet is reported as maybe uninitialized.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 std::string rendered_as_a_tree(const ScanReport& report, JsonValue::Object extra) {
     const auto files = [](const std::vector<FileEntry>& entries) {
         JsonValue::Array array;
@@ -152,6 +156,7 @@ std::string rendered_as_a_tree(const ScanReport& report, JsonValue::Object extra
     document.merge(extra);
     return to_pretty_json(document);
 }
+#pragma GCC diagnostic pop
 
 TEST(JsonReport, TheStreamedTextIsTheTreesTextByteForByte) {
     ScanReport full = report_with_map();

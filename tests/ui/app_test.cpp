@@ -195,7 +195,7 @@ TEST_F(AppTest, OneJobAtATime) {
 
     // While a cleanup runs the window refuses to close and the selection is frozen.
     auto [sender, receiver] = make_channel<RecycleOutcome>();
-    app().cleanup_job = CleanupJob{std::move(receiver)};
+    app().cleanup_job = CleanupJob{std::move(receiver), {}};
     app().review = std::vector<FileEntry>{};
     EXPECT_TRUE(frame(close).cancel_close);
     app().apply(ui_action::ClearSelection{});

@@ -33,7 +33,7 @@ FileEntry file(const fs::path& relative, std::uint64_t bytes) {
     entry.path = scanned_root() / relative;
     entry.bytes = bytes;
     entry.modified = 1;
-    entry.identity = FileIdentity{1, bytes};
+    entry.identity = FileIdentity{1, bytes, 0, std::nullopt};
     entry.can_recycle = true;
     return entry;
 }
@@ -75,7 +75,7 @@ protected:
     Sender<RecycleOutcome> hold_cleanup() {
         auto [sender, receiver] = make_channel<RecycleOutcome>();
         app().review = std::vector<FileEntry>{file("a/big.bin", 600)};
-        app().cleanup_job = CleanupJob{std::move(receiver)};
+        app().cleanup_job = CleanupJob{std::move(receiver), {}};
         return std::move(sender);
     }
 
@@ -152,7 +152,7 @@ TEST_F(CleanupApp, TheReviewAndTheBannerSayWhatEmptyingTheBinFrees) {
     const auto on_disk = [](FileEntry entry, std::uint64_t allocated, std::uint32_t links, std::uint64_t index) {
         entry.allocated_bytes = allocated;
         entry.links = links;
-        entry.identity = FileIdentity{1, index};
+        entry.identity = FileIdentity{1, index, 0, std::nullopt};
         return entry;
     };
     // big.bin and kept.bin are two links of one file; mid.bin has a link outside the lists.

@@ -45,7 +45,7 @@ struct ScanJob {
 
 struct CleanupJob {
     Receiver<RecycleOutcome> receiver;
-    CancelFlag stop;
+    CancelFlag stop{};
     bool stopping = false;
     bool close_asked = false;  // the window was asked to close meanwhile
 };

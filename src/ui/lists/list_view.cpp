@@ -148,7 +148,7 @@ unsigned effective_sort_column(const App& app) {
 
 ViewKey current_view_key(const App& app, const ListPageState& page) {
     ViewKey key{filter_needle(page.filter_text), app.sort_descending, effective_sort_column(app), app.tab,
-                app.report_generation, app.type_filter};
+                app.report_generation, app.type_filter, {}};
     if (const Comparison* comparison = app.shown_comparison()) {
         key.comparison = comparison->file_text + '\n' + std::to_string(comparison->generation);
     }

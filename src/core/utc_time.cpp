@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/texts.hpp"
+
 namespace tidewell {
 namespace {
 
@@ -103,13 +105,11 @@ std::optional<FileTime> parse_utc_timestamp(std::string_view text) {
 
 std::string interval_text(FileTime a, FileTime b) {
     const std::uint64_t seconds = (a > b ? a - b : b - a) / FILE_TIME_TICKS_PER_SECOND;
-    const auto count = [](std::uint64_t n, const char* unit) {
-        return std::to_string(n) + " " + unit + (n == 1 ? "" : "s");
-    };
-    if (seconds < 60) return "less than a minute";
-    if (seconds < 3600) return count(seconds / 60, "minute");
-    if (seconds < 86400) return count(seconds / 3600, "hour");
-    return count(seconds / 86400, "day");
+    const auto count = [](std::uint64_t n, TextId one, TextId many) { return fill(n == 1 ? one : many, {std::to_string(n)}); };
+    if (seconds < 60) return std::string(tr(TextId::less_than_a_minute));
+    if (seconds < 3600) return count(seconds / 60, TextId::minute_one, TextId::minute_many);
+    if (seconds < 86400) return count(seconds / 3600, TextId::hour_one, TextId::hour_many);
+    return count(seconds / 86400, TextId::day_one, TextId::day_many);
 }
 
 }  // namespace tidewell

@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "core/text.hpp"
+#include "core/texts.hpp"
 #include "core/visible_text.hpp"
 #include "platform/file_system.hpp"
 #include "scanner/format_size.hpp"
@@ -46,21 +47,21 @@ void append_row(std::string& out, std::uint64_t bytes, std::string_view label) {
     append_text_row(out, format_size(bytes), label);
 }
 
-std::string_view presence_mark(Presence presence) {
+std::string presence_mark(Presence presence) {
     switch (presence) {
-        case Presence::added: return " (new)";
-        case Presence::removed: return " (gone)";
-        case Presence::beyond_earlier_cut: return " (new or grown)";
-        case Presence::beyond_later_cut: return " (gone or shrunk)";
+        case Presence::added: return " (" + std::string(tr(TextId::since_new_mark)) + ")";
+        case Presence::removed: return " (" + std::string(tr(TextId::since_gone_mark)) + ")";
+        case Presence::beyond_earlier_cut: return " (" + std::string(tr(TextId::since_new_or_grown_mark)) + ")";
+        case Presence::beyond_later_cut: return " (" + std::string(tr(TextId::since_gone_or_shrunk_mark)) + ")";
         case Presence::both: break;
     }
     return {};
 }
 
 template <class Change>
-void append_change_rows(std::string& out, std::string_view heading, const std::vector<Change>& changes) {
+void append_change_rows(std::string& out, TextId heading, const std::vector<Change>& changes) {
     if (changes.empty()) return;
-    out += heading;
+    out.append("\n").append(tr(heading)).append(":\n");
     for (const Change& change : changes) {
         append_text_row(out, format_size_change(change.bytes), shown_path(change.path), presence_mark(change.presence));
     }
@@ -75,22 +76,25 @@ bool mentions_cut(const std::vector<Change>& changes) {
 
 // "+1 file", "-12 files", "0 files".
 std::string file_count_change(const SizeChange& count) {
-    const std::string unit = count.amount() == 1 ? " file" : " files";
-    if (count.amount() == 0) return "0" + unit;
-    return (count.grew() ? "+" : "-") + std::to_string(count.amount()) + unit;
+    const TextId unit = count.amount() == 1 ? TextId::one_file : TextId::many_files;
+    if (count.amount() == 0) return fill(unit, {"0"});
+    return fill(unit, {(count.grew() ? "+" : "-") + std::to_string(count.amount())});
 }
 
 std::string type_label(const FileTypeEntry& type) {
-    const std::string name = type.other ? "other types" : type.extension.empty() ? "no extension" : "." + visible_text(type.extension);
-    return name + " (" + std::to_string(type.files) + (type.files == 1 ? " file)" : " files)");
+    const std::string name = type.other              ? std::string(tr(TextId::cli_other_types))
+                             : type.extension.empty() ? std::string(tr(TextId::cli_no_extension))
+                                                      : "." + visible_text(type.extension);
+    const std::string files = fill(type.files == 1 ? TextId::one_file : TextId::many_files, {std::to_string(type.files)});
+    return fill(TextId::cli_type_files, {name, files});
 }
 
 int export_report(const ScanReport& report, const platform::Argument& json_path, JsonValue::Object extra) {
     if (const auto written = write_report(report, json_path.path, std::move(extra)); !written) {
-        platform::write_error("Couldn't write report: " + visible_text(written.error()) + "\n");
+        platform::write_error(fill(TextId::cli_write_failed, {visible_text(written.error())}) + "\n");
         return 1;
     }
-    platform::write_output("Report written to " + visible_text(json_path.text) + "\n");
+    platform::write_output(fill(TextId::cli_report_written, {visible_text(json_path.text)}) + "\n");
     return 0;
 }
 
@@ -155,37 +159,41 @@ ParsedArguments parse_arguments(const std::vector<platform::Argument>& arguments
 }
 
 std::string progress_line(const ScanProgress& progress) {
-    return "\rScanning… " + std::to_string(progress.files_scanned) + " files, " +
-           format_size(progress.logical_bytes) + ", " + std::to_string(progress.skipped_entries) + " skipped    ";
+    return "\r" +
+           fill(TextId::cli_progress, {std::to_string(progress.files_scanned), format_size(progress.logical_bytes),
+                                       std::to_string(progress.skipped_entries)}) +
+           "    ";
 }
 
 // " (X on disk)" after the logical total, where the scan read the space on disk.
 static std::string on_disk_note(const ScanReport& report) {
     if (!report.allocation_known) return {};
-    return " (" + format_size(report.totals.allocated_bytes) + " on disk" +
-           (report.links_may_count_twice ? ", some hard links may count twice" : "") + ")";
+    return fill(report.links_may_count_twice ? TextId::cli_on_disk_twice : TextId::cli_on_disk,
+                {format_size(report.totals.allocated_bytes)});
 }
 
 std::string summary_text(const ScanReport& report) {
-    std::string out = "Scan of " + shown_path(report.root) + (report.cancelled ? " (partial)" : "") + "\n";
+    std::string out = fill(report.cancelled ? TextId::cli_scan_of_partial : TextId::cli_scan_of, {shown_path(report.root)}) + "\n";
     char seconds[64];
     std::snprintf(seconds, sizeof seconds, "%.1f", report.seconds);
-    out += "  " + std::to_string(report.totals.files_scanned) + " files, " + format_size(report.totals.logical_bytes) +
-           on_disk_note(report) + ", " + std::to_string(report.totals.skipped_entries) + " skipped, " + seconds + " s\n";
+    out += "  " +
+           fill(TextId::cli_scan_totals, {std::to_string(report.totals.files_scanned), format_size(report.totals.logical_bytes),
+                                          on_disk_note(report), std::to_string(report.totals.skipped_entries), seconds}) +
+           "\n";
     const std::uint64_t temporary_bytes =
         std::accumulate(report.temporary_files.begin(), report.temporary_files.end(), std::uint64_t{0},
                         [](std::uint64_t sum, const FileEntry& e) { return saturating_add(sum, e.bytes); });
-    out += "  " + std::to_string(report.temporary_files.size()) + " temporary files older than 24 h (" +
-           format_size(temporary_bytes) + ")\n";
-    out += "\nTop folders:\n";
+    out += "  " + fill(TextId::cli_old_temporary, {std::to_string(report.temporary_files.size()), format_size(temporary_bytes)}) +
+           "\n";
+    out += "\n" + std::string(tr(TextId::cli_top_folders)) + "\n";
     for (std::size_t i = 0; i < report.folders.size() && i < SUMMARY_FOLDER_ROWS; ++i) {
         append_row(out, report.folders[i].bytes, shown_path(report.folders[i].path));
     }
-    out += "\nFile types:\n";
+    out += "\n" + std::string(tr(TextId::cli_file_types)) + "\n";
     for (std::size_t i = 0; i < report.file_types.size() && i < SUMMARY_TYPE_ROWS; ++i) {
         append_row(out, report.file_types[i].bytes, type_label(report.file_types[i]));
     }
-    out += "\nLargest files:\n";
+    out += "\n" + std::string(tr(TextId::cli_largest_files)) + "\n";
     for (std::size_t i = 0; i < report.largest_files.size() && i < SUMMARY_FILE_ROWS; ++i) {
         append_row(out, report.largest_files[i].bytes, shown_path(report.largest_files[i].path));
     }
@@ -193,50 +201,46 @@ std::string summary_text(const ScanReport& report) {
 }
 
 std::string changes_text(const ReportChanges& changes) {
-    std::string out = "Since ";
+    std::string out;
     if (changes.before_time) {
-        out += utc_minute_text(*changes.before_time);
+        out = fill(TextId::since_title, {utc_minute_text(*changes.before_time)});
         if (changes.after_time) {
-            out += " (" + interval_text(*changes.before_time, *changes.after_time) +
-                   (*changes.before_time <= *changes.after_time ? " before" : " after") + " this scan)";
+            const TextId when =
+                *changes.before_time <= *changes.after_time ? TextId::since_before_scan : TextId::since_after_scan;
+            out += " (" + fill(when, {interval_text(*changes.before_time, *changes.after_time)}) + ")";
         }
     } else {
-        out += "the saved report";
+        out = tr(TextId::since_unknown);
     }
     out += ":\n";
-    out += "  " + format_size_change(changes.logical_bytes) + " in total, now " +
-           format_size(changes.logical_bytes.after) + "; " + file_count_change(changes.files_scanned) + "\n";
-    if (changes.before_time_from_file) {
-        out += "  The saved report holds no scan time: the date is when its file was last written.\n";
-    }
-    if (changes.basis == FolderBasis::top_folders) {
-        out += "  The saved report has no folder map: only the top folders compare.\n";
-    }
-    if (changes.before_cancelled) {
-        out += "  The saved report is of a cancelled scan: folders it did not reach show as new.\n";
-    }
-    if (changes.after_cancelled) {
-        out += "  This scan was cancelled: folders it did not reach show as gone.\n";
-    }
+    out += "  " +
+           fill(TextId::cli_change_total, {format_size_change(changes.logical_bytes), format_size(changes.logical_bytes.after),
+                                           file_count_change(changes.files_scanned)}) +
+           "\n";
+    const auto note = [&out](TextId id) { out.append("  ").append(tr(id)).append("\n"); };
+    if (changes.before_time_from_file) note(TextId::since_time_from_file);
+    if (changes.basis == FolderBasis::top_folders) note(TextId::since_top_folders_only);
+    if (changes.before_cancelled) note(TextId::since_before_cancelled);
+    if (changes.after_cancelled) note(TextId::since_after_cancelled);
     const auto grown = explaining_folders(changes, true, CHANGE_GROWN_FOLDER_ROWS);
     const auto grown_list = grown_files(changes, CHANGE_GROWN_FILE_ROWS);
     const auto shrunk = explaining_folders(changes, false, CHANGE_SHRUNK_FOLDER_ROWS);
     const auto shrunk_list = shrunk_files(changes, CHANGE_SHRUNK_FILE_ROWS);
     if (grown.empty() && grown_list.empty() && shrunk.empty() && shrunk_list.empty()) {
-        out += "  No folder or large file changed.\n";
+        note(TextId::since_nothing_changed);
     }
-    append_change_rows(out, "\nGrew most:\n", grown);
-    append_change_rows(out, "\nNew or grown files:\n", grown_list);
-    append_change_rows(out, "\nShrank most:\n", shrunk);
-    append_change_rows(out, "\nShrunk or gone files:\n", shrunk_list);
+    append_change_rows(out, TextId::since_grew_heading, grown);
+    append_change_rows(out, TextId::since_new_files_heading, grown_list);
+    append_change_rows(out, TextId::since_shrank_heading, shrunk);
+    append_change_rows(out, TextId::since_shrunk_files_heading, shrunk_list);
     if (mentions_cut(grown) || mentions_cut(grown_list) || mentions_cut(shrunk) || mentions_cut(shrunk_list)) {
-        out += "\n\"New or grown\" and \"gone or shrunk\": one report lists it and the other left it under its "
-               "list's cut; it changed by at least the amount shown.\n";
+        out.append("\n").append(tr(TextId::since_cut_note)).append("\n");
     }
     if (changes.folders_not_compared + changes.files_not_compared > 0) {
-        out += "\n" + std::to_string(changes.folders_not_compared) + " folders and " +
-               std::to_string(changes.files_not_compared) +
-               " files only one report lists are not compared: the other may have left them under its list's cut.\n";
+        out += "\n" +
+               fill(TextId::cli_not_compared,
+                    {std::to_string(changes.folders_not_compared), std::to_string(changes.files_not_compared)}) +
+               "\n";
     }
     return out;
 }
@@ -248,24 +252,25 @@ int run_command_line(const std::vector<platform::Argument>& arguments) {
             platform::write_error(USAGE_TEXT);
             return 0;
         case ParsedArguments::Outcome::unknown_argument:
-            platform::write_error("Unknown argument: " + quoted_text(parsed.unknown) + "\n" + std::string(USAGE_TEXT));
+            platform::write_error(fill(TextId::cli_unknown_argument, {quoted_text(parsed.unknown)}) + "\n" +
+                                  std::string(USAGE_TEXT));
             return 2;
         case ParsedArguments::Outcome::missing_scan:
-            platform::write_error("Missing --scan PATH\n" + std::string(USAGE_TEXT));
+            platform::write_error(std::string(tr(TextId::cli_missing_scan)) + "\n" + std::string(USAGE_TEXT));
             return 2;
         case ParsedArguments::Outcome::quoted_path:
-            platform::write_error("A path cannot contain a quotation mark: " + quoted_text(parsed.unknown) + "\n" +
+            platform::write_error(fill(TextId::cli_quoted_path, {quoted_text(parsed.unknown)}) + "\n" +
                                   std::string(QUOTED_PATH_HINT));
             return 2;
         case ParsedArguments::Outcome::missing_compare_file:
-            platform::write_error("Missing the earlier report after --compare\n" + std::string(USAGE_TEXT));
+            platform::write_error(std::string(tr(TextId::cli_missing_compare_file)) + "\n" + std::string(USAGE_TEXT));
             return 2;
         case ParsedArguments::Outcome::scan:
             break;
     }
     const platform::Argument& scan_path = *parsed.scan_path;
     if (!platform::is_existing_directory(scan_path.path)) {
-        platform::write_error(quoted_text(scan_path.text) + " is not an accessible folder\n");
+        platform::write_error(fill(TextId::cli_not_a_folder, {quoted_text(scan_path.text)}) + "\n");
         return 2;
     }
     // The earlier report is read before the scan, so a wrong file costs no wait.
@@ -278,8 +283,8 @@ int run_command_line(const std::vector<platform::Argument>& arguments) {
             }
         }
         if (!read) {
-            platform::write_error("Can't compare with " + quoted_text(parsed.compare_path->text) + ": " +
-                                  visible_text(read.error()) + "\n");
+            platform::write_error(
+                fill(TextId::compare_failed, {quoted_text(parsed.compare_path->text), visible_text(read.error())}) + "\n");
             return 2;
         }
         saved = std::move(*read);
@@ -289,8 +294,9 @@ int run_command_line(const std::vector<platform::Argument>& arguments) {
     // no new file costs no wait: it is created and removed again.
     if (parsed.json_path) {
         if (const auto usable = platform::write_new_file(parsed.json_path->path, {}); !usable) {
-            platform::write_error("Can't write the report to " + quoted_text(parsed.json_path->text) + ": " +
-                                  visible_text(usable.error()) + "\n");
+            platform::write_error(fill(TextId::cli_cannot_write_report,
+                                       {quoted_text(parsed.json_path->text), visible_text(usable.error())}) +
+                                  "\n");
             return 2;
         }
         std::error_code ignored;
@@ -302,7 +308,7 @@ int run_command_line(const std::vector<platform::Argument>& arguments) {
     for (;;) {
         std::optional<ScanMessage> message = handle.receiver.receive();
         if (!message) {
-            platform::write_error("\nScan stopped unexpectedly before returning results\n");
+            platform::write_error("\n" + std::string(tr(TextId::cli_scanner_vanished)) + "\n");
             return 1;
         }
         if (auto* progress = std::get_if<ScanMessage::Progress>(&message->value)) {
@@ -312,7 +318,7 @@ int run_command_line(const std::vector<platform::Argument>& arguments) {
                 last_line = now;
             }
         } else if (auto* failed = std::get_if<ScanMessage::Failed>(&message->value)) {
-            platform::write_error("\nScan failed: " + visible_text(failed->message) + "\n");
+            platform::write_error("\n" + std::string(tr(TextId::scan_failed)) + visible_text(failed->message) + "\n");
             return 1;
         } else {
             const ScanReport& report = std::get<ScanMessage::Finished>(message->value).report;

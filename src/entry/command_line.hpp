@@ -8,19 +8,14 @@
 #include <vector>
 
 #include "core/paths.hpp"
+#include "core/texts.hpp"
 #include "platform/console.hpp"
 #include "scanner/records.hpp"
 #include "scanner/report_compare.hpp"
 
 namespace tidewell {
 
-inline constexpr std::string_view USAGE_TEXT =
-    "Usage: tidewell [--scan PATH [--json OUTPUT] [--compare OLD] [--duplicates]]\n"
-    "  --scan PATH     Read-only scan of PATH; prints a summary\n"
-    "  --json OUTPUT   Write the full scan report as JSON to OUTPUT\n"
-    "  --compare OLD   Also show what changed since OLD, an earlier JSON report of PATH\n"
-    "  --duplicates    Also find identical files of at least 1 MiB\n"
-    "Run without arguments to open the Tidewell window.\n";
+inline constexpr std::string_view USAGE_TEXT = tr(TextId::cli_usage);
 
 struct ParsedArguments {
     enum class Outcome { scan, help, unknown_argument, missing_scan, missing_compare_file, quoted_path };
@@ -39,8 +34,7 @@ ParsedArguments parse_arguments(const std::vector<platform::Argument>& arguments
                                 PathSyntax syntax = NATIVE_SYNTAX);
 
 // How to write a quoted folder that ends in a backslash, for the refusal.
-inline constexpr std::string_view QUOTED_PATH_HINT =
-    "A quoted folder that ends in a backslash needs two (\"D:\\\\\"), or leave the quotes out (D:\\).\n";
+inline constexpr std::string_view QUOTED_PATH_HINT = tr(TextId::cli_quoted_path_hint);
 
 // "\rScanning… 12 files, 1.5 KiB, 0 skipped    "
 std::string progress_line(const ScanProgress& progress);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/texts.hpp"
 #include "scanner/format_size.hpp"
 
 namespace tidewell {
@@ -26,41 +27,48 @@ JsonValue duplicates_json(const DuplicateSearch& search) {
 }
 
 std::string duplicates_text(const DuplicateSearch& search, std::string (*name_text)(const CompactPath&)) {
-    std::string out = "\nDuplicates (files of at least " + format_size(search.floor) + "):\n";
-    if (search.groups.empty()) out += "  None found.\n";
+    std::string out = "\n" + fill(TextId::cli_duplicates_heading, {format_size(search.floor)}) + "\n";
+    if (search.groups.empty()) out.append("  ").append(tr(TextId::cli_duplicates_none)).append("\n");
     for (std::size_t i = 0; i < search.groups.size() && i < SUMMARY_DUPLICATE_GROUPS; ++i) {
         const DuplicateGroup& group = search.groups[i];
-        out += "  " + format_size(group.reclaimable_bytes) + " to free: " + std::to_string(group.copies.size()) +
-               " copies of " + format_size(group.bytes) + "\n";
+        out += "  " +
+               fill(TextId::cli_duplicate_group, {format_size(group.reclaimable_bytes),
+                                                  std::to_string(group.copies.size()), format_size(group.bytes)}) +
+               "\n";
         for (const DuplicateCopy& copy : group.copies) {
-            out += "    " + name_text(copy.paths.front());
+            std::string links;
             for (std::size_t link = 1; link < copy.paths.size(); ++link) {
-                out += (link == 1 ? " (also " : ", ") + name_text(copy.paths[link]);
+                links += (link == 1 ? "" : ", ") + name_text(copy.paths[link]);
             }
-            out += copy.paths.size() > 1 ? ")\n" : "\n";
+            const std::string first = name_text(copy.paths.front());
+            out += "    " + (links.empty() ? first : fill(TextId::cli_duplicate_links, {first, links})) + "\n";
         }
     }
     if (search.groups.size() > SUMMARY_DUPLICATE_GROUPS) {
-        out += "  … and " + std::to_string(search.groups.size() - SUMMARY_DUPLICATE_GROUPS) + " more groups\n";
+        out += "  " + fill(TextId::cli_duplicates_more, {std::to_string(search.groups.size() - SUMMARY_DUPLICATE_GROUPS)}) +
+               "\n";
     }
     if (!search.groups.empty()) {
         std::size_t copies = 0;
         for (const DuplicateGroup& group : search.groups) copies += group.copies.size();
-        out += "  Keeping one copy of each group would free " + format_size(search.reclaimable_bytes) + " (" +
-               std::to_string(copies) + " copies in " + std::to_string(search.groups.size()) +
-               (search.groups.size() == 1 ? " group).\n" : " groups).\n");
+        const TextId total = search.groups.size() == 1 ? TextId::cli_duplicates_total_one : TextId::cli_duplicates_total_many;
+        out += "  " +
+               fill(total, {format_size(search.reclaimable_bytes), std::to_string(copies),
+                            std::to_string(search.groups.size())}) +
+               "\n";
     }
     if (search.files_unreadable > 0) {
-        out += "  " + std::to_string(search.files_unreadable) +
-               (search.files_unreadable == 1 ? " file" : " files") +
-               " could not be read, or changed since the scan, and were left out.\n";
+        const std::string files = fill(search.files_unreadable == 1 ? TextId::one_file : TextId::many_files,
+                                       {std::to_string(search.files_unreadable)});
+        out += "  " + fill(TextId::cli_duplicates_unreadable, {files}) + "\n";
     }
     return out;
 }
 
 std::string duplicate_progress_line(const DuplicateProgress& progress) {
-    return "\rLooking for duplicates… " + format_size(progress.bytes_read) + " of " +
-           format_size(progress.bytes_to_read) + " read    ";
+    return "\r" +
+           fill(TextId::cli_duplicates_progress, {format_size(progress.bytes_read), format_size(progress.bytes_to_read)}) +
+           "    ";
 }
 
 }  // namespace tidewell

@@ -11,11 +11,36 @@ std::size_t placeholders(std::string_view text) {
     return count;
 }
 
+// Whether `words` stands in `text` as words of its own, in any case: "Windows"
+// and "windows" count, "windowsill" does not.
+bool says(std::string_view text, std::string_view words) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    for (std::size_t at = 0; at + words.size() <= text.size(); ++at) {
+        bool same = true;
+        for (std::size_t i = 0; same && i < words.size(); ++i) same = lower(text[at + i]) == lower(words[i]);
+        const bool starts = at == 0 || !letter(text[at - 1]);
+        const bool ends = at + words.size() == text.size() || !letter(text[at + words.size()]);
+        if (same && starts && ends) return true;
+    }
+    return false;
+}
+
+TEST(Texts, WordsAreFoundWholeInAnyCase) {
+    EXPECT_TRUE(says("Use windows or the uninstaller.", "Windows"));
+    EXPECT_TRUE(says("Open the RECYCLE BIN", "Recycle Bin"));
+    EXPECT_TRUE(says("Explorer: ", "Explorer"));
+    EXPECT_FALSE(says("a windowsill", "Windows"));
+    EXPECT_FALSE(says("Recycle binary", "Recycle Bin"));
+}
+
+// Every row, window, command line and platform messages alike: the Linux
+// build speaks of the Trash, the file manager and this computer.
 TEST(Texts, NoLinuxTextNamesWindowsThings) {
     for (const TextRow& row : TEXT_TABLE) {
         const std::string_view text = linux_text(row);
         for (const std::string_view word : {"Windows", "Explorer", "Recycle Bin", "this PC"}) {
-            EXPECT_EQ(text.find(word), std::string_view::npos) << "row " << static_cast<int>(row.id) << ": " << text;
+            EXPECT_FALSE(says(text, word)) << row.name << ": " << text;
         }
     }
 }

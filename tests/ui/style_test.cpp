@@ -85,6 +85,7 @@ TEST_F(Fonts, EveryTextOfTheInterfaceHasItsGlyphsAtEveryStyle) {
     for (const TextRow& row : TEXT_TABLE) {
         for (const std::string_view text : {row.windows, linux_text(row)}) {
             for (const char16_t c : utf8_to_utf16(text)) {
+                if (c == u'\n') continue;  // a line break, not a glyph (the command line's usage)
                 for (const TextStyle& style : TEXT_STYLES) {
                     EXPECT_NE(set.get(style)->FindGlyphNoFallback(c), nullptr)
                         << "U+" << std::hex << static_cast<unsigned>(c) << " of: " << text;

@@ -5,14 +5,14 @@
 #include <system_error>
 #include <thread>
 
+#include "core/texts.hpp"
 #include "platform/os_error.hpp"
 #include "platform/posix/process.hpp"
 
 namespace tidewell::platform {
 namespace {
 
-constexpr std::string_view NO_DIALOG_PROGRAM =
-    "No dialog program was found: install zenity or kdialog to choose folders and files.";
+constexpr std::string_view NO_DIALOG_PROGRAM = tr(TextId::no_dialog_program);
 
 using Command = std::expected<std::vector<std::string>, std::string>;
 
@@ -62,7 +62,7 @@ Command open_dialog(std::string_view title, std::string_view filter_name, std::s
     if (const auto zenity = posix::find_program("zenity")) {
         return std::vector<std::string>{*zenity, "--file-selection", "--title=" + std::string(title),
                                         "--file-filter=" + std::string(filter_name) + " | " + pattern,
-                                        "--file-filter=All files | *"};
+                                        "--file-filter=" + std::string(tr(TextId::all_files)) + " | *"};
     }
     if (const auto kdialog = posix::find_program("kdialog")) {
         return std::vector<std::string>{*kdialog, "--title", std::string(title), "--getopenfilename", ".",

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/texts.hpp"
 #include "platform/bounded_read.hpp"
 #include "platform/os_error.hpp"
 #include "platform/posix/new_file.hpp"
@@ -140,7 +141,7 @@ std::expected<FileContent, std::string> read_small_file(const std::filesystem::p
     struct stat st {};
     if (::fstat(fd, &st) != 0) return std::unexpected(last_os_error_text());
     if (S_ISDIR(st.st_mode)) return std::unexpected(os_error_text(EISDIR));
-    if (!S_ISREG(st.st_mode)) return std::unexpected(std::string("Not a regular file."));
+    if (!S_ISREG(st.st_mode)) return std::unexpected(std::string(tr(TextId::not_a_regular_file)));
     FileContent content;
     content.size = static_cast<std::uint64_t>(st.st_size);
     content.modified = posix::file_time_from(st.st_mtim);

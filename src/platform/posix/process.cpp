@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/texts.hpp"
 #include "platform/os_error.hpp"
 
 extern char** environ;
@@ -167,7 +168,7 @@ std::expected<int, std::string> run_with_timeout(const std::vector<std::string>&
         ::kill(waited->pid, SIGKILL);
         int ignored = 0;
         wait_retrying(waited->pid, ignored, 0);
-        return std::unexpected("No answer within " + std::to_string(timeout.count()) + " ms.");
+        return std::unexpected(fill(TextId::no_answer_within, {std::to_string(timeout.count())}));
     }
     return exit_code_of(*waited->status);
 }

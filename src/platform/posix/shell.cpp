@@ -15,6 +15,7 @@
 
 #include "core/percent_encoding.hpp"
 #include "core/text.hpp"
+#include "core/texts.hpp"
 #include "platform/os_error.hpp"
 #include "platform/posix/file_manager.hpp"
 #include "platform/posix/home_trash.hpp"
@@ -30,7 +31,7 @@ std::string file_uri(const std::string& path) { return "file://" + percent_encod
 
 bool has_session_bus() { return std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr; }
 
-constexpr const char* NO_FILE_MANAGER = "No file manager could be started: xdg-open was not found.";
+constexpr const char* NO_FILE_MANAGER = tr(TextId::no_file_manager).data();
 
 // The bus client's command for ShowItems that waits for the answer, when a
 // session bus and a client exist.
@@ -71,12 +72,12 @@ FileManagerPlan plan_file_manager(const std::filesystem::path& path, std::chrono
 // What xdg-open's exit status says went wrong (its documented codes).
 std::string xdg_open_failure(int exit_code) {
     switch (exit_code) {
-        case 1: return "xdg-open did not accept the request (exit status 1).";
-        case 2: return "xdg-open could not find the location (exit status 2).";
-        case 3: return "xdg-open found no program to open it (exit status 3).";
-        case 4: return "the program xdg-open chose could not open it (exit status 4).";
-        case -1: return "xdg-open ended unexpectedly.";
-        default: return "xdg-open failed (exit status " + std::to_string(exit_code) + ").";
+        case 1: return std::string(tr(TextId::xdg_open_refused));
+        case 2: return std::string(tr(TextId::xdg_open_not_found));
+        case 3: return std::string(tr(TextId::xdg_open_no_program));
+        case 4: return std::string(tr(TextId::xdg_open_program_failed));
+        case -1: return std::string(tr(TextId::xdg_open_ended));
+        default: return fill(TextId::xdg_open_failed, {std::to_string(exit_code)});
     }
 }
 
@@ -157,7 +158,7 @@ std::expected<void, std::string> open_recycle_bin_folder(LateFailure late) {
     const auto xdg_open = posix::find_program("xdg-open");
     if (!xdg_open) return std::unexpected(NO_FILE_MANAGER);
     const std::string trash = posix::home_trash_folder();
-    if (trash.empty()) return std::unexpected("The Trash folder could not be found: there is no home folder.");
+    if (trash.empty()) return std::unexpected(std::string(tr(TextId::trash_no_home)));
     // A Trash that was never used has no folders yet: make them as the
     // freedesktop.org layout has them.
     for (const std::string& folder : {trash + "/files", trash + "/info"}) {

@@ -58,6 +58,7 @@
 
 #include "core/paths.hpp"
 #include "core/percent_encoding.hpp"
+#include "core/texts.hpp"
 #include "platform/os_error.hpp"
 #include "platform/posix/home_trash.hpp"
 #include "platform/posix/own_stat.hpp"
@@ -129,12 +130,10 @@ namespace {
 using posix::TrashStep;
 using posix::TrashSync;
 
-constexpr std::string_view CHANGED = "File changed since scanning. Scan again before recycling.";
-constexpr std::string_view INSIDE_TRASH = "Files inside a Trash folder are not moved to the Trash again.";
-constexpr std::string_view ACROSS_FILE_SYSTEMS =
-    "Moving this file to the Trash would mean copying it to another file system or mount, so it was left in place.";
-constexpr std::string_view PUT_BACK =
-    "File changed while it was being moved to the Trash; it was put back. Scan again before recycling.";
+constexpr std::string_view CHANGED = tr(TextId::changed);
+constexpr std::string_view INSIDE_TRASH = tr(TextId::trash_inside);
+constexpr std::string_view ACROSS_FILE_SYSTEMS = tr(TextId::trash_across_file_systems);
+constexpr std::string_view PUT_BACK = tr(TextId::trash_put_back);
 constexpr std::string_view INFO_SUFFIX = ".trashinfo";
 // Temporary info files: a name no Trash client reads, with the writer's
 // process id so that a later run can tell a dead writer's leftovers.
@@ -277,7 +276,7 @@ std::expected<std::string, int> mount_top(std::string folder) {
 }
 
 std::string unusable(const std::string& folder, const std::string& why) {
-    return "No usable Trash folder for this file (" + folder + "): " + why;
+    return fill(TextId::trash_unusable, {folder, why});
 }
 
 struct TrashFolder {
@@ -302,7 +301,7 @@ std::expected<TrashFolder, std::string> find_trash(const std::string& file_path,
     const uid_t uid = ::getuid();
     const std::string uid_text = std::to_string(uid);
     const auto topdir = mount_top(parent);
-    if (!topdir) return std::unexpected("File unavailable: " + os_error_text(topdir.error()));
+    if (!topdir) return std::unexpected(std::string(tr(TextId::file_unavailable)) + os_error_text(topdir.error()));
     const std::string volume_base = *topdir == "/" ? "" : *topdir;
     const std::string shared_trash = volume_base + "/.Trash";
     const std::string own_trash = volume_base + "/.Trash-" + uid_text;
@@ -329,7 +328,7 @@ std::expected<TrashFolder, std::string> find_trash(const std::string& file_path,
     }
 
     const Fd top = open_folder(AT_FDCWD, topdir->c_str(), 0);
-    if (!top) return std::unexpected("File unavailable: " + last_os_error_text());
+    if (!top) return std::unexpected(std::string(tr(TextId::file_unavailable)) + last_os_error_text());
     // $topdir/.Trash serves only as a real folder with the sticky bit;
     // otherwise it is passed over for $topdir/.Trash-$uid.
     if (auto shared = open_real_folder(top.get(), ".Trash", false); shared && (shared->st.st_mode & S_ISVTX) != 0) {
@@ -339,7 +338,7 @@ std::expected<TrashFolder, std::string> find_trash(const std::string& file_path,
     }
     auto mine = open_real_folder(top.get(), ".Trash-" + uid_text, true);
     if (!mine) return std::unexpected(unusable(own_trash, os_error_text(mine.error())));
-    if (mine->st.st_uid != uid) return std::unexpected(unusable(own_trash, "it belongs to another user."));
+    if (mine->st.st_uid != uid) return std::unexpected(unusable(own_trash, std::string(tr(TextId::trash_belongs_to_another_user))));
     return with_subfolders(mine->fd.get(), own_trash, *topdir);
 }
 
@@ -557,8 +556,7 @@ struct InfoFailure {
     bool created = false;
 
     std::string text() const {
-        return (created ? "Couldn't write the Trash information file: " : "Couldn't create the Trash information file: ") +
-               os_error_text(error);
+        return fill(created ? TextId::trash_info_write_failed : TextId::trash_info_create_failed, {os_error_text(error)});
     }
 };
 
@@ -724,16 +722,16 @@ std::optional<std::unexpected<NotRecycled>> begin_move(Move& move, const Recycle
     move.parent = std::string(*parent_view);
 
     move.parent_fd = open_folder(AT_FDCWD, move.parent.c_str(), 0);
-    if (!move.parent_fd) return refused("File unavailable: " + last_os_error_text());
-    if (::fstat(move.parent_fd.get(), &move.parent_st) != 0) return refused("File unavailable: " + last_os_error_text());
+    if (!move.parent_fd) return refused(std::string(tr(TextId::file_unavailable)) + last_os_error_text());
+    if (::fstat(move.parent_fd.get(), &move.parent_st) != 0) return refused(std::string(tr(TextId::file_unavailable)) + last_os_error_text());
     const auto first_look = look_at(move.parent_fd.get(), move.name.c_str());
-    if (!first_look) return refused("File unavailable: " + last_os_error_text());
+    if (!first_look) return refused(std::string(tr(TextId::file_unavailable)) + last_os_error_text());
     if (!S_ISREG(first_look->mode) || first_look->identity != request.identity) return refused(std::string(CHANGED));
 
     auto found = find_trash(move.path, move.parent, static_cast<dev_t>(request.identity.volume_serial));
     if (!found) return refused(found.error());
     move.trash = batch_trash(trashes, std::move(*found));
-    if (move.trash == nullptr) return refused("File unavailable: " + last_os_error_text());
+    if (move.trash == nullptr) return refused(std::string(tr(TextId::file_unavailable)) + last_os_error_text());
     sweep_when_due(move.trash->folder);
     seam(TrashStep::folders_ready);
 
@@ -762,7 +760,7 @@ std::optional<std::unexpected<NotRecycled>> name_info(Move& move, unsigned from)
         // Another program's leftover in files/ must never pair with our info.
         struct stat in_files {};
         if (::fstatat(move.trash->folder.files.get(), trashed.c_str(), &in_files, AT_SYMLINK_NOFOLLOW) == 0) continue;
-        if (errno != ENOENT) return refused("Couldn't save the Trash information file: " + last_os_error_text());
+        if (errno != ENOENT) return refused(fill(TextId::trash_info_save_failed, {last_os_error_text()}));
         int error = 0;
         if (move.links) {
             const std::string& current = move.guard->name();
@@ -790,14 +788,14 @@ std::optional<std::unexpected<NotRecycled>> name_info(Move& move, unsigned from)
             }
         }
         if (error == EEXIST) continue;
-        if (error != 0) return refused("Couldn't save the Trash information file: " + os_error_text(error));
+        if (error != 0) return refused(fill(TextId::trash_info_save_failed, {os_error_text(error)}));
         move.named = true;
         move.attempt = attempt;
         move.trashed = std::move(trashed);
         move.trash->info_to_sync = true;
         return std::nullopt;
     }
-    return refused(std::string("No free name for this file in the Trash."));
+    return refused(std::string(tr(TextId::trash_no_free_name)));
 }
 
 // Whether syncing the file system of `fd` as a whole is known to reach
@@ -890,7 +888,7 @@ void sync_info_folders(std::vector<Move>& moves, std::vector<std::unique_ptr<Bat
         if (const int error = sync_folder(TrashSync::info_folder, trash->folder.info.get())) {
             for (Move& move : moves) {
                 if (!move.failed() && move.trash == trash.get()) {
-                    move.fail(refused("Couldn't save the Trash information file: " + os_error_text(error)));
+                    move.fail(refused(fill(TextId::trash_info_save_failed, {os_error_text(error)})));
                 }
             }
         }
@@ -898,7 +896,7 @@ void sync_info_folders(std::vector<Move>& moves, std::vector<std::unique_ptr<Bat
     for (Move& move : moves) {
         if (move.failed() || !move.named) continue;
         if (const int injected = seam(TrashStep::info_linked)) {
-            move.fail(refused("Couldn't save the Trash information file: " + os_error_text(injected)));
+            move.fail(refused(fill(TextId::trash_info_save_failed, {os_error_text(injected)})));
         }
     }
 }
@@ -941,15 +939,15 @@ void rename_into_trash(Move& move, const RecycleRequest& request) {
             }
             move.trash->info_to_sync = false;
             if (const int synced = sync_folder(TrashSync::info_folder, info)) {
-                return move.fail(refused("Couldn't save the Trash information file: " + os_error_text(synced)));
+                return move.fail(refused(fill(TextId::trash_info_save_failed, {os_error_text(synced)})));
             }
             if (const int injected = seam(TrashStep::info_linked)) {
-                return move.fail(refused("Couldn't save the Trash information file: " + os_error_text(injected)));
+                return move.fail(refused(fill(TextId::trash_info_save_failed, {os_error_text(injected)})));
             }
             continue;
         }
         if (error == EXDEV) return move.fail(refused(std::string(ACROSS_FILE_SYSTEMS)));
-        if (error != 0) return move.fail(refused("Couldn't move the file to the Trash: " + os_error_text(error)));
+        if (error != 0) return move.fail(refused(fill(TextId::trash_move_failed, {os_error_text(error)})));
         move.renamed = true;
         move.trash->files_to_sync = true;
         seam(TrashStep::renamed);
@@ -959,7 +957,7 @@ void rename_into_trash(Move& move, const RecycleRequest& request) {
         const auto arrived = look_at(files, move.trashed.c_str());
         if (!arrived) {
             move.guard->keep();
-            return move.fail(in_bin("Couldn't confirm that the file reached the Trash: " + last_os_error_text()));
+            return move.fail(in_bin(fill(TextId::trash_not_confirmed, {last_os_error_text()})));
         }
         if (!S_ISREG(arrived->mode) || !same_inode(arrived->identity, now->identity)) {
             if (::renameat2(files, move.trashed.c_str(), move.parent_fd.get(), move.name.c_str(), RENAME_NOREPLACE) ==
@@ -972,8 +970,7 @@ void rename_into_trash(Move& move, const RecycleRequest& request) {
             record_other_inode(info, move.guard->name(),
                                info_text(move.recorded_path, static_cast<ino_t>(arrived->identity.file_index)));
             move.guard->keep();
-            return move.fail(in_bin("File changed while it was being moved to the Trash and could not be put back (" +
-                                    why + "); it is in the Trash."));
+            return move.fail(in_bin(fill(TextId::trash_changed_in_bin, {why})));
         }
         move.guard->keep();
         move.verified = true;

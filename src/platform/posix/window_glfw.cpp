@@ -10,15 +10,16 @@
 #include "imgui.h"
 #include "imgui_impl_glfw.h"
 #include "imgui_impl_opengl3.h"
+#include "core/texts.hpp"
 #include "platform/gui_frame_input.hpp"
 #include "platform/window.hpp"
 
 namespace tidewell::platform {
 namespace {
 
-std::string last_glfw_error = "unknown error";
+std::string last_glfw_error(tr(TextId::unknown_error));
 
-void remember_error(int, const char* description) { last_glfw_error = description ? description : "unknown error"; }
+void remember_error(int, const char* description) { last_glfw_error = description ? description : tr(TextId::unknown_error); }
 
 struct GlfwSession {
     bool ok = glfwInit() == GLFW_TRUE;
@@ -68,13 +69,13 @@ void wake_window() {
 std::expected<void, std::string> run_window(const WindowOptions& options, const WindowAppFactory& factory) {
     glfwSetErrorCallback(remember_error);
     GlfwSession session;
-    if (!session.ok) return std::unexpected("cannot initialise the window system: " + last_glfw_error);
+    if (!session.ok) return std::unexpected(fill(TextId::window_system_failed, {last_glfw_error}));
 
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
     GLFWwindow* window = glfwCreateWindow(options.width, options.height, options.title.c_str(), nullptr, nullptr);
-    if (window == nullptr) return std::unexpected("cannot create the window: " + last_glfw_error);
+    if (window == nullptr) return std::unexpected(fill(TextId::window_create_failed, {last_glfw_error}));
     glfwSetWindowSizeLimits(window, options.min_width, options.min_height, GLFW_DONT_CARE, GLFW_DONT_CARE);
     if (options.icon_size > 0) {
         GLFWimage icon{options.icon_size, options.icon_size, const_cast<unsigned char*>(options.icon_rgba.data())};

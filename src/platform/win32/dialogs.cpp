@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/paths.hpp"
+#include "core/texts.hpp"
 #include "platform/os_error.hpp"
 #include "platform/win32/main_window.hpp"
 #include "platform/win32/shell_item.hpp"
@@ -124,7 +125,8 @@ DialogResult pick_open_file(std::string_view title, std::string_view filter_name
     dialog->SetTitle(win32::to_wide(title).c_str());
     const std::wstring name = win32::to_wide(filter_name);
     const std::wstring pattern = L"*." + win32::to_wide(extension);
-    const COMDLG_FILTERSPEC filters[] = {{name.c_str(), pattern.c_str()}, {L"All files", L"*.*"}};
+    const std::wstring all_files = win32::to_wide(tr(TextId::all_files));
+    const COMDLG_FILTERSPEC filters[] = {{name.c_str(), pattern.c_str()}, {all_files.c_str(), L"*.*"}};
     dialog->SetFileTypes(2, filters);
     return show(dialog.p);
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/paths.hpp"
+#include "core/texts.hpp"
 #include "platform/file_system.hpp"
 #include "platform/os_error.hpp"
 #include "platform/win32/recycle_com.hpp"
@@ -29,19 +30,16 @@
 namespace tidewell::platform::win32 {
 namespace {
 
-constexpr const char* DIFFERENT_FILE = "Windows resolved a different file path. Scan again.";
-constexpr const char* NOT_RECYCLING = "Windows is not attempting to recycle this file.";
-constexpr const char* NO_BIN_ITEM = "Windows did not return a Recycle Bin item; recycling could not be confirmed.";
-constexpr const char* ABORTED = "Windows cancelled recycling. The file may be in use or recycling may be unavailable.";
-constexpr const char* NOT_CONFIRMED = "Windows did not confirm that the file reached the Recycle Bin.";
-constexpr const char* SLOT_BROKEN = "Cannot read recycling result.";
-constexpr std::string_view NO_LONGER_IN_PLACE = "No longer in its place: ";
-constexpr const char* REMOVABLE_DRIVE =
-    "Windows deletes files on removable drives permanently instead of recycling them, so this file was left in place.";
-constexpr const char* BIN_DISABLED =
-    "The Recycle Bin is turned off for this drive, so Windows would delete this file permanently. It was left in place.";
-constexpr const char* BIN_ABSENT =
-    "This drive has no Recycle Bin, so Windows would delete this file permanently. It was left in place.";
+constexpr const char* DIFFERENT_FILE = tr(TextId::bin_different_file).data();
+constexpr const char* NOT_RECYCLING = tr(TextId::bin_not_recycling).data();
+constexpr const char* NO_BIN_ITEM = tr(TextId::bin_no_item).data();
+constexpr const char* ABORTED = tr(TextId::bin_aborted).data();
+constexpr const char* NOT_CONFIRMED = tr(TextId::bin_not_confirmed).data();
+constexpr const char* SLOT_BROKEN = tr(TextId::bin_slot_broken).data();
+constexpr std::string_view NO_LONGER_IN_PLACE = tr(TextId::bin_no_longer_in_place);
+constexpr const char* REMOVABLE_DRIVE = tr(TextId::bin_removable_drive).data();
+constexpr const char* BIN_DISABLED = tr(TextId::bin_disabled).data();
+constexpr const char* BIN_ABSENT = tr(TextId::bin_absent).data();
 
 // Set to 1 by the user (the bin's "Don't move files to the Recycle Bin")
 // or by policy.
@@ -91,7 +89,7 @@ std::optional<std::string> refuse_without_bin(const std::filesystem::path& final
     const std::wstring path = plain_path(final_path);
     std::vector<wchar_t> root(path.size() + 2);
     if (!GetVolumePathNameW(path.c_str(), root.data(), static_cast<DWORD>(root.size()))) {
-        return "File unavailable: " + last_os_error_text();
+        return std::string(tr(TextId::file_unavailable)) + last_os_error_text();
     }
     const VolumeQueries& queries = *volume_queries.load();
     if (queries.drive_type(root.data()) == DRIVE_REMOVABLE) return REMOVABLE_DRIVE;

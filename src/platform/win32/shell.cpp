@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/paths.hpp"
+#include "core/texts.hpp"
 #include "platform/os_error.hpp"
 #include "platform/win32/handle_metadata.hpp"
 #include "platform/win32/recycle_com.hpp"
@@ -23,7 +24,7 @@ std::expected<std::wstring, std::string> locate_explorer() {
     std::vector<wchar_t> buffer(WINDOWS_DIRECTORY_BUFFER);
     const UINT length = GetWindowsDirectoryW(buffer.data(), WINDOWS_DIRECTORY_BUFFER);
     if (length == 0 || length >= WINDOWS_DIRECTORY_BUFFER) {
-        return std::unexpected("Could not locate the Windows directory");
+        return std::unexpected(std::string(tr(TextId::no_windows_folder)));
     }
     std::wstring explorer(buffer.data(), length);
     if (explorer.back() != L'\\') explorer += L'\\';

@@ -201,7 +201,7 @@ platform::FrameOutput App::schedule() const {
 void App::start_scan(const std::filesystem::path& requested, bool quick) {
     if (busy() || review) return;
     if (!platform::is_existing_directory(requested)) {
-        status_message = path_text(requested) + " is not an accessible folder.";
+        status_message = fill(TextId::not_accessible_folder, {path_text(requested)});
         return;
     }
     status_message.reset();

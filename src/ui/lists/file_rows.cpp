@@ -74,7 +74,8 @@ void draw_file_row(const App& app, const ListPageState& page, const FileEntry& e
     }
     if (columns.third) {
         CellArea area("mod", index, cell(third));
-        const std::string age = format_age(entry.modified) + (entry.temporary ? " · temp" : "");
+        const std::string age =
+            entry.temporary ? fill(TextId::temporary_age, {format_age(entry.modified)}) : format_age(entry.modified);
         area.centre_vertically(widgets::text_size(fonts, age, 12.5f, FontFamily::proportional).y);
         text(fonts, age, 12.5f, FontFamily::proportional, palette::muted);
     }

@@ -46,7 +46,7 @@ void draw_change_cell(const FontSet& fonts, const CellArea& area, const FolderCh
         const ImVec2 extent = widgets::text_size(fonts, "—", 14, FontFamily::proportional);
         area.centre_vertically(extent.y, r.GetWidth() - extent.x);
         text(fonts, "—", 14, FontFamily::proportional, palette::muted);
-        widgets::hover_text("Not in the saved report's folder list");
+        widgets::hover_text(tr(TextId::since_not_in_saved_folders).data());
         return;
     }
     const FolderChange& change = found->second;

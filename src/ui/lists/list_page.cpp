@@ -105,8 +105,8 @@ bool draw_filter_bar(const App& app, ListPageState& page, std::vector<UiAction>&
     // What follows the field on the row: "Clear", the count and, at the right
     // end, "Select all shown" or the size switch. The count is taken as wide
     // as it can get, so the field keeps its width while typing.
-    const std::string widest_count = format_count(current_list_size(*app.report, app.tab)) + " of " +
-                                     format_count(current_list_size(*app.report, app.tab)) + " shown";
+    const std::string widest_count = fill(TextId::shown_of, {format_count(current_list_size(*app.report, app.tab)),
+                                                             format_count(current_list_size(*app.report, app.tab))});
     const float count_width = widgets::text_size(fonts, widest_count, 14, FontFamily::proportional).x;
     // Room for "Clear" is kept while the field is empty too, so that the
     // field does not narrow under the first letter typed.
@@ -138,8 +138,8 @@ bool draw_filter_bar(const App& app, ListPageState& page, std::vector<UiAction>&
         if (widgets::button(fonts, tr(TextId::clear).data(), true)) page.filter_text.clear();
     }
     const bool view_changed = refresh_view(app, page);
-    const std::string count = format_count(page.rows.size()) + " of " +
-                              format_count(current_list_size(*app.report, app.tab)) + " shown";
+    const std::string count =
+        fill(TextId::shown_of, {format_count(page.rows.size()), format_count(current_list_size(*app.report, app.tab))});
     // Placed rather than put on the same line, which would lower the text to
     // the field's text baseline on top of the centring.
     const float text_height = widgets::text_size(fonts, count, 14, FontFamily::proportional).y;

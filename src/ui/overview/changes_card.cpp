@@ -23,40 +23,38 @@ using widgets::text;
 constexpr std::size_t CHANGE_ROWS = 5;
 
 // The card's texts, together.
-constexpr std::string_view SINCE_TITLE = "Since ";
-constexpr std::string_view SINCE_UNKNOWN = "Since the saved report";
-constexpr std::string_view GREW_HEADING = "Grew most";
-constexpr std::string_view FILES_HEADING = "New or grown files";
-constexpr std::string_view NOTHING_GREW = "No folder grew.";
-constexpr std::string_view NO_NEW_FILES = "No large file is new or bigger.";
-constexpr std::string_view TIME_FROM_FILE_NOTE =
-    "The saved report holds no scan time: the date is when its file was last written.";
-constexpr std::string_view TOP_FOLDERS_NOTE = "The saved report has no folder map: only the top folders compare.";
-constexpr std::string_view NEW_MARK = "new";
-constexpr const char* CLOSE_LABEL = "Close##comparison";
+constexpr std::string_view SINCE_UNKNOWN = tr(TextId::since_unknown);
+constexpr std::string_view GREW_HEADING = tr(TextId::since_grew_heading);
+constexpr std::string_view FILES_HEADING = tr(TextId::since_new_files_heading);
+constexpr std::string_view NOTHING_GREW = tr(TextId::since_nothing_grew);
+constexpr std::string_view NO_NEW_FILES = tr(TextId::since_no_new_files);
+constexpr std::string_view TIME_FROM_FILE_NOTE = tr(TextId::since_time_from_file);
+constexpr std::string_view TOP_FOLDERS_NOTE = tr(TextId::since_top_folders_only);
+constexpr std::string_view NEW_MARK = tr(TextId::since_new_mark);
+const std::string CLOSE_LABEL = labelled(TextId::close, "comparison");
 
 std::string since_title(const ReportChanges& changes) {
     if (!changes.before_time) return std::string(SINCE_UNKNOWN);
-    return std::string(SINCE_TITLE) + utc_minute_text(*changes.before_time);
+    return fill(TextId::since_title, {utc_minute_text(*changes.before_time)});
 }
 
 std::string since_subtitle(const Comparison& comparison) {
     const ReportChanges& changes = comparison.changes;
     std::string out;
     if (changes.before_time && changes.after_time) {
-        out = interval_text(*changes.before_time, *changes.after_time) +
-              (*changes.before_time <= *changes.after_time ? " before this scan" : " after this scan") + " · ";
+        out = fill(*changes.before_time <= *changes.after_time ? TextId::since_before_scan : TextId::since_after_scan,
+                   {interval_text(*changes.before_time, *changes.after_time)}) + " · ";
     }
-    return out + "compared with " + display_path_text(comparison.file_text);
+    return out + fill(TextId::since_compared_with, {display_path_text(comparison.file_text)});
 }
 
 std::string total_line(const ReportChanges& changes) {
     const SizeChange& count = changes.files_scanned;
-    const std::string files = count.amount() == 0 ? "as many files"
-                                                  : std::string(count.grew() ? "+" : "−") + format_count(count.amount()) +
-                                                        (count.amount() == 1 ? " file" : " files");
-    return format_size_change(changes.logical_bytes, "−") + " in total · now " +
-           format_size(changes.logical_bytes.after) + " · " + files;
+    const std::string files = count.amount() == 0 ? std::string(tr(TextId::since_as_many_files))
+                                                  : fill(count.amount() == 1 ? TextId::one_file : TextId::many_files,
+                                                         {std::string(count.grew() ? "+" : "−") + format_count(count.amount())});
+    return fill(TextId::since_total,
+                {format_size_change(changes.logical_bytes, "−"), format_size(changes.logical_bytes.after), files});
 }
 
 std::string_view presence_mark(Presence presence) {
@@ -165,8 +163,8 @@ void draw_changes_card(const App& app, std::vector<UiAction>& actions) {
     const auto heading = [&](const std::string& title) {
         widgets::Row row;
         text(fonts, title, 17, FontFamily::semibold, palette::ink);
-        row.place_right(card.content_right(), widgets::button_width(fonts, CLOSE_LABEL, widgets::ButtonStyle::small));
-        if (widgets::button(fonts, CLOSE_LABEL, true, widgets::ButtonStyle::small)) {
+        row.place_right(card.content_right(), widgets::button_width(fonts, CLOSE_LABEL.c_str(), widgets::ButtonStyle::small));
+        if (widgets::button(fonts, CLOSE_LABEL.c_str(), true, widgets::ButtonStyle::small)) {
             actions.push_back(ui_action::CloseComparison{});
         }
     };
@@ -174,7 +172,7 @@ void draw_changes_card(const App& app, std::vector<UiAction>& actions) {
         // The worker reads or compares; what an older comparison showed may no longer hold.
         heading(std::string(tr(TextId::comparing)));
         const std::string& file = app.compare_job ? app.compare_job->file_text : app.comparison->file_text;
-        text(fonts, "compared with " + display_path_text(file), 13, FontFamily::proportional, palette::muted, true);
+        text(fonts, fill(TextId::since_compared_with, {display_path_text(file)}), 13, FontFamily::proportional, palette::muted, true);
         return;
     }
     const Comparison& comparison = *shown;

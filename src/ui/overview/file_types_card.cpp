@@ -2,6 +2,7 @@
 // one type only.
 #include <algorithm>
 
+#include "core/texts.hpp"
 #include "scanner/file_types.hpp"
 #include "scanner/format_size.hpp"
 #include "ui/text/format.hpp"
@@ -15,16 +16,14 @@ namespace {
 using widgets::text;
 
 // The card's texts, kept together.
-constexpr const char* CARD_HEADING = "File types";
-constexpr const char* NO_TYPES = "No files recorded.";
-constexpr const char* NO_EXTENSION = "No extension";
-constexpr const char* OTHER_TYPES = "Other types";
-constexpr const char* OTHER_TYPES_HINT = "Many more extensions, counted together";
-constexpr const char* SHOW_TYPE_HINT = "Show these among the largest files";
-constexpr const char* ONLY_TYPE_PREFIX = "Showing only ";
-constexpr const char* ONLY_TYPE_SUFFIX = " files.";
-constexpr const char* ONLY_NO_EXTENSION = "Showing only files without an extension.";
-constexpr const char* SHOW_ALL_TYPES = "Show all types";
+constexpr const char* CARD_HEADING = tr(TextId::file_types_heading).data();
+constexpr const char* NO_TYPES = tr(TextId::no_files).data();
+constexpr const char* NO_EXTENSION = tr(TextId::no_extension).data();
+constexpr const char* OTHER_TYPES = tr(TextId::other_types).data();
+constexpr const char* OTHER_TYPES_HINT = tr(TextId::other_types_hint).data();
+constexpr const char* SHOW_TYPE_HINT = tr(TextId::show_type_hint).data();
+constexpr const char* ONLY_NO_EXTENSION = tr(TextId::only_no_extension).data();
+constexpr const char* SHOW_ALL_TYPES = tr(TextId::show_all_types).data();
 
 constexpr std::size_t CARD_ROWS = 8;
 
@@ -51,7 +50,7 @@ void draw_file_types_card(const App& app, std::vector<UiAction>& actions) {
         if (i > 0) widgets::vertical_space(4);
         ImGui::PushID(static_cast<int>(i));
         const std::string size = format_size(type.bytes);
-        const std::string files = format_count(type.files) + (type.files == 1 ? " file" : " files");
+        const std::string files = fill(type.files == 1 ? TextId::one_file : TextId::many_files, {format_count(type.files)});
         const float size_width = widgets::text_size(fonts, size, 13.5f, FontFamily::semibold).x;
         const float files_width = widgets::text_size(fonts, files, 12.5f, FontFamily::proportional).x;
         const float name_width = card.content_width() - size_width - files_width - 28;
@@ -104,7 +103,7 @@ void draw_type_filter_note(const App& app, std::vector<UiAction>& actions) {
     widgets::Card note(widgets::CardStyle{palette::teal_soft, 0, 0, 10, {14, 8}, {14, 8}});
     const std::string message = app.type_filter->empty()
                                     ? std::string(ONLY_NO_EXTENSION)
-                                    : ONLY_TYPE_PREFIX + ("." + *app.type_filter) + ONLY_TYPE_SUFFIX;
+                                    : fill(TextId::only_type, {"." + *app.type_filter});
     const std::string listed = listed_of_type(app, *app.type_filter);
     widgets::Row row;
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 3);

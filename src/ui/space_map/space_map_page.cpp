@@ -28,17 +28,17 @@ namespace {
 using widgets::text;
 
 // The map's texts, kept together.
-constexpr const char* REST_NAME = "Smaller items";
-constexpr const char* REST_HINT = "Files and folders too small to show on their own";
-constexpr const char* FOLDER_HINT = "Click to open · right-click for more";
-constexpr const char* FILE_HINT = "Double-click to reveal · right-click for more";
-constexpr const char* NAVIGATION_HINT = "Click a folder to open it · Backspace goes back up · arrows and Enter work too";
-constexpr const char* NOTHING_TO_MAP = "Nothing to map from this scan.";
-constexpr const char* EMPTY_FOLDER = "This folder holds no data.";
-constexpr const char* UP_LABEL = "↑ Up";
-constexpr const char* LEGEND_FOLDER = "Folder";
-constexpr const char* LEGEND_OTHER_FILES = "Other files";
-constexpr const char* NO_EXTENSION = "No extension";
+constexpr const char* REST_NAME = tr(TextId::map_rest_name).data();
+constexpr const char* REST_HINT = tr(TextId::map_rest_hint).data();
+constexpr const char* FOLDER_HINT = tr(TextId::map_folder_hint).data();
+constexpr const char* FILE_HINT = tr(TextId::map_file_hint).data();
+constexpr const char* NAVIGATION_HINT = tr(TextId::map_navigation_hint).data();
+constexpr const char* NOTHING_TO_MAP = tr(TextId::map_nothing_to_map).data();
+constexpr const char* EMPTY_FOLDER = tr(TextId::map_empty_folder).data();
+constexpr const char* UP_LABEL = tr(TextId::map_up).data();
+constexpr const char* LEGEND_FOLDER = tr(TextId::map_legend_folder).data();
+constexpr const char* LEGEND_OTHER_FILES = tr(TextId::map_legend_other_files).data();
+constexpr const char* NO_EXTENSION = tr(TextId::no_extension).data();
 constexpr const char* COLLAPSED_CRUMBS = "…";
 
 constexpr float GAP = 1;  // the hairline between tiles

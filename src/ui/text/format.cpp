@@ -38,11 +38,11 @@ std::string format_percent(float fraction, PercentStyle style) {
     const float percent = fraction * 100.0f;
     char buffer[64];
     if (style == PercentStyle::share_of_scan) {
-        return format_share(fraction) + " of scan";
+        return fill(TextId::share_of_scan, {format_share(fraction)});
     } else {
-        std::snprintf(buffer, sizeof buffer, "%.0f%% used", static_cast<double>(percent));
+        std::snprintf(buffer, sizeof buffer, "%.0f", static_cast<double>(percent));
     }
-    return buffer;
+    return fill(TextId::share_used, {buffer});
 }
 
 std::string format_share(float fraction) {

@@ -453,7 +453,7 @@ DuplicateSearchHandle spawn_duplicate_search(std::shared_ptr<const DuplicateCand
             options.floor = floor;
             options.progress = [&](const DuplicateProgress& p) { sender.send(DuplicateMessage{p}); };
             DuplicateSearch search = find_duplicates(*candidates, options, cancel);
-            sender.send(DuplicateMessage{std::move(search)});
+            sender.send(DuplicateMessage{std::make_unique<DuplicateSearch>(std::move(search))});
         } catch (...) {
         }
     });

@@ -65,7 +65,9 @@ DuplicateSearch find_duplicates(const DuplicateCandidates& candidates, const Dup
                                 const CancelFlag& cancel);
 
 struct DuplicateMessage {
-    std::variant<DuplicateProgress, DuplicateSearch> value;
+    // The result goes by pointer: a variant holding the whole search trips
+    // GCC 12's uninitialized-use check where the channel moves it.
+    std::variant<DuplicateProgress, std::unique_ptr<DuplicateSearch>> value;
 };
 
 struct DuplicateSearchHandle {

@@ -58,7 +58,7 @@ protected:
     void set_search(DuplicateSearch search) {
         auto [sender, receiver] = make_channel<DuplicateMessage>();
         app().duplicate_job = DuplicateJob{std::move(receiver), {}, CancelFlag{}, false};
-        sender.send(DuplicateMessage{std::move(search)});
+        sender.send(DuplicateMessage{std::make_unique<DuplicateSearch>(std::move(search))});
         frame();
     }
     void keep(KeepRule rule, std::optional<std::size_t> group, fs::path folder = {}, std::size_t copy = 0) {

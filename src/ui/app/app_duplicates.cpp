@@ -30,7 +30,7 @@ void App::poll_duplicate_channel() {
             continue;
         }
         duplicate_job.reset();
-        duplicates = std::move(std::get<DuplicateSearch>(message->value));
+        duplicates = std::move(*std::get<std::unique_ptr<DuplicateSearch>>(message->value));
         duplicate_index_ = std::make_shared<const DuplicateIndex>(*duplicates);
         ++report_generation;
     }

@@ -23,10 +23,9 @@ struct PathLess {
     }
 };
 
-// A batch closes at this many files, or once it has been filling this
-// long, so that a slow check cannot hold the files already checked back.
+// A batch closes at this many files, or once it has been filling for the
+// options' batch time.
 constexpr std::size_t BATCH_FILES = 64;
-constexpr std::chrono::milliseconds BATCH_TIME{100};
 
 // The files of one batch, in the order given, each with its result once
 // it has one.
@@ -59,7 +58,7 @@ public:
             slots_.push_back({&entry, std::nullopt});
             queued_.push_back(slots_.size() - 1);
         }
-        if (requests_.size() >= BATCH_FILES || std::chrono::steady_clock::now() - started_ >= BATCH_TIME) finish();
+        if (requests_.size() >= BATCH_FILES || std::chrono::steady_clock::now() - started_ >= options_.batch_time) finish();
     }
 
     // Moves the queued files and records every file's outcome.

@@ -6,6 +6,7 @@
 // apart; every other file is left in place with its reason.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct CleanupOptions {
     // (never left between its move and the move's proof), and the rest are
     // reported as not attempted.
     CancelFlag stop;
+    // A batch of checked files moves once it has been filling this long,
+    // so that a slow check cannot hold back the files already checked.
+    std::chrono::milliseconds batch_time{100};
 };
 
 // Blocking. A failure never stops the batch; a second entry with the same

@@ -840,6 +840,14 @@ TEST_F(Trash, SyncsHappenInTheOrderAPowerCutNeeds) {
     EXPECT_EQ(log, steady);
 }
 
+// Options under which a few files always make one batch, however slowly a
+// loaded machine checks them.
+CleanupOptions whole_batches() {
+    CleanupOptions options;
+    options.batch_time = std::chrono::minutes(1);
+    return options;
+}
+
 // A batch keeps that order for each file while the syncs are shared: the
 // info files synced together, info/ once, every rename, then files/ once
 // and each folder the files left once, before any move counts.
@@ -853,7 +861,7 @@ TEST_F(Trash, ABatchSyncsEachFolderOnceInTheSameOrder) {
                                             entry_for(tree.file_with_text("data/a/2", "2")),
                                             entry_for(tree.file_with_text("data/b/3", "3"))};
 
-    const RecycleOutcome outcome = recycle_files(data(), entries);
+    const RecycleOutcome outcome = recycle_files(data(), entries, whole_batches());
 
     ASSERT_EQ(outcome.moved.size(), 3u);
     const std::vector<std::string> expected = {
@@ -877,9 +885,9 @@ TEST_F(Trash, AfterASlowSharedSyncEachInfoFileIsSyncedOnItsOwn) {
         if (++info_syncs == 1) std::this_thread::sleep_for(std::chrono::milliseconds(600));
     };
 
-    EXPECT_EQ(recycle_files(data(), batch("data/a")).moved.size(), 3u);
+    EXPECT_EQ(recycle_files(data(), batch("data/a"), whole_batches()).moved.size(), 3u);
     const int first_batch = std::exchange(info_syncs, 0);
-    EXPECT_EQ(recycle_files(data(), batch("data/b")).moved.size(), 3u);
+    EXPECT_EQ(recycle_files(data(), batch("data/b"), whole_batches()).moved.size(), 3u);
     platform::posix::trash_sync_hook = nullptr;
     platform::posix::forget_slow_whole_system_syncs();
 

@@ -5,6 +5,7 @@
 
 #include "core/json.hpp"
 #include "core/text.hpp"
+#include "core/texts.hpp"
 #include "core/utc_time.hpp"
 #include "platform/file_system.hpp"
 #include "scanner/format_size.hpp"
@@ -119,8 +120,7 @@ bool holds_overlong_path(const ScanReport& report) {
 std::expected<void, std::string> write_report(const ScanReport& report, const std::filesystem::path& path,
                                               JsonValue::Object extra) {
     if (holds_overlong_path(report)) {
-        return std::unexpected("a path in the scan is longer than a report holds (" +
-                               format_size(MAX_REPORT_TEXT_BYTES) + " at most)");
+        return std::unexpected(fill(TextId::report_path_too_long, {format_size(MAX_REPORT_TEXT_BYTES)}));
     }
     return platform::write_new_file(path, render_report(report, std::move(extra)));
 }

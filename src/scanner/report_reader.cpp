@@ -13,6 +13,7 @@
 
 #include "core/paths.hpp"
 #include "core/text.hpp"
+#include "core/texts.hpp"
 #include "core/utc_time.hpp"
 #include "core/visible_text.hpp"
 #include "platform/content_reader.hpp"
@@ -40,14 +41,13 @@ struct Refusal {
 };
 
 [[noreturn]] void refuse(std::string reason) { throw Refusal{std::move(reason)}; }
+[[noreturn]] void refuse(TextId reason) { refuse(std::string(tr(reason))); }
 
 std::string in_quotes(std::string_view key) { return "\"" + quoted_text(key, 64) + "\""; }
 
 std::string entry_name(std::string_view list_key, std::size_t index) {
-    return in_quotes(list_key) + " entry " + std::to_string(index + 1);
+    return fill(TextId::report_entry, {in_quotes(list_key), std::to_string(index + 1)});
 }
-
-const std::string NOT_WHOLE = " is not a whole number from 0 to 2^64 - 1";
 
 // The report's bytes as the parser pulls them, a block at a time, so the
 // file is never held whole. The parser holds one text whole while it reads
@@ -130,7 +130,7 @@ void ReportBytes::advance() {
     // Two texts of the longest kind with their quotes, a key and the blanks
     // between the writer's events fit well within this.
     if (++since_event_ > MAX_REPORT_TEXT_BYTES + 4096) {
-        refuse("it holds a text longer than any Tidewell report (" + format_size(MAX_REPORT_TEXT_BYTES) + " at most)");
+        refuse(fill(TextId::report_text_too_long, {format_size(MAX_REPORT_TEXT_BYTES)}));
     }
 }
 
@@ -262,9 +262,9 @@ public:
         bytes_.event();
         Frame& frame = frames_.back();
         if (std::find(frame.keys.begin(), frame.keys.end(), key) != frame.keys.end()) {
-            refuse("the member " + in_quotes(key) + " appears twice in one object");
+            refuse(fill(TextId::report_member_twice, {in_quotes(key)}));
         }
-        if (frame.keys.size() >= MAX_OBJECT_MEMBERS) refuse("not a Tidewell report (an object has too many members)");
+        if (frame.keys.size() >= MAX_OBJECT_MEMBERS) refuse(TextId::report_too_many_members);
         frame.keys.push_back(std::move(key));
         return true;
     }
@@ -297,9 +297,9 @@ private:
 
     bool open(bool object) {
         bytes_.event();
-        if (frames_.size() >= MAX_DEPTH) refuse("it is nested deeper than any Tidewell report");
+        if (frames_.size() >= MAX_DEPTH) refuse(TextId::report_too_deep);
         if (frames_.empty()) {
-            if (!object) refuse("not a Tidewell report (the file holds no JSON object)");
+            if (!object) refuse(TextId::report_no_object);
             frames_.push_back(Frame{FrameKind::top});
             return true;
         }
@@ -311,7 +311,7 @@ private:
                         frames_.push_back(Frame{FrameKind::list, kept});
                         return true;
                     }
-                    fault(in_quotes(kept->key) + " is not a list");
+                    fault(fill(TextId::report_not_a_list, {in_quotes(kept->key)}));
                 } else {
                     top_value_is_container(current_key());
                 }
@@ -320,8 +320,7 @@ private:
                 if (object) {
                     const KeptList& kept = *parent.list;
                     if (parent.entries >= kept.limit) {
-                        refuse(in_quotes(kept.key) + " holds more than the " + std::to_string(kept.limit) +
-                               " entries a report keeps");
+                        refuse(fill(TextId::report_too_many_entries, {in_quotes(kept.key), std::to_string(kept.limit)}));
                     }
                     ++parent.entries;
                     draft_ = EntryDraft{};
@@ -329,7 +328,7 @@ private:
                     return true;
                 }
                 ++parent.entries;
-                fault(entry_name(parent.list->key, parent.entries - 1) + " is not an object");
+                fault(fill(TextId::report_not_an_object, {entry_name(parent.list->key, parent.entries - 1)}));
                 break;
             case FrameKind::entry:
                 entry_member(Scalar{Scalar::Type::null}, true);
@@ -351,17 +350,17 @@ private:
 
     bool scalar(const Scalar& value) {
         bytes_.event();
-        if (frames_.empty()) refuse("not a Tidewell report (the file holds no JSON object)");
+        if (frames_.empty()) refuse(TextId::report_no_object);
         Frame& frame = frames_.back();
         switch (frame.kind) {
             case FrameKind::top: top_member(value); break;
             case FrameKind::list:
                 ++frame.entries;
                 if (frame.entries > frame.list->limit) {
-                    refuse(in_quotes(frame.list->key) + " holds more than the " + std::to_string(frame.list->limit) +
-                           " entries a report keeps");
+                    refuse(fill(TextId::report_too_many_entries,
+                                {in_quotes(frame.list->key), std::to_string(frame.list->limit)}));
                 }
-                fault(entry_name(frame.list->key, frame.entries - 1) + " is not an object");
+                fault(fill(TextId::report_not_an_object, {entry_name(frame.list->key, frame.entries - 1)}));
                 break;
             case FrameKind::entry: entry_member(value, false); break;
             case FrameKind::skip: break;
@@ -381,12 +380,12 @@ private:
     void top_member(const Scalar& value, bool container = false) {
         const std::string& key = current_key();
         if (kept_list(key)) {
-            fault(in_quotes(key) + " is not a list");
+            fault(fill(TextId::report_not_a_list, {in_quotes(key)}));
             return;
         }
         const auto whole = [&](std::optional<std::uint64_t>& out) {
             if (container || value.type != Scalar::Type::whole) {
-                fault("the report: " + in_quotes(key) + NOT_WHOLE);
+                fault(fill(TextId::report_not_whole, {tr(TextId::report_itself), in_quotes(key)}));
             } else {
                 out = value.whole;
             }
@@ -405,20 +404,20 @@ private:
             }
         } else if (key == "cancelled") {
             if (container || value.type != Scalar::Type::boolean) {
-                fault("the report: \"cancelled\" is not true or false");
+                fault(fill(TextId::report_not_boolean, {tr(TextId::report_itself), in_quotes(key)}));
             } else {
                 top_.cancelled = value.boolean;
             }
         } else if (key == "seconds") {
             top_.seconds_seen = true;
             if (container || value.type == Scalar::Type::text || value.type == Scalar::Type::boolean) {
-                fault("\"seconds\" is not a number");
+                fault(std::string(tr(TextId::report_seconds_not_number)));
             } else if (value.type != Scalar::Type::null) {
                 top_.seconds = value.number;
             }
         } else if (key == "root" || key == "notes") {
             if (container || value.type != Scalar::Type::text) {
-                fault("the report: " + in_quotes(key) + " is not a text");
+                fault(fill(TextId::report_not_text, {tr(TextId::report_itself), in_quotes(key)}));
             } else if (key == "root") {
                 top_.root = std::move(*value.text);
             }
@@ -426,7 +425,7 @@ private:
             const auto time = !container && value.type == Scalar::Type::text ? parse_utc_timestamp(*value.text)
                                                                              : std::nullopt;
             if (!time) {
-                fault("\"scanned_at\" is not a time of the form YYYY-MM-DDTHH:MM:SSZ");
+                fault(std::string(tr(TextId::report_scanned_at_not_time)));
             } else {
                 top_.scanned_at = *time;
             }
@@ -440,23 +439,23 @@ private:
         const bool files = frame.list->files;
         if (key == "bytes" || (!files && key == "files")) {
             if (container || value.type != Scalar::Type::whole) {
-                fault(where + ": " + in_quotes(key) + NOT_WHOLE);
+                fault(fill(TextId::report_not_whole, {where, in_quotes(key)}));
             } else {
                 (key == "bytes" ? draft_.bytes : draft_.files) = value.whole;
             }
         } else if (files && (key == "can_recycle" || key == "temporary")) {
             if (container || value.type != Scalar::Type::boolean) {
-                fault(where + ": " + in_quotes(key) + " is not true or false");
+                fault(fill(TextId::report_not_boolean, {where, in_quotes(key)}));
             } else {
                 (key == "temporary" ? draft_.temporary : draft_.can_recycle) = value.boolean;
             }
         } else if (key == "path") {
             if (container || value.type != Scalar::Type::text) {
-                fault(where + ": \"path\" is not a text");
+                fault(fill(TextId::report_not_text, {where, in_quotes(key)}));
             } else {
                 draft_.climbs = value.text->empty() || climbs(*value.text);
                 if (draft_.climbs) {
-                    fault(where + " (" + quoted_text(*value.text) + ") is not inside the scanned folder");
+                    fault(fill(TextId::report_path_outside, {where, quoted_text(*value.text)}));
                 } else if (keeps(frame.list->kind)) {
                     draft_.path = native_path(std::move(*value.text));
                 } else {
@@ -472,7 +471,7 @@ private:
     void entry_done(const KeptList& kept, std::size_t index) {
         const std::string where = entry_name(kept.key, index);
         const auto need = [&](bool present, std::string_view key) {
-            if (!present) fault(where + " has no " + in_quotes(key));
+            if (!present) fault(fill(TextId::report_entry_lacks, {where, in_quotes(key)}));
             return present;
         };
         bool complete = need(draft_.bytes.has_value(), "bytes");
@@ -529,13 +528,13 @@ void check_paths(const std::vector<Entry>& entries, std::string_view key, Native
         // A path's text is put together on demand: one copy at a time.
         const NativeString path = entries[i].path.native();
         if (!is_same_or_under<NativeChar>(path, root, NATIVE_SYNTAX)) {
-            refuse(entry_name(key, i) + " (" + quoted_text(native_text(path)) + ") is not inside the scanned folder");
+            refuse(fill(TextId::report_path_outside, {entry_name(key, i), quoted_text(native_text(path))}));
         }
         std::size_t slot = hash_path<NativeChar>(path, NATIVE_SYNTAX) & (slots - 1);
         for (; table[slot] != EMPTY; slot = (slot + 1) & (slots - 1)) {
             const NativeString seen = entries[table[slot]].path.native();
             if (compare_paths<NativeChar>(seen, path, NATIVE_SYNTAX) == 0 && path.find(replacement) == NativeString::npos) {
-                refuse(quoted_text(native_text(path)) + " is listed twice in " + in_quotes(key));
+                refuse(fill(TextId::report_listed_twice, {quoted_text(native_text(path)), in_quotes(key)}));
             }
         }
         table[slot] = static_cast<std::uint32_t>(i);
@@ -545,16 +544,15 @@ void check_paths(const std::vector<Entry>& entries, std::string_view key, Native
 void check_within_totals(const std::vector<FolderEntry>& folders, std::string_view key, const ScanProgress& totals) {
     for (std::size_t i = 0; i < folders.size(); ++i) {
         if (folders[i].bytes > totals.logical_bytes || folders[i].files > totals.files_scanned) {
-            refuse(entry_name(key, i) + " holds more than the whole scan");
+            refuse(fill(TextId::report_entry_over_total, {entry_name(key, i)}));
         }
     }
 }
 
 ScanReport ReportReader::finish() {
-    if (top_.format_malformed) refuse("\"format\" is not a report format number");
+    if (top_.format_malformed) refuse(TextId::report_format_not_number);
     if (top_.format && *top_.format > REPORT_FORMAT) {
-        refuse("it was written by a newer Tidewell (report format " + std::to_string(*top_.format) +
-               "; this version reads format " + std::to_string(REPORT_FORMAT) + ")");
+        refuse(fill(TextId::report_newer_format, {std::to_string(*top_.format), std::to_string(REPORT_FORMAT)}));
     }
     if (first_fault_) refuse(*first_fault_);
     const auto seen = [&](std::string_view key) {
@@ -562,13 +560,13 @@ ScanReport ReportReader::finish() {
         return std::find(keys.begin(), keys.end(), key) != keys.end();
     };
     for (const char* key : IDENTIFYING_MEMBERS) {
-        if (!seen(key)) refuse("not a Tidewell report (it has no " + in_quotes(key) + ")");
+        if (!seen(key)) refuse(fill(TextId::report_lacks_identifying, {in_quotes(key)}));
     }
     for (const char* key : {"cancelled", "skipped_entries", "seconds"}) {
-        if (!seen(key)) refuse("the report has no " + in_quotes(key));
+        if (!seen(key)) refuse(fill(TextId::report_lacks, {in_quotes(key)}));
     }
-    if (!seen("temporary_files")) refuse("the report has no \"temporary_files\"");
-    if (top_.root->empty()) refuse("the report names no scanned folder");
+    if (!seen("temporary_files")) refuse(fill(TextId::report_lacks, {in_quotes("temporary_files")}));
+    if (top_.root->empty()) refuse(TextId::report_no_root);
     report_.root = path_from_utf8(*top_.root);
     report_.cancelled = *top_.cancelled;
     report_.totals.files_scanned = *top_.files_scanned;
@@ -580,13 +578,13 @@ ScanReport ReportReader::finish() {
     const NativeString root = native_from_utf8(*top_.root);
     check_paths(report_.folders, "folders", root);
     check_within_totals(report_.folders, "folders", report_.totals);
-    if (top_folder_bytes_ > report_.totals.logical_bytes) refuse("the top folders add up to more than the whole scan");
+    if (top_folder_bytes_ > report_.totals.logical_bytes) refuse(TextId::report_top_folders_over_total);
     check_paths(report_.folder_map, "folder_map", root);
     check_within_totals(report_.folder_map, "folder_map", report_.totals);
     check_paths(report_.largest_files, "largest_files", root);
     std::uint64_t sum = 0;
     for (const FileEntry& file : report_.largest_files) sum = saturating_add(sum, file.bytes);
-    if (sum > report_.totals.logical_bytes) refuse("the largest files add up to more than the whole scan");
+    if (sum > report_.totals.logical_bytes) refuse(TextId::report_largest_files_over_total);
     return std::move(report_);
 }
 
@@ -602,22 +600,21 @@ std::expected<ScanReport, std::string> parse_bytes(ReportBytes& bytes) {
         if (bytes.read_error()) return std::unexpected(*bytes.read_error());
         if (!parsed) {
             // Nothing at all is not a report cut short.
-            if (bytes.only_blanks()) return std::unexpected(std::string("the file is empty"));
+            if (bytes.only_blanks()) return std::unexpected(std::string(tr(TextId::report_empty)));
             constexpr int NUMBER_OVERFLOW = 406;
             if (reader.error_id == NUMBER_OVERFLOW) {
-                return std::unexpected(std::string("a number in it is too large to be a size or a count"));
+                return std::unexpected(std::string(tr(TextId::report_number_too_large)));
             }
-            if (bytes.exhausted()) return std::unexpected(std::string("the file ends early (it may be cut short)"));
-            return std::unexpected("not a Tidewell report (not valid JSON at byte " +
-                                   std::to_string(reader.error_byte) + ")");
+            if (bytes.exhausted()) return std::unexpected(std::string(tr(TextId::report_cut_short)));
+            return std::unexpected(fill(TextId::report_invalid_json, {std::to_string(reader.error_byte)}));
         }
         return reader.finish();
     } catch (const Refusal& refusal) {
         return std::unexpected(refusal.reason);
     } catch (const Json::exception& error) {
-        return std::unexpected("not a Tidewell report (" + visible_text(error.what()) + ")");
+        return std::unexpected(fill(TextId::report_json_fault, {visible_text(error.what())}));
     } catch (const std::bad_alloc&) {
-        return std::unexpected(std::string("there is not enough memory to read it"));
+        return std::unexpected(std::string(tr(TextId::report_out_of_memory)));
     }
 }
 
@@ -641,8 +638,8 @@ std::expected<SavedReport, std::string> read_report(const std::filesystem::path&
     const auto snapshot = platform::read_file_identity(file);
     if (!snapshot) return std::unexpected(snapshot.error());
     if ((snapshot->attributes & attribute::NOT_A_PLAIN_FILE) != 0) {
-        return std::unexpected(std::string(snapshot->attributes & attribute::DIRECTORY ? "it is a folder"
-                                                                                      : "it is not an ordinary file"));
+        return std::unexpected(std::string(
+            tr(snapshot->attributes & attribute::DIRECTORY ? TextId::report_is_folder : TextId::report_not_plain_file)));
     }
     auto content = platform::ContentReader::open(file, *snapshot);
     if (!content) return std::unexpected(content.error());
@@ -665,8 +662,8 @@ std::expected<SavedReport, std::string> read_report(const std::filesystem::path&
 std::expected<void, std::string> check_same_root(const ScanReport& saved, const std::filesystem::path& root) {
     // The saved root is display text: compare it with the scanned root's.
     if (compare_paths<char>(path_text(saved.root), path_text(root), NATIVE_SYNTAX) == 0) return {};
-    return std::unexpected("it is a report of " + quoted_text(display_path_text(path_text(saved.root))) +
-                           ", not of " + quoted_text(display_path_text(path_text(root))));
+    return std::unexpected(fill(TextId::report_of_other_folder, {quoted_text(display_path_text(path_text(saved.root))),
+                                                                 quoted_text(display_path_text(path_text(root)))}));
 }
 
 }  // namespace tidewell

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/texts.hpp"
 #include "imgui.h"
 #include "imgui_impl_opengl3.h"
 #include "imgui_impl_win32.h"
@@ -292,7 +293,7 @@ struct OpenGl {
 
 std::expected<OpenGl, std::string> load_opengl() {
     SetLastError(ERROR_SUCCESS);
-    if (win32::system_library(L"opengl32.dll") == nullptr) return std::unexpected(failed("cannot load OpenGL"));
+    if (win32::system_library(L"opengl32.dll") == nullptr) return std::unexpected(failed(tr(TextId::window_no_opengl)));
     OpenGl gl;
     bool complete = true;
     const auto find = [&]<typename Function>(Function*& slot, const char* name) {
@@ -305,7 +306,7 @@ std::expected<OpenGl, std::string> load_opengl() {
     find(gl.get_string, "glGetString");
     find(gl.clear_color, "glClearColor");
     find(gl.clear, "glClear");
-    if (!complete) return std::unexpected("the system's OpenGL library lacks basic functions");
+    if (!complete) return std::unexpected(std::string(tr(TextId::window_opengl_incomplete)));
     return gl;
 }
 
@@ -351,7 +352,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
     window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     window_class.lpszClassName = WINDOW_CLASS;
     SetLastError(ERROR_SUCCESS);
-    if (!RegisterClassExW(&window_class)) return std::unexpected(failed("cannot register the window class"));
+    if (!RegisterClassExW(&window_class)) return std::unexpected(failed(tr(TextId::window_class_failed)));
     const Cleanup class_cleanup([&] { UnregisterClassW(WINDOW_CLASS, instance); });
 
     WindowState state;
@@ -360,7 +361,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
     SetLastError(ERROR_SUCCESS);
     HWND hwnd = CreateWindowExW(0, WINDOW_CLASS, win32::to_wide(options.title).c_str(), WINDOW_STYLE, CW_USEDEFAULT,
                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, &state);
-    if (hwnd == nullptr) return std::unexpected(failed("cannot create the window"));
+    if (hwnd == nullptr) return std::unexpected(failed(tr(TextId::window_not_created)));
     const Cleanup window_cleanup([&] {
         win32::set_main_window(nullptr);
         DestroyWindow(hwnd);
@@ -376,7 +377,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
     const auto gl = load_opengl();
     if (!gl) return std::unexpected(gl.error());
     HDC dc = GetDC(hwnd);
-    if (dc == nullptr) return std::unexpected("cannot get the window's drawing context");
+    if (dc == nullptr) return std::unexpected(std::string(tr(TextId::window_no_drawing_context)));
     const Cleanup dc_cleanup([&] { ReleaseDC(hwnd, dc); });
     PIXELFORMATDESCRIPTOR format{};
     format.nSize = sizeof format;
@@ -386,15 +387,15 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
     format.cColorBits = 32;
     SetLastError(ERROR_SUCCESS);
     const int chosen = ChoosePixelFormat(dc, &format);
-    if (chosen == 0) return std::unexpected(failed("cannot find an OpenGL pixel format"));
+    if (chosen == 0) return std::unexpected(failed(tr(TextId::window_no_pixel_format)));
     SetLastError(ERROR_SUCCESS);
-    if (!SetPixelFormat(dc, chosen, &format)) return std::unexpected(failed("cannot set the OpenGL pixel format"));
+    if (!SetPixelFormat(dc, chosen, &format)) return std::unexpected(failed(tr(TextId::window_pixel_format_refused)));
     SetLastError(ERROR_SUCCESS);
     HGLRC context = gl->create_context(dc);
-    if (context == nullptr) return std::unexpected(failed("cannot create the OpenGL context"));
+    if (context == nullptr) return std::unexpected(failed(tr(TextId::window_no_opengl_context)));
     SetLastError(ERROR_SUCCESS);
     if (!gl->make_current(dc, context)) {
-        const std::string error = failed("cannot activate the OpenGL context");
+        const std::string error = failed(tr(TextId::window_opengl_context_inactive));
         gl->delete_context(context);
         return std::unexpected(error);
     }
@@ -412,9 +413,9 @@ std::expected<void, std::string> run_window(const WindowOptions& options, const 
     ImGui::CreateContext();
     const Cleanup gui_cleanup([] { ImGui::DestroyContext(); });
     ImGui::GetIO().IniFilename = nullptr;  // nothing is kept between runs
-    if (!ImGui_ImplWin32_Init(hwnd)) return std::unexpected("cannot set up the window's input");
+    if (!ImGui_ImplWin32_Init(hwnd)) return std::unexpected(std::string(tr(TextId::window_no_input)));
     const Cleanup input_cleanup([] { ImGui_ImplWin32_Shutdown(); });
-    if (!ImGui_ImplOpenGL3_Init("#version 130")) return std::unexpected("cannot load the OpenGL 3 functions");
+    if (!ImGui_ImplOpenGL3_Init("#version 130")) return std::unexpected(std::string(tr(TextId::window_no_opengl3)));
     const Cleanup renderer_cleanup([] { ImGui_ImplOpenGL3_Shutdown(); });
 
     ShowWindow(hwnd, SW_SHOWDEFAULT);

@@ -12,9 +12,9 @@
 namespace tidewell {
 
 enum class TextId {
-#define TEXT(name, windows_words, linux_words) name,
+#define TEXT_ROW(name, windows_words, linux_words) name,
 #include "core/texts.def"
-#undef TEXT
+#undef TEXT_ROW
     count,
 };
 
@@ -29,9 +29,9 @@ struct TextRow {
 inline constexpr std::string_view SAME{};
 
 inline constexpr TextRow TEXT_TABLE[] = {
-#define TEXT(name, windows_words, linux_words) {TextId::name, #name, windows_words, linux_words},
+#define TEXT_ROW(name, windows_words, linux_words) {TextId::name, #name, windows_words, linux_words},
 #include "core/texts.def"
-#undef TEXT
+#undef TEXT_ROW
 };
 
 // A row with no Windows text would show nothing on either build (an empty

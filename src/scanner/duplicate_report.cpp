@@ -15,7 +15,13 @@ JsonValue duplicates_json(const DuplicateSearch& search) {
         for (const DuplicateCopy& copy : group.copies) {
             JsonValue::Array links;
             for (const CompactPath& path : copy.paths) links.push_back(path_text(path));
+// GCC 12 false positive (seen at -O2 with the sanitizers): moving the
+// value's variant reads only the alternative it holds, yet is reported as
+// maybe uninitialized.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
             copies.push_back(std::move(links));
+#pragma GCC diagnostic pop
         }
         groups.push_back(JsonValue::Object{
             {"bytes", group.bytes},

@@ -46,7 +46,7 @@ struct Refusal {
 std::string in_quotes(std::string_view key) { return "\"" + quoted_text(key, 64) + "\""; }
 
 std::string entry_name(std::string_view list_key, std::size_t index) {
-    return fill(TextId::report_entry, {in_quotes(list_key), std::to_string(index + 1)});
+    return tidewell::fill(TextId::report_entry, {in_quotes(list_key), std::to_string(index + 1)});
 }
 
 // The report's bytes as the parser pulls them, a block at a time, so the
@@ -130,7 +130,7 @@ void ReportBytes::advance() {
     // Two texts of the longest kind with their quotes, a key and the blanks
     // between the writer's events fit well within this.
     if (++since_event_ > MAX_REPORT_TEXT_BYTES + 4096) {
-        refuse(fill(TextId::report_text_too_long, {format_size(MAX_REPORT_TEXT_BYTES)}));
+        refuse(tidewell::fill(TextId::report_text_too_long, {format_size(MAX_REPORT_TEXT_BYTES)}));
     }
 }
 
@@ -262,7 +262,7 @@ public:
         bytes_.event();
         Frame& frame = frames_.back();
         if (std::find(frame.keys.begin(), frame.keys.end(), key) != frame.keys.end()) {
-            refuse(fill(TextId::report_member_twice, {in_quotes(key)}));
+            refuse(tidewell::fill(TextId::report_member_twice, {in_quotes(key)}));
         }
         if (frame.keys.size() >= MAX_OBJECT_MEMBERS) refuse(TextId::report_too_many_members);
         frame.keys.push_back(std::move(key));
@@ -311,7 +311,7 @@ private:
                         frames_.push_back(Frame{FrameKind::list, kept});
                         return true;
                     }
-                    fault(fill(TextId::report_not_a_list, {in_quotes(kept->key)}));
+                    fault(tidewell::fill(TextId::report_not_a_list, {in_quotes(kept->key)}));
                 } else {
                     top_value_is_container(current_key());
                 }
@@ -320,7 +320,7 @@ private:
                 if (object) {
                     const KeptList& kept = *parent.list;
                     if (parent.entries >= kept.limit) {
-                        refuse(fill(TextId::report_too_many_entries, {in_quotes(kept.key), std::to_string(kept.limit)}));
+                        refuse(tidewell::fill(TextId::report_too_many_entries, {in_quotes(kept.key), std::to_string(kept.limit)}));
                     }
                     ++parent.entries;
                     draft_ = EntryDraft{};
@@ -328,7 +328,7 @@ private:
                     return true;
                 }
                 ++parent.entries;
-                fault(fill(TextId::report_not_an_object, {entry_name(parent.list->key, parent.entries - 1)}));
+                fault(tidewell::fill(TextId::report_not_an_object, {entry_name(parent.list->key, parent.entries - 1)}));
                 break;
             case FrameKind::entry:
                 entry_member(Scalar{Scalar::Type::null}, true);
@@ -357,10 +357,10 @@ private:
             case FrameKind::list:
                 ++frame.entries;
                 if (frame.entries > frame.list->limit) {
-                    refuse(fill(TextId::report_too_many_entries,
+                    refuse(tidewell::fill(TextId::report_too_many_entries,
                                 {in_quotes(frame.list->key), std::to_string(frame.list->limit)}));
                 }
-                fault(fill(TextId::report_not_an_object, {entry_name(frame.list->key, frame.entries - 1)}));
+                fault(tidewell::fill(TextId::report_not_an_object, {entry_name(frame.list->key, frame.entries - 1)}));
                 break;
             case FrameKind::entry: entry_member(value, false); break;
             case FrameKind::skip: break;
@@ -380,12 +380,12 @@ private:
     void top_member(const Scalar& value, bool container = false) {
         const std::string& key = current_key();
         if (kept_list(key)) {
-            fault(fill(TextId::report_not_a_list, {in_quotes(key)}));
+            fault(tidewell::fill(TextId::report_not_a_list, {in_quotes(key)}));
             return;
         }
         const auto whole = [&](std::optional<std::uint64_t>& out) {
             if (container || value.type != Scalar::Type::whole) {
-                fault(fill(TextId::report_not_whole, {tr(TextId::report_itself), in_quotes(key)}));
+                fault(tidewell::fill(TextId::report_not_whole, {tr(TextId::report_itself), in_quotes(key)}));
             } else {
                 out = value.whole;
             }
@@ -404,7 +404,7 @@ private:
             }
         } else if (key == "cancelled") {
             if (container || value.type != Scalar::Type::boolean) {
-                fault(fill(TextId::report_not_boolean, {tr(TextId::report_itself), in_quotes(key)}));
+                fault(tidewell::fill(TextId::report_not_boolean, {tr(TextId::report_itself), in_quotes(key)}));
             } else {
                 top_.cancelled = value.boolean;
             }
@@ -417,7 +417,7 @@ private:
             }
         } else if (key == "root" || key == "notes") {
             if (container || value.type != Scalar::Type::text) {
-                fault(fill(TextId::report_not_text, {tr(TextId::report_itself), in_quotes(key)}));
+                fault(tidewell::fill(TextId::report_not_text, {tr(TextId::report_itself), in_quotes(key)}));
             } else if (key == "root") {
                 top_.root = std::move(*value.text);
             }
@@ -439,23 +439,23 @@ private:
         const bool files = frame.list->files;
         if (key == "bytes" || (!files && key == "files")) {
             if (container || value.type != Scalar::Type::whole) {
-                fault(fill(TextId::report_not_whole, {where, in_quotes(key)}));
+                fault(tidewell::fill(TextId::report_not_whole, {where, in_quotes(key)}));
             } else {
                 (key == "bytes" ? draft_.bytes : draft_.files) = value.whole;
             }
         } else if (files && (key == "can_recycle" || key == "temporary")) {
             if (container || value.type != Scalar::Type::boolean) {
-                fault(fill(TextId::report_not_boolean, {where, in_quotes(key)}));
+                fault(tidewell::fill(TextId::report_not_boolean, {where, in_quotes(key)}));
             } else {
                 (key == "temporary" ? draft_.temporary : draft_.can_recycle) = value.boolean;
             }
         } else if (key == "path") {
             if (container || value.type != Scalar::Type::text) {
-                fault(fill(TextId::report_not_text, {where, in_quotes(key)}));
+                fault(tidewell::fill(TextId::report_not_text, {where, in_quotes(key)}));
             } else {
                 draft_.climbs = value.text->empty() || climbs(*value.text);
                 if (draft_.climbs) {
-                    fault(fill(TextId::report_path_outside, {where, quoted_text(*value.text)}));
+                    fault(tidewell::fill(TextId::report_path_outside, {where, quoted_text(*value.text)}));
                 } else if (keeps(frame.list->kind)) {
                     draft_.path = native_path(std::move(*value.text));
                 } else {
@@ -471,7 +471,7 @@ private:
     void entry_done(const KeptList& kept, std::size_t index) {
         const std::string where = entry_name(kept.key, index);
         const auto need = [&](bool present, std::string_view key) {
-            if (!present) fault(fill(TextId::report_entry_lacks, {where, in_quotes(key)}));
+            if (!present) fault(tidewell::fill(TextId::report_entry_lacks, {where, in_quotes(key)}));
             return present;
         };
         bool complete = need(draft_.bytes.has_value(), "bytes");
@@ -528,13 +528,13 @@ void check_paths(const std::vector<Entry>& entries, std::string_view key, Native
         // A path's text is put together on demand: one copy at a time.
         const NativeString path = entries[i].path.native();
         if (!is_same_or_under<NativeChar>(path, root, NATIVE_SYNTAX)) {
-            refuse(fill(TextId::report_path_outside, {entry_name(key, i), quoted_text(native_text(path))}));
+            refuse(tidewell::fill(TextId::report_path_outside, {entry_name(key, i), quoted_text(native_text(path))}));
         }
         std::size_t slot = hash_path<NativeChar>(path, NATIVE_SYNTAX) & (slots - 1);
         for (; table[slot] != EMPTY; slot = (slot + 1) & (slots - 1)) {
             const NativeString seen = entries[table[slot]].path.native();
             if (compare_paths<NativeChar>(seen, path, NATIVE_SYNTAX) == 0 && path.find(replacement) == NativeString::npos) {
-                refuse(fill(TextId::report_listed_twice, {quoted_text(native_text(path)), in_quotes(key)}));
+                refuse(tidewell::fill(TextId::report_listed_twice, {quoted_text(native_text(path)), in_quotes(key)}));
             }
         }
         table[slot] = static_cast<std::uint32_t>(i);
@@ -544,7 +544,7 @@ void check_paths(const std::vector<Entry>& entries, std::string_view key, Native
 void check_within_totals(const std::vector<FolderEntry>& folders, std::string_view key, const ScanProgress& totals) {
     for (std::size_t i = 0; i < folders.size(); ++i) {
         if (folders[i].bytes > totals.logical_bytes || folders[i].files > totals.files_scanned) {
-            refuse(fill(TextId::report_entry_over_total, {entry_name(key, i)}));
+            refuse(tidewell::fill(TextId::report_entry_over_total, {entry_name(key, i)}));
         }
     }
 }
@@ -552,7 +552,7 @@ void check_within_totals(const std::vector<FolderEntry>& folders, std::string_vi
 ScanReport ReportReader::finish() {
     if (top_.format_malformed) refuse(TextId::report_format_not_number);
     if (top_.format && *top_.format > REPORT_FORMAT) {
-        refuse(fill(TextId::report_newer_format, {std::to_string(*top_.format), std::to_string(REPORT_FORMAT)}));
+        refuse(tidewell::fill(TextId::report_newer_format, {std::to_string(*top_.format), std::to_string(REPORT_FORMAT)}));
     }
     if (first_fault_) refuse(*first_fault_);
     const auto seen = [&](std::string_view key) {
@@ -560,12 +560,12 @@ ScanReport ReportReader::finish() {
         return std::find(keys.begin(), keys.end(), key) != keys.end();
     };
     for (const char* key : IDENTIFYING_MEMBERS) {
-        if (!seen(key)) refuse(fill(TextId::report_lacks_identifying, {in_quotes(key)}));
+        if (!seen(key)) refuse(tidewell::fill(TextId::report_lacks_identifying, {in_quotes(key)}));
     }
     for (const char* key : {"cancelled", "skipped_entries", "seconds"}) {
-        if (!seen(key)) refuse(fill(TextId::report_lacks, {in_quotes(key)}));
+        if (!seen(key)) refuse(tidewell::fill(TextId::report_lacks, {in_quotes(key)}));
     }
-    if (!seen("temporary_files")) refuse(fill(TextId::report_lacks, {in_quotes("temporary_files")}));
+    if (!seen("temporary_files")) refuse(tidewell::fill(TextId::report_lacks, {in_quotes("temporary_files")}));
     if (top_.root->empty()) refuse(TextId::report_no_root);
     report_.root = path_from_utf8(*top_.root);
     report_.cancelled = *top_.cancelled;
@@ -606,13 +606,13 @@ std::expected<ScanReport, std::string> parse_bytes(ReportBytes& bytes) {
                 return std::unexpected(std::string(tr(TextId::report_number_too_large)));
             }
             if (bytes.exhausted()) return std::unexpected(std::string(tr(TextId::report_cut_short)));
-            return std::unexpected(fill(TextId::report_invalid_json, {std::to_string(reader.error_byte)}));
+            return std::unexpected(tidewell::fill(TextId::report_invalid_json, {std::to_string(reader.error_byte)}));
         }
         return reader.finish();
     } catch (const Refusal& refusal) {
         return std::unexpected(refusal.reason);
     } catch (const Json::exception& error) {
-        return std::unexpected(fill(TextId::report_json_fault, {visible_text(error.what())}));
+        return std::unexpected(tidewell::fill(TextId::report_json_fault, {visible_text(error.what())}));
     } catch (const std::bad_alloc&) {
         return std::unexpected(std::string(tr(TextId::report_out_of_memory)));
     }
@@ -662,7 +662,7 @@ std::expected<SavedReport, std::string> read_report(const std::filesystem::path&
 std::expected<void, std::string> check_same_root(const ScanReport& saved, const std::filesystem::path& root) {
     // The saved root is display text: compare it with the scanned root's.
     if (compare_paths<char>(path_text(saved.root), path_text(root), NATIVE_SYNTAX) == 0) return {};
-    return std::unexpected(fill(TextId::report_of_other_folder, {quoted_text(display_path_text(path_text(saved.root))),
+    return std::unexpected(tidewell::fill(TextId::report_of_other_folder, {quoted_text(display_path_text(path_text(saved.root))),
                                                                  quoted_text(display_path_text(path_text(root)))}));
 }
 

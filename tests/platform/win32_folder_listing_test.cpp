@@ -209,7 +209,9 @@ TEST_F(HandleListing, GivesTheIdentityAnOpenReadsAndTheSpaceOnDisk) {
         const auto snapshot = platform::read_file_identity(fs::path(path));
         ASSERT_TRUE(snapshot) << snapshot.error();
         EXPECT_EQ(l.entry.identity, snapshot->identity);
-        if (!l.entry.metadata.is_directory()) EXPECT_EQ(l.entry.metadata.allocated_bytes, allocation_of(path));
+        if (!l.entry.metadata.is_directory()) {
+            EXPECT_EQ(l.entry.metadata.allocated_bytes, allocation_of(path));
+        }
     }
     // Two links of one file are one identity; another file is another.
     EXPECT_EQ(named(all, L"one.bin")->entry.identity, named(all, L"two.bin")->entry.identity);

@@ -45,8 +45,8 @@ std::string file_extension(NativeView path) {
     return out;
 }
 
-void FileTypeTotals::add(NativeView path, std::uint64_t bytes, std::uint64_t allocated_bytes) {
-    extension_into(path, key_);
+void FileTypeTotals::add(NativeView name, std::uint64_t bytes, std::uint64_t allocated_bytes) {
+    extension_into(name, key_);
     // Files of one folder often share their type: the last group is at hand.
     Totals* totals = last_;
     if (totals == nullptr || key_ != last_key_) {

@@ -27,7 +27,8 @@ class FileTypeTotals {
 public:
     explicit FileTypeTotals(std::size_t capacity = FILE_TYPES_LIMIT) : capacity_(capacity) {}
 
-    void add(NativeView path, std::uint64_t bytes, std::uint64_t allocated_bytes = 0);
+    // A file, by its name (or its path: only the final name is read).
+    void add(NativeView name, std::uint64_t bytes, std::uint64_t allocated_bytes = 0);
     // The groups, largest first (equal sizes by extension), "other" among them.
     std::vector<FileTypeEntry> take_sorted();
 

@@ -273,8 +273,8 @@ bool LocationRules::is_excluded(std::basic_string_view<CharT> path) const {
 // through without comparing any text. An ASCII name equals a name only
 // byte for byte once folded, so it shares that name's shape.
 template <typename CharT>
-bool LocationRules::excludes_entry_of_entered_folder(std::basic_string_view<CharT> path) const {
-    const auto name = final_name(path, syntax_);
+bool LocationRules::excludes_entry_of_entered_folder(std::basic_string_view<CharT> path,
+                                                     std::basic_string_view<CharT> name) const {
     if (!name.empty() && is_ascii(name)) {
         const auto [word, bit] = shape_of(name, syntax_);
         if ((excluded_name_shapes_[word] & bit) == 0 && !has_any_prefix(name, excluded_name_prefixes_, syntax_)) {
@@ -345,7 +345,8 @@ bool LocationRules::is_protected(std::basic_string_view<CharT> path) const {
     template bool LocationRules::protects_folder_part<CharT>(std::basic_string_view<CharT>) const; \
     template bool LocationRules::protects_file<CharT>(std::basic_string_view<CharT>) const;                   \
     template bool LocationRules::protects_last_folder_name<CharT>(std::basic_string_view<CharT>) const;       \
-    template bool LocationRules::excludes_entry_of_entered_folder<CharT>(std::basic_string_view<CharT>) const;
+    template bool LocationRules::excludes_entry_of_entered_folder<CharT>(std::basic_string_view<CharT>,            \
+                                                                         std::basic_string_view<CharT>) const;
 TIDEWELL_LOCATION_RULES_FOR(char)
 #ifdef _WIN32
 TIDEWELL_LOCATION_RULES_FOR(wchar_t)

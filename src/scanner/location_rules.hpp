@@ -47,9 +47,14 @@ public:
     bool protects_last_folder_name(std::basic_string_view<CharT> folder) const;
     // is_excluded for an entry whose folder the walk entered, so that folder
     // and every one above it are known not to be excluded: only its own name
-    // and its own path as a whole are left to test.
+    // and its own path as a whole are left to test. `name` is the path's
+    // final name, which the walk has at hand.
     template <typename CharT>
-    bool excludes_entry_of_entered_folder(std::basic_string_view<CharT> path) const;
+    bool excludes_entry_of_entered_folder(std::basic_string_view<CharT> path, std::basic_string_view<CharT> name) const;
+    template <typename CharT>
+    bool excludes_entry_of_entered_folder(std::basic_string_view<CharT> path) const {
+        return excludes_entry_of_entered_folder(path, final_name(path, syntax_));
+    }
 
     bool is_excluded(const std::filesystem::path& path) const { return is_excluded(NativeView(path.native())); }
     bool is_protected(const std::filesystem::path& path) const { return is_protected(NativeView(path.native())); }

@@ -122,7 +122,7 @@ private:
         // The root passed the whole test before the walk began, and every
         // other entry lies in a folder the walk entered.
         if ((m.attributes & attribute::CLOUD_OR_OFFLINE) != 0 ||
-            (item.depth > 0 && rules_.excludes_entry_of_entered_folder(item.path))) {
+            (item.depth > 0 && rules_.excludes_entry_of_entered_folder(item.path, item.name))) {
             ++counters_.skipped_entries;
             if (m.is_directory()) walker.skip_contents();
             return;
@@ -142,7 +142,7 @@ private:
         const std::uint64_t on_disk = counted_allocation(m, walker);
         counters_.allocated_bytes = saturating_add(counters_.allocated_bytes, on_disk);
         if (item.depth >= 2) add_to_top_folder(m.bytes, on_disk);
-        tally_for_map(item.path, m.bytes, on_disk);
+        tally_for_map(item.name, m.bytes, on_disk);
 
         const bool temporary = is_old_temporary(item.path, m.modified);
         const bool candidate = largest_.admits(m.bytes) || (temporary && temporary_.admits(m.bytes));
@@ -152,7 +152,7 @@ private:
             // Files that cannot enter a list are not looked at further: their
             // entry would be discarded anyway.
             const OpenFolder& folder = open_folder(item.path, item.depth - 1);
-            const NativeView name = final_name(item.path, NATIVE_SYNTAX);
+            const NativeView name = item.name;
             const bool can_recycle = listed && folder.valid_unicode && native_is_valid_unicode(name) &&
                                      !folder.is_protected && !rules_.protects_file(item.path);
             if (duplicate_candidate && listed) {
@@ -262,9 +262,9 @@ private:
     }
 
     // The space map's folder totals and the file types.
-    void tally_for_map(NativeView path, std::uint64_t bytes, std::uint64_t on_disk) {
+    void tally_for_map(NativeView name, std::uint64_t bytes, std::uint64_t on_disk) {
         folder_totals_.add_file(bytes, on_disk);
-        file_types_.add(path, bytes, on_disk);
+        file_types_.add(name, bytes, on_disk);
     }
 
     bool is_old_temporary(NativeView path, FileTime modified) const {

@@ -19,6 +19,7 @@
 #include <exception>
 #include <vector>
 
+#include "core/paths.hpp"
 #include "platform/file_system.hpp"
 #include "scanner/read_ahead.hpp"
 #include "scanner/walk_folders.hpp"
@@ -29,6 +30,8 @@ namespace {
 using namespace walk;
 
 constexpr std::size_t MAX_HELD_FOLDERS = 64;
+// An item whose name is found from its path.
+constexpr std::size_t NAME_UNKNOWN = SIZE_MAX;
 
 }  // namespace
 
@@ -70,9 +73,12 @@ struct TreeWalker::State {
 
     // --- Items -----------------------------------------------------------
 
-    const WalkItem* yield(bool is_error, std::size_t depth, const std::optional<EntryMetadata>& metadata) {
+    const WalkItem* yield(bool is_error, std::size_t depth, const std::optional<EntryMetadata>& metadata,
+                          std::size_t name_length = NAME_UNKNOWN) {
         item.is_error = is_error;
         item.path = path;
+        item.name = name_length == NAME_UNKNOWN ? final_name(item.path, NATIVE_SYNTAX)
+                                                : item.path.substr(item.path.size() - name_length);
         item.depth = depth;
         item.metadata = metadata;
         enter_pending = !is_error && metadata && is_enterable(*metadata);
@@ -81,12 +87,13 @@ struct TreeWalker::State {
 
     const WalkItem* yield_entry(Frame& top, const Batch& batch, std::size_t index) {
         const platform::ListedEntry& entry = batch.listing.entries[index];
+        const NativeView name = batch.listing.name(entry);
         path.resize(top.path_length);
-        append_name(path, batch.listing.name(entry));
+        append_name(path, name);
         last_entry = &entry;
         last_index = index;
         return yield(false, frames.size(),
-                     entry.has_metadata ? std::optional<EntryMetadata>(entry.metadata) : std::nullopt);
+                     entry.has_metadata ? std::optional<EntryMetadata>(entry.metadata) : std::nullopt, name.size());
     }
 
     const WalkItem* next() {

@@ -27,6 +27,9 @@ struct WalkItem {
     // Full path of the entry (or of the folder that failed); valid until the
     // next call to next().
     NativeView path;
+    // Its final name: the end of `path` (for the root and an error, the
+    // final name of `path`).
+    NativeView name;
     std::size_t depth = 0;
     // Absent when the entry's metadata could not be read.
     std::optional<EntryMetadata> metadata;

@@ -25,6 +25,23 @@ TEST(LossyUtf8, ReplacesEachMaximalInvalidSubpartOnce) {
     }
 }
 
+// Names are read eight bytes at a time: a byte of its top bit set is found
+// at every place of a word and of the tail after the last whole word.
+TEST(IsAscii, FindsANonAsciiByteAtEveryPlace) {
+    for (std::size_t length = 0; length <= 20; ++length) {
+        const std::string plain(length, 'a');
+        EXPECT_TRUE(is_ascii(plain)) << length;
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string text = plain;
+            text[at] = '\x80';
+            EXPECT_FALSE(is_ascii(text)) << length << " " << at;
+            text[at] = '\xFF';
+            EXPECT_FALSE(is_ascii(text)) << length << " " << at;
+        }
+    }
+    EXPECT_TRUE(is_ascii(std::string_view("\x7F\x01 ~", 4)));
+}
+
 TEST(LossyUtf16, ReplacesUnpairedSurrogates) {
     EXPECT_EQ(lossy_utf8(std::u16string(u"a\xD83D\xDE00z")), "a\xF0\x9F\x98\x80z");
     EXPECT_EQ(lossy_utf8(std::u16string{u'a', char16_t(0xD800), u'b'}), "a\xEF\xBF\xBD" "b");

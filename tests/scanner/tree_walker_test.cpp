@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/paths.hpp"
 #include "core/text.hpp"
 #include "platform/file_system.hpp"
 #include "support/deep_chain.hpp"
@@ -49,6 +50,9 @@ std::vector<Seen> walk(const fs::path& root, WalkMode mode,
     NativeString base;
     while (const WalkItem* item = walker->next()) {
         if (base.empty()) base = NativeString(item->path);
+        // Every item's name is the end of its path, as the scan reads it.
+        EXPECT_EQ(item->name, final_name(item->path, NATIVE_SYNTAX)) << native_text(item->path);
+        EXPECT_EQ(item->name.data() + item->name.size(), item->path.data() + item->path.size());
         Seen s;
         const NativeView rest = item->path.substr(std::min(base.size(), item->path.size()));
         s.path = rest.empty() ? "." : fs::path(NativeString(rest.substr(1))).generic_string();

@@ -25,16 +25,16 @@ void extension_into(NativeView path, std::string& out) {
     --dot;
     if (dot == 0 || is_separator(path[dot - 1]) || dot + 1 == end) return;
     const NativeView extension = path.substr(dot + 1, end - dot - 1);
-    bool ascii = true;
-    for (const NativeChar c : extension) {
+    // Written in place, not appended: every file of the walk comes here.
+    out.resize(extension.size());
+    for (std::size_t i = 0; i < extension.size(); ++i) {
+        const NativeChar c = extension[i];
         if (static_cast<std::make_unsigned_t<NativeChar>>(c) >= 0x80) {
-            ascii = false;
-            break;
+            out = to_lower(native_text(extension));
+            return;
         }
-        out.push_back(c >= NativeChar('A') && c <= NativeChar('Z') ? static_cast<char>(c - 'A' + 'a')
-                                                                     : static_cast<char>(c));
+        out[i] = c >= NativeChar('A') && c <= NativeChar('Z') ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
     }
-    if (!ascii) out = to_lower(native_text(extension));
 }
 
 }  // namespace

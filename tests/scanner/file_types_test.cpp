@@ -28,6 +28,7 @@ TEST(FileTypes, ExtensionIsTheLowerCasedTextAfterTheNamesLastDot) {
         {"plain.txt", "txt"},  // a name with no folder before it
         {".profile", ""},
         {"/d/\xC3\x9C" "ber.\xC3\x84" "B", "\xC3\xA4" "b"},  // Unicode lower-case, not just ASCII
+        {"/d/x.AB\xC3\x84", "ab\xC3\xA4"},  // ASCII first, then a letter that needs the full mapping
     };
     for (const auto& c : cases) {
         EXPECT_EQ(file_extension(path_from_utf8(c.path).native()), c.extension) << c.path;

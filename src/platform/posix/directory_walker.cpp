@@ -111,7 +111,8 @@ struct FolderListing::State {
     void read_metadata(ListingBatch& batch, std::size_t from, std::size_t to) const {
         for (std::size_t i = from; i < to; ++i) {
             ListedEntry& entry = batch.entries[i];
-            struct statx sx {};
+            // Left unfilled: a successful statx writes all of it.
+            struct statx sx;
             // The listing's read is also the identity read. Its generation
             // would take an open of every file; it is read later for the
             // few files the scan keeps, which the change time lets prove

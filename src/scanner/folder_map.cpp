@@ -6,33 +6,42 @@
 
 namespace tidewell {
 
-bool BoundedFolderMap::ranks_above(std::uint64_t a_bytes, std::size_t a_depth, NativeView a_path, const Kept& b) {
+bool BoundedFolderMap::ranks_above(std::uint64_t a_bytes, std::size_t a_depth, NativeView a_path, const Kept& b) const {
     if (a_bytes != b.bytes) return a_bytes > b.bytes;
     if (a_depth != b.depth) return a_depth < b.depth;
-    return compare_paths<NativeChar>(a_path, b.path, NATIVE_SYNTAX) < 0;
+    return compare_paths<NativeChar>(a_path, paths_[b.path], NATIVE_SYNTAX) < 0;
 }
 
 void BoundedFolderMap::offer(NativeView path, std::size_t depth, std::uint64_t bytes, std::uint64_t files,
                              std::uint64_t allocated_bytes) {
     if (capacity_ == 0) return;
+    const auto order = [this](const Kept& a, const Kept& b) { return heap_order(a, b); };
+    Kept kept{bytes, static_cast<std::uint32_t>(depth), 0, files, allocated_bytes};
     // The heap's front is its lowest-ranked folder.
     if (heap_.size() == capacity_) {
         if (!ranks_above(bytes, depth, path, heap_.front())) return;
-        std::pop_heap(heap_.begin(), heap_.end(), heap_order);
+        std::pop_heap(heap_.begin(), heap_.end(), order);
+        kept.path = heap_.back().path;
         heap_.pop_back();
+        paths_[kept.path].assign(path);
+    } else {
+        kept.path = static_cast<std::uint32_t>(paths_.size());
+        paths_.emplace_back(path);
     }
-    heap_.push_back(Kept{NativeString(path), depth, bytes, files, allocated_bytes});
-    std::push_heap(heap_.begin(), heap_.end(), heap_order);
+    heap_.push_back(kept);
+    std::push_heap(heap_.begin(), heap_.end(), order);
 }
 
 std::vector<FolderEntry> BoundedFolderMap::take_sorted() {
-    std::sort(heap_.begin(), heap_.end(), heap_order);
+    std::sort(heap_.begin(), heap_.end(), [this](const Kept& a, const Kept& b) { return heap_order(a, b); });
     std::vector<FolderEntry> out;
     out.reserve(heap_.size());
-    for (Kept& kept : heap_) {
-        out.push_back(FolderEntry{CompactPath(std::move(kept.path)), kept.bytes, kept.files, kept.allocated_bytes});
+    for (const Kept& kept : heap_) {
+        out.push_back(
+            FolderEntry{CompactPath(std::move(paths_[kept.path])), kept.bytes, kept.files, kept.allocated_bytes});
     }
     heap_ = {};
+    paths_ = {};
     return out;
 }
 

@@ -35,19 +35,22 @@ public:
     std::vector<FolderEntry> take_sorted();
 
 private:
+    // The heap moves these small records; the paths stay in `paths_`, where
+    // the folder a new one displaces leaves its text for the new one.
     struct Kept {
-        NativeString path;
-        std::size_t depth = 0;
         std::uint64_t bytes = 0;
+        std::uint32_t depth = 0;
+        std::uint32_t path = 0;  // index into paths_
         std::uint64_t files = 0;
         std::uint64_t allocated_bytes = 0;
     };
     // True when a ranks above b.
-    static bool ranks_above(std::uint64_t a_bytes, std::size_t a_depth, NativeView a_path, const Kept& b);
-    static bool heap_order(const Kept& a, const Kept& b) { return ranks_above(a.bytes, a.depth, a.path, b); }
+    bool ranks_above(std::uint64_t a_bytes, std::size_t a_depth, NativeView a_path, const Kept& b) const;
+    bool heap_order(const Kept& a, const Kept& b) const { return ranks_above(a.bytes, a.depth, paths_[a.path], b); }
 
     std::size_t capacity_;
     std::vector<Kept> heap_;
+    std::vector<NativeString> paths_;
 };
 
 // Folder totals over a pre-order walk. The walk tells which folders it

@@ -17,6 +17,10 @@ namespace {
 // listings it has read that the walk has not yet taken over.
 constexpr std::size_t READ_AHEAD_FOLDERS = 64;
 constexpr std::size_t READ_AHEAD_BYTES = 4u << 20;
+// The helper refills its window in bursts of half of it, a batch a folder
+// at least: finished batches kept for that many reads spare it growing a
+// new batch (and the walk freeing it) for each.
+constexpr std::size_t HELPER_SPARE_BATCHES = READ_AHEAD_FOLDERS / 2;
 // A batch of at least this many entries has its metadata read by both
 // threads, a chunk at a time.
 constexpr std::size_t SHARED_METADATA_MIN = 64;
@@ -26,7 +30,7 @@ constexpr std::size_t METADATA_CHUNK = 16;
 
 ReadAhead::ReadAhead(const std::vector<Frame>& walk_frames) : frames(walk_frames) {
     // The helper's spares never grow under the lock.
-    locked_.helper_spares.reserve(MAX_SPARE_BATCHES);
+    locked_.helper_spares.reserve(HELPER_SPARE_BATCHES);
 }
 
 ReadAhead::~ReadAhead() {
@@ -61,7 +65,7 @@ void ReadAhead::stop_lending(std::unique_lock<BriefLock>& lock, Folder& folder) 
 }
 
 void ReadAhead::keep_spare(std::unique_ptr<Batch>& batch) {
-    if (locked().helper_spares.size() < MAX_SPARE_BATCHES) locked().helper_spares.push_back(std::move(batch));
+    if (locked().helper_spares.size() < HELPER_SPARE_BATCHES) locked().helper_spares.push_back(std::move(batch));
 }
 
 // Reads chunks of the offered batch's metadata until none is left. A chunk

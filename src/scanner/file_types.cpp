@@ -1,11 +1,17 @@
 #include "scanner/file_types.hpp"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 #include "core/paths.hpp"
 
 namespace tidewell {
 namespace {
+
+bool is_separator(NativeChar c) {
+    return c == NativeChar('/') || (NATIVE_SYNTAX == PathSyntax::windows && c == NativeChar('\\'));
+}
 
 // Writes the extension into `out`; ASCII is lowered in place, anything else
 // goes through the full Unicode mapping.
@@ -13,9 +19,6 @@ namespace {
 // the rest of the name is not read.
 void extension_into(NativeView path, std::string& out) {
     out.clear();
-    const auto is_separator = [](NativeChar c) {
-        return c == NativeChar('/') || (NATIVE_SYNTAX == PathSyntax::windows && c == NativeChar('\\'));
-    };
     std::size_t end = path.size();
     while (end > 0 && is_separator(path[end - 1])) --end;
     std::size_t dot = end;
@@ -45,25 +48,82 @@ std::string file_extension(NativeView path) {
     return out;
 }
 
-void FileTypeTotals::add(NativeView name, std::uint64_t bytes, std::uint64_t allocated_bytes) {
-    extension_into(name, key_);
-    // Files of one folder often share their type: the last group is at hand.
-    Totals* totals = last_;
-    if (totals == nullptr || key_ != last_key_) {
-        auto found = table_.find(std::string_view(key_));
-        if (found != table_.end()) {
-            totals = &found->second;
-        } else if (table_.size() < capacity_) {
-            totals = &table_.emplace(key_, Totals{}).first->second;
-        } else {
-            totals = &other_;
+// The extension of `name` as a short key (all zero bytes for none: no name
+// holds a NUL); false for one longer than 16 letters or not ASCII, which
+// take the general path. The same cut as extension_into.
+bool FileTypeTotals::short_key_of(NativeView name, ShortKey& key) {
+    key = {};
+    std::size_t end = name.size();
+    while (end > 0 && is_separator(name[end - 1])) --end;
+    std::size_t dot = end;
+    while (dot > 0 && name[dot - 1] != NativeChar('.') && !is_separator(name[dot - 1])) --dot;
+    if (dot < 2 || name[dot - 1] != NativeChar('.') || is_separator(name[dot - 2]) || dot == end) return true;
+    const std::size_t size = end - dot;
+    if (size > 16) return false;
+    unsigned char letters[16] = {};
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto c = static_cast<std::make_unsigned_t<NativeChar>>(name[dot + i]);
+        if (c >= 0x80) return false;
+        letters[i] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    std::memcpy(&key.low, letters, 8);
+    std::memcpy(&key.high, letters + 8, 8);
+    return true;
+}
+
+FileTypeTotals::Totals*& FileTypeTotals::slot_for(const ShortKey& key) {
+    const std::size_t mask = index_.size() - 1;
+    std::uint64_t hash = (key.low * 0x9E3779B97F4A7C15u) ^ (key.high * 0xC2B2AE3D27D4EB4Fu);
+    hash ^= hash >> 29;
+    for (auto i = static_cast<std::size_t>(hash);; ++i) {
+        Slot& slot = index_[i & mask];
+        if (slot.totals == nullptr || slot.key == key) {
+            slot.key = key;
+            return slot.totals;
         }
-        last_ = totals;
-        last_key_ = key_;
+    }
+}
+
+FileTypeTotals::Totals& FileTypeTotals::group_of(const std::string& extension) {
+    if (auto found = table_.find(std::string_view(extension)); found != table_.end()) return found->second;
+    if (table_.size() < capacity_) return table_.emplace(extension, Totals{}).first->second;
+    return other_;
+}
+
+void FileTypeTotals::add(NativeView name, std::uint64_t bytes, std::uint64_t allocated_bytes) {
+    Totals* totals = nullptr;
+    ShortKey key;
+    if (short_key_of(name, key)) {
+        if (index_.empty()) index_.resize(64);
+        Totals*& slot = slot_for(key);
+        if (slot == nullptr) {
+            extension_into(name, key_);
+            Totals& group = group_of(key_);
+            // Only the table's own groups are remembered, so that a full
+            // table's stream of new extensions does not grow the index.
+            if (&group != &other_) {
+                slot = &group;
+                if (++index_used_ * 2 > index_.size()) grow_index();
+            }
+            totals = &group;
+        } else {
+            totals = slot;
+        }
+    } else {
+        extension_into(name, key_);
+        totals = &group_of(key_);
     }
     totals->bytes = saturating_add(totals->bytes, bytes);
     totals->allocated_bytes = saturating_add(totals->allocated_bytes, allocated_bytes);
     ++totals->files;
+}
+
+void FileTypeTotals::grow_index() {
+    std::vector<Slot> old = std::move(index_);
+    index_.assign(old.size() * 2, Slot{});
+    for (const Slot& slot : old) {
+        if (slot.totals != nullptr) slot_for(slot.key) = slot.totals;
+    }
 }
 
 std::vector<FileTypeEntry> FileTypeTotals::take_sorted() {
@@ -80,7 +140,8 @@ std::vector<FileTypeEntry> FileTypeTotals::take_sorted() {
     });
     table_.clear();
     other_ = {};
-    last_ = nullptr;
+    index_ = {};
+    index_used_ = 0;
     return out;
 }
 

@@ -42,13 +42,30 @@ private:
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
+    // An ASCII extension of at most 16 letters, lower-cased, as two words:
+    // what nearly every file has. Such keys find their group in `index_`
+    // without building a string or hashing one.
+    struct ShortKey {
+        std::uint64_t low = 0, high = 0;
+        bool operator==(const ShortKey&) const = default;
+    };
+    struct Slot {
+        ShortKey key;
+        Totals* totals = nullptr;  // null: the slot is free
+    };
+    static bool short_key_of(NativeView name, ShortKey& key);
+    Totals& group_of(const std::string& extension);
+    Totals*& slot_for(const ShortKey& key);
+    void grow_index();
 
     std::size_t capacity_;
     std::unordered_map<std::string, Totals, Hash, std::equal_to<>> table_;
     Totals other_;
     std::string key_;  // reused so a known extension costs no allocation
-    std::string last_key_;
-    Totals* last_ = nullptr;  // the group of the last file (map nodes never move)
+    // Open addressing over the groups of short extensions in `table_` (map
+    // nodes never move); a power of two, never more than half full.
+    std::vector<Slot> index_;
+    std::size_t index_used_ = 0;
 };
 
 }  // namespace tidewell

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "scanner/scan_engine.hpp"
 #include "support/fixture.hpp"
 
@@ -58,6 +60,47 @@ TEST(FileTypes, TotalsPerTypeLargestFirstWithTheOverflowInOneGroup) {
         EXPECT_EQ(types[i].files, expected[i].files) << i;
         EXPECT_EQ(types[i].other, expected[i].other) << i;
     }
+}
+
+// Short ASCII extensions are looked up by a packed key, the rest by their
+// text: both ways must land a type in one group, and a full table's new
+// types in "other" however often they come back.
+TEST(FileTypes, EveryTypeLandsInOneGroupWhicheverWayItIsLookedUp) {
+    const char* names[] = {
+        "a.TXT", "b.txt", "c.tXt", "plain", ".hidden", "dot.", "d.abcdefghijklmnop", "e.ABCDEFGHIJKLMNOP",
+        "f.abcdefghijklmnopq", "g.ABCDEFGHIJKLMNOPQ", "h.\xC3\x84", "i.\xC3\xA4", "j.x\xC3\x84", "k.X\xC3\xA4",
+        "/d/l.txt", "m..txt",
+    };
+    FileTypeTotals totals;
+    std::map<std::string, std::uint64_t> expected;
+    for (int round = 0; round < 2; ++round) {
+        for (const char* name : names) {
+            const auto native = path_from_utf8(name).native();
+            totals.add(native, 1);
+            ++expected[file_extension(native)];
+        }
+    }
+    // Enough other types to make the packed index grow more than once.
+    for (int i = 0; i < 300; ++i) {
+        const auto native = path_from_utf8("n." + std::to_string(i)).native();
+        totals.add(native, 1);
+        totals.add(native, 1);
+        expected[std::to_string(i)] += 2;
+    }
+    std::map<std::string, std::uint64_t> got;
+    for (const FileTypeEntry& type : totals.take_sorted()) {
+        EXPECT_FALSE(type.other);
+        EXPECT_TRUE(got.emplace(type.extension, type.files).second) << "two groups for '" << type.extension << "'";
+    }
+    EXPECT_EQ(got, expected);
+
+    FileTypeTotals full(2);
+    for (const char* name : {"a.x", "b.y", "c.z", "d.Z", "e.x", "f.z"}) full.add(path_from_utf8(name).native(), 1);
+    const auto types = full.take_sorted();
+    ASSERT_EQ(types.size(), 3u);
+    std::map<std::string, std::uint64_t> kept;
+    for (const FileTypeEntry& type : types) kept[type.other ? "(other)" : type.extension] = type.files;
+    EXPECT_EQ(kept, (std::map<std::string, std::uint64_t>{{"x", 2}, {"y", 1}, {"(other)", 3}}));
 }
 
 TEST(FileTypes, ScanTotalsEveryCountedFileAndNothingSkipped) {

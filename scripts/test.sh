@@ -62,9 +62,9 @@ wait "$linux_tests" || linux_tests_status=$?
 cat "$linux_tests_log"
 [ $linux_tests_status -eq 0 ] || exit $linux_tests_status
 [ $windows_build -eq 0 ] || exit $windows_build
-# Under Wine too the tests wait more than they compute; the ones that open
-# windows take turns (a lock in tests/CMakeLists.txt).
-stage "windows tests (wine)" ctest --preset windows -j "$(nproc)"
+# One at a time: run beside another Wine program of the same prefix, the
+# tests that open windows can fail to create them.
+stage "windows tests (wine)" ctest --preset windows
 [ $full -eq 1 ] || exit 0
 # Memory and undefined-behaviour faults (a Debug build with AddressSanitizer
 # and UBSan, the toolkit's assertions on), then data races in the binaries

@@ -25,10 +25,10 @@ namespace fs = std::filesystem;
 
 constexpr const char* NOT_DISPLAYABLE = tr(TextId::not_displayable).data();
 constexpr const char* PROTECTED = tr(TextId::protected_location).data();
-constexpr const char* MOVED = "File location changed or is outside the scanned folder. Scan again.";
-constexpr const char* LINKED = tr(TextId::linked).data();
+using testing::CHANGED;
+using testing::LINKED;
+using testing::MOVED;
 [[maybe_unused]] constexpr const char* NOT_A_FILE = tr(TextId::not_a_file).data();
-constexpr const char* CHANGED = "File changed since scanning. Scan again before recycling.";
 
 // Whether a recorded identity could also be that of a file written in its
 // place: only whole-second times without a generation, from the second the

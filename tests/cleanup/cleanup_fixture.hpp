@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/texts.hpp"
 #include "platform/file_system.hpp"
 #include "scanner/records.hpp"
 #include "support/fixture.hpp"
@@ -35,6 +36,13 @@
 #endif
 
 namespace tidewell::testing {
+
+// The refusals for a file the cleanup will not move, as the user reads them.
+// Most are spelt out rather than taken from the table, so that a changed
+// text is noticed.
+inline constexpr const char* CHANGED = "File changed since scanning. Scan again before recycling.";
+inline constexpr const char* MOVED = "File location changed or is outside the scanned folder. Scan again.";
+inline constexpr const char* LINKED = tr(TextId::linked).data();
 
 // A fixture folder under its canonical path, as a scan root is recorded;
 // the paths it hands out are in that form too (on Windows with the verbatim

@@ -12,6 +12,7 @@
 #include "platform/directory_walker.hpp"
 #include "platform/file_system.hpp"
 #include "platform/os_error.hpp"
+#include "support/argument_list.hpp"
 #include "support/fixture.hpp"
 #include "support/refused_threads.hpp"
 #include "support/run_process.hpp"
@@ -30,11 +31,7 @@ using testing::run_tidewell;
 using testing::ScopedTemporaryFolder;
 using testing::TempTree;
 
-std::vector<platform::Argument> args(std::initializer_list<const char*> texts) {
-    std::vector<platform::Argument> out;
-    for (const char* t : texts) out.push_back({t, t});
-    return out;
-}
+using testing::args;
 
 TEST(ParseArguments, FollowsTheCommandLineRules) {
     using O = ParsedArguments::Outcome;

@@ -10,6 +10,7 @@
 #include "platform/file_system.hpp"
 #include "platform/os_error.hpp"
 #include "scanner/report_reader.hpp"
+#include "support/argument_list.hpp"
 #include "support/fixture.hpp"
 #include "support/run_process.hpp"
 
@@ -23,11 +24,7 @@ using testing::TempTree;
 constexpr std::uint64_t GIB = 1ULL << 30;
 constexpr FileTime DAY = 86400 * FILE_TIME_TICKS_PER_SECOND;
 
-std::vector<platform::Argument> args(std::initializer_list<const char*> texts) {
-    std::vector<platform::Argument> out;
-    for (const char* t : texts) out.push_back({t, t});
-    return out;
-}
+using testing::args;
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::istringstream in(text);

@@ -36,13 +36,13 @@ using testing::ScopedMount;
 using testing::TestBin;
 namespace fs = std::filesystem;
 
-constexpr const char* CHANGED = "File changed since scanning. Scan again before recycling.";
-constexpr const char* MOVED = "File location changed or is outside the scanned folder. Scan again.";
+using testing::CHANGED;
+using testing::LINKED;
+using testing::MOVED;
 constexpr const char* PUT_BACK =
     "File changed while it was being moved to the Trash; it was put back. Scan again before recycling.";
 constexpr const char* ACROSS_FILE_SYSTEMS =
     "Moving this file to the Trash would mean copying it to another file system or mount, so it was left in place.";
-constexpr const char* LINKED = tr(TextId::linked).data();
 constexpr const char* INSIDE_TRASH = "Files inside a Trash folder are not moved to the Trash again.";
 
 // Installs a hook for the life of the object.

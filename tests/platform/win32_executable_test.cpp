@@ -24,9 +24,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 fs::path beside_this_test(const wchar_t* name) {
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    return fs::path(self).parent_path() / name;
+    return testing::test_binary_folder() / name;
 }
 
 // Starts `program` with `arguments`. In window mode (`on_window` set) hands

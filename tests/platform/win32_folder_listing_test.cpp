@@ -27,20 +27,20 @@ namespace {
 using testing::TempTree;
 namespace fs = std::filesystem;
 
-struct Seen {
+struct ListedMetadata {
     std::uint32_t attributes = 0;
     std::uint64_t bytes = 0;
     FileTime modified = 0;
-    bool operator==(const Seen&) const = default;
+    bool operator==(const ListedMetadata&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Seen& s) {
+std::ostream& operator<<(std::ostream& out, const ListedMetadata& s) {
     return out << "{attributes " << s.attributes << ", bytes " << s.bytes << ", modified " << s.modified << "}";
 }
 
 // What FindFirstFileExW shows of a folder, by name.
-std::map<std::wstring, Seen> found_by_find_file(const std::wstring& folder) {
-    std::map<std::wstring, Seen> out;
+std::map<std::wstring, ListedMetadata> found_by_find_file(const std::wstring& folder) {
+    std::map<std::wstring, ListedMetadata> out;
     WIN32_FIND_DATAW data;
     const HANDLE find = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
                                          nullptr, FIND_FIRST_EX_LARGE_FETCH);
@@ -52,7 +52,7 @@ std::map<std::wstring, Seen> found_by_find_file(const std::wstring& folder) {
         const std::uint64_t bytes = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
         const FileTime modified =
             (static_cast<FileTime>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
-        out[name] = Seen{data.dwFileAttributes, bytes, modified};
+        out[name] = ListedMetadata{data.dwFileAttributes, bytes, modified};
     } while (FindNextFileW(find, &data));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
     FindClose(find);
@@ -81,10 +81,10 @@ std::map<std::wstring, Listed> read_listing(platform::FolderListing& listing, co
     }
 }
 
-std::map<std::wstring, Seen> as_seen(const std::map<std::wstring, Listed>& listed) {
-    std::map<std::wstring, Seen> out;
+std::map<std::wstring, ListedMetadata> as_seen(const std::map<std::wstring, Listed>& listed) {
+    std::map<std::wstring, ListedMetadata> out;
     for (const auto& [name, l] : listed) {
-        out[name] = Seen{l.entry.metadata.attributes, l.entry.metadata.bytes, l.entry.metadata.modified};
+        out[name] = ListedMetadata{l.entry.metadata.attributes, l.entry.metadata.bytes, l.entry.metadata.modified};
     }
     return out;
 }

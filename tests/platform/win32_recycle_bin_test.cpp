@@ -24,7 +24,7 @@ using testing::ScannedTree;
 using testing::TestBin;
 namespace fs = std::filesystem;
 
-constexpr const char* CHANGED = "File changed since scanning. Scan again before recycling.";
+using testing::CHANGED;
 
 struct ShellCase {
     const char* name;

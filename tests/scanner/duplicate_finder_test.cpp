@@ -32,7 +32,7 @@ void write(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-ScanReport scan(const fs::path& root) {
+ScanReport successful_scan(const fs::path& root) {
     auto [sender, receiver] = make_channel<ScanMessage>();
     auto report = scan_folder(root, CancelFlag{}, sender);
     EXPECT_TRUE(report.has_value());
@@ -145,7 +145,7 @@ TEST_F(DuplicateFinder, FindsExactlyTheIdenticalFilesAboveTheFloor) {
     fs::create_symlink(tree / "b1.iso", tree / "link-to-b1.iso");
 #endif
 
-    const ScanReport report = scan(root());
+    const ScanReport report = successful_scan(root());
     ASSERT_TRUE(report.duplicate_candidates);
     const DuplicateSearch search = find_duplicates(*report.duplicate_candidates, {}, CancelFlag{});
 
@@ -174,7 +174,7 @@ TEST_F(DuplicateFinder, LargeGroupsAreSplitByContentAndStillProved) {
     lone[MiB / 3] = static_cast<char>(lone[MiB / 3] ^ 1);
     write(tree / "many/lone", lone);
 
-    const ScanReport report = scan(root());
+    const ScanReport report = successful_scan(root());
     const DuplicateSearch search = find_duplicates(*report.duplicate_candidates, {}, CancelFlag{});
     EXPECT_EQ(shape_of(search), reference_shape(root(), DUPLICATE_FLOOR));
     ASSERT_EQ(search.groups.size(), 2u);
@@ -187,7 +187,7 @@ TEST_F(DuplicateFinder, AFileChangedSinceTheScanIsNeverGrouped) {
     write(tree / "one", bytes);
     write(tree / "two", bytes);
     write(tree / "three", bytes);
-    const ScanReport report = scan(root());
+    const ScanReport report = successful_scan(root());
 
     // Rewritten in place with other bytes of the same size: its time moves.
     std::string other = bytes;
@@ -210,7 +210,7 @@ TEST_F(DuplicateFinder, ACopyWithLinksOutsideTheScanFreesNothing) {
     fs::create_directories(tree / "outside");
     fs::create_hard_link(tree / "scanned/kept-elsewhere.bin", tree / "outside/link.bin");
     write(tree / "scanned/plain.bin", bytes);
-    const ScanReport report = scan(fs::canonical(tree / "scanned"));
+    const ScanReport report = successful_scan(fs::canonical(tree / "scanned"));
     const DuplicateSearch search = find_duplicates(*report.duplicate_candidates, {}, CancelFlag{});
     ASSERT_EQ(search.groups.size(), 1u);
     // Keeping the linked copy and moving the plain one frees its blocks;
@@ -224,7 +224,7 @@ TEST_F(DuplicateFinder, AStoppedSearchReportsNoUnprovedGroup) {
     const std::string bytes = random_bytes(2 * MiB, 8);
     write(tree / "x1", bytes);
     write(tree / "x2", bytes);
-    const ScanReport report = scan(root());
+    const ScanReport report = successful_scan(root());
     CancelFlag cancel;
     cancel.set();
     const DuplicateSearch search = find_duplicates(*report.duplicate_candidates, {}, cancel);
@@ -236,7 +236,7 @@ TEST_F(DuplicateFinder, ProgressEndsAtWhatItPlannedToRead) {
     const std::string bytes = random_bytes(3 * MiB, 9);
     write(tree / "p1", bytes);
     write(tree / "p2", bytes);
-    const ScanReport report = scan(root());
+    const ScanReport report = successful_scan(root());
     DuplicateProgress last;
     DuplicateSearchOptions options;
     options.progress = [&](const DuplicateProgress& p) { last = p; };

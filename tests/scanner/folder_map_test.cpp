@@ -10,6 +10,7 @@
 #include "platform/file_system.hpp"
 #include "scanner/scan_engine.hpp"
 #include "support/fixture.hpp"
+#include "support/quiet_scan.hpp"
 
 namespace tidewell {
 namespace {
@@ -172,10 +173,7 @@ TEST(FolderMap, StopsOfferingBelowTheDepthLimitButCountsEverything) {
     EXPECT_EQ(map.back().path, fs::path(chain[FOLDER_MAP_DEPTH_LIMIT].path));
 }
 
-std::expected<ScanReport, std::string> scan(const fs::path& root) {
-    auto [sender, receiver] = make_channel<ScanMessage>();
-    return scan_folder(root, CancelFlag{}, sender);
-}
+using testing::scan;
 
 TEST(FolderMap, ScanReportsEveryFolderTotalRootFirstAndSkipsWhatItSkips) {
     testing::TempTree tree;

@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-ScanReport sample_report() {
+ScanReport report_with_awkward_names() {
     ScanReport report;
     report.root = "/data";
     FileEntry big;
@@ -103,7 +103,7 @@ std::string without_member(std::string text, const std::string& key) {
 }
 
 ScanReport report_with_map() {
-    ScanReport report = sample_report();
+    ScanReport report = report_with_awkward_names();
     report.folder_map = {FolderEntry{"/data", 4106, 3}, FolderEntry{"/data/tmp", 10, 1}};
     report.file_types = {FileTypeEntry{"iso", 4096, 1, false}, FileTypeEntry{"", 10, 2, true}};
     return report;
@@ -171,7 +171,7 @@ TEST(JsonReport, TheStreamedTextIsTheTreesTextByteForByte) {
                                     {"folder_map", "replaced?"},
                                     {"zebra", JsonValue::Array{JsonValue(true), JsonValue()}}};
     const ScanReport bare;
-    const ScanReport reports[] = {sample_report(), full, bare};
+    const ScanReport reports[] = {report_with_awkward_names(), full, bare};
     for (const ScanReport& report : reports) {
         EXPECT_EQ(render_report(report), rendered_as_a_tree(report, {}));
         EXPECT_EQ(render_report(report, changes), rendered_as_a_tree(report, changes));
@@ -289,11 +289,11 @@ TEST(JsonReport, EmptyListsStayOnTheKeyLine) {
 TEST(JsonReport, WritesANewFileAndNeverReplacesOne) {
     testing::TempTree tree;
     const auto target = tree / "report.json";
-    ASSERT_TRUE(write_report(sample_report(), target));
-    EXPECT_EQ(testing::read_all(target), render_report(sample_report()));
+    ASSERT_TRUE(write_report(report_with_awkward_names(), target));
+    EXPECT_EQ(testing::read_all(target), render_report(report_with_awkward_names()));
 
     const auto existing = tree.file_with_text("keep.json", "precious");
-    const auto again = write_report(sample_report(), existing);
+    const auto again = write_report(report_with_awkward_names(), existing);
     ASSERT_FALSE(again);
 #ifdef _WIN32
     EXPECT_EQ(again.error(), platform::os_error_text(80));  // ERROR_FILE_EXISTS
@@ -302,7 +302,7 @@ TEST(JsonReport, WritesANewFileAndNeverReplacesOne) {
 #endif
     EXPECT_EQ(testing::read_all(existing), "precious");
 
-    const auto missing = write_report(sample_report(), tree / "no" / "such" / "dir.json");
+    const auto missing = write_report(report_with_awkward_names(), tree / "no" / "such" / "dir.json");
     ASSERT_FALSE(missing);
 #ifdef _WIN32
     EXPECT_EQ(missing.error(), platform::os_error_text(3));  // ERROR_PATH_NOT_FOUND
@@ -319,7 +319,7 @@ TEST(JsonReport, AWriteThatFailsLeavesNoFile) {
     if (!testing::enter_private_mount_namespace()) GTEST_SKIP() << "no private mount namespace (needs root)";
     const testing::SmallTmpfs disk(full, 16 * 1024);
     ASSERT_TRUE(disk.mounted());
-    ScanReport big = sample_report();
+    ScanReport big = report_with_awkward_names();
     big.largest_files.assign(2000, big.largest_files.front());
     const auto written = write_report(big, full / "report.json");
     ASSERT_FALSE(written);

@@ -10,6 +10,7 @@
 #include "scanner/linked_files.hpp"
 #include "scanner/scan_engine.hpp"
 #include "support/fixture.hpp"
+#include "support/quiet_scan.hpp"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -46,10 +47,7 @@ TEST(LinkedFiles, CountsAFileAtItsFirstLinkAndSaysWhenItsBoundIsReached) {
 
 #ifndef _WIN32
 
-std::expected<ScanReport, std::string> scan(const fs::path& root) {
-    auto [sender, receiver] = make_channel<ScanMessage>();
-    return scan_folder(root, CancelFlag{}, sender);
-}
+using testing::scan;
 
 void write_bytes(const fs::path& path, std::size_t bytes, char fill = 'x') {
     fs::create_directories(path.parent_path());

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 constexpr FileTime SCANNED_AT = 134'000'000'000'000'000ULL;  // 2025-08-18T14:13:20Z
 
-ScanReport sample_report() {
+ScanReport small_report_with_map() {
     ScanReport report;
     report.root = "/data";
     report.totals = ScanProgress{"", 5, 7000, 2};
@@ -77,9 +77,9 @@ constexpr std::string_view OLD_FORMAT_REPORT = R"({
 })";
 
 TEST(ReportReader, ReadsBackWhatTheWriterWrites) {
-    const auto read = parse_report(testing::render_with_folder_map(sample_report()));
+    const auto read = parse_report(testing::render_with_folder_map(small_report_with_map()));
     ASSERT_TRUE(read) << read.error();
-    const ScanReport expected = sample_report();
+    const ScanReport expected = small_report_with_map();
     EXPECT_EQ(read->root, expected.root);
     EXPECT_EQ(read->totals.logical_bytes, 7000u);
     EXPECT_EQ(read->totals.files_scanned, 5u);
@@ -119,7 +119,7 @@ TEST(ReportReader, OldReportWithoutFormatTimeOrMapTakesTheFileTime) {
 }
 
 TEST(ReportReader, RefusesHostileOrForeignTextWithItsReason) {
-    const std::string good = testing::render_with_folder_map(sample_report());
+    const std::string good = testing::render_with_folder_map(small_report_with_map());
     std::string deep = "[";
     for (int i = 0; i < 5000; ++i) deep += "[";
     std::string full_list = "\"largest_files\": [";
@@ -193,7 +193,7 @@ TEST(ReportReader, RefusesHostileOrForeignTextWithItsReason) {
 // before it has held it whole.
 TEST(ReportReader, TheLongestTextAReportHoldsIsTheBoundOfBoth) {
     testing::TempTree tree;
-    ScanReport report = sample_report();
+    ScanReport report = small_report_with_map();
     const std::string root = path_text(report.root);
     FileEntry longest;
     longest.path = path_from_utf8(root + "/" + std::string(MAX_REPORT_TEXT_BYTES - root.size() - 1, 'x'));
@@ -219,7 +219,7 @@ TEST(ReportReader, TheLongestTextAReportHoldsIsTheBoundOfBoth) {
 TEST(ReportReader, WhitespaceAfterTheReportIsStillTheReport) {
     testing::TempTree tree;
     const fs::path file = tree / "spaced.json";
-    std::ofstream(file, std::ios::binary) << render_report(sample_report()) << std::string(1 << 20, ' ') << "\n";
+    std::ofstream(file, std::ios::binary) << render_report(small_report_with_map()) << std::string(1 << 20, ' ') << "\n";
     const auto read = read_report(file);
     ASSERT_TRUE(read) << read.error();
     EXPECT_FALSE(read->time_from_file);
@@ -255,7 +255,7 @@ TEST(ReportReader, TheWidestRootsReportRoundTrips) {
 // written as the same display text: the report is Tidewell's own, and reads.
 TEST(ReportReader, NamesThatShareADisplayTextAreNotDuplicates) {
     const std::string shown = "/data/a" + std::string(REPLACEMENT_CHARACTER);
-    ScanReport report = sample_report();
+    ScanReport report = small_report_with_map();
     report.folder_map.push_back(FolderEntry{path_from_utf8(shown), 10, 1});
     report.folder_map.push_back(FolderEntry{path_from_utf8(shown), 20, 1});
     const auto read = parse_report(testing::render_with_folder_map(report));
@@ -264,7 +264,7 @@ TEST(ReportReader, NamesThatShareADisplayTextAreNotDuplicates) {
 }
 
 TEST(ReportReader, ARootOtherThanTheScannedOneIsRefused) {
-    const ScanReport saved = sample_report();
+    const ScanReport saved = small_report_with_map();
     EXPECT_TRUE(check_same_root(saved, "/data"));
     EXPECT_TRUE(check_same_root(saved, "/data/"));
     const auto other = check_same_root(saved, "/home");

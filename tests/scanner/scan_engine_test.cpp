@@ -13,6 +13,7 @@
 #include "platform/file_system.hpp"
 #include "platform/os_error.hpp"
 #include "support/fixture.hpp"
+#include "support/quiet_scan.hpp"
 #include "support/wait.hpp"
 #ifdef _WIN32
 #include "support/junction.hpp"
@@ -42,10 +43,7 @@ using testing::ScopedTemporaryFolder;
 using testing::TempTree;
 using namespace std::chrono_literals;
 
-std::expected<ScanReport, std::string> scan(const fs::path& root, const CancelFlag& cancel = {}) {
-    auto [sender, receiver] = make_channel<ScanMessage>();
-    return scan_folder(root, cancel, sender);
-}
+using testing::scan;
 
 const FileEntry* find(const std::vector<FileEntry>& list, const fs::path& path) {
     const auto it = std::find_if(list.begin(), list.end(), [&](const FileEntry& e) { return e.path == path; });

@@ -126,8 +126,9 @@ TEST_F(WalkDifferential, UnreadableFoldersAsAnUnprivilegedUser) {
     ::chmod((root / "search-only").c_str(), 0111);
     ::chmod((root / "open" / "deeper" / "closed-too").c_str(), 0);
     const fs::path out = tree / "compare.out";
-    const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups -- " TIDEWELL_WALK_COMPARE " '" +
-                                root.string() + "' > '" + out.string() + "' 2>&1";
+    const fs::path walk_compare = testing::test_binary_folder() / "tidewell_walk_compare";
+    const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups -- '" + walk_compare.string() +
+                                "' '" + root.string() + "' > '" + out.string() + "' 2>&1";
     const int status = std::system(command.c_str());
     const std::string output = testing::read_all(out);
     EXPECT_EQ(status, 0) << output;

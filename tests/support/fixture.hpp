@@ -119,6 +119,19 @@ inline bool running_under_wine() {
 }
 #endif
 
+// The folder of the running test binary (build/tests/). The programs the
+// tests start are found from it rather than from a path compiled in, so the
+// test code compiles the same in any build folder and hits the shared cache.
+inline fs::path test_binary_folder() {
+#ifdef _WIN32
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    return fs::path(self).parent_path();
+#else
+    return fs::read_symlink("/proc/self/exe").parent_path();
+#endif
+}
+
 inline std::string read_all(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream buffer;

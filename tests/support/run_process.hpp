@@ -30,11 +30,9 @@ struct ProcessResult {
 
 #ifdef _WIN32
 
-// The program sits beside the test binary's build folder: build-windows/.
+// The program is built one level above the test binaries, in the build folder.
 inline std::wstring tidewell_binary() {
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    return (fs::path(self).parent_path().parent_path() / L"tidewell.exe").wstring();
+    return (test_binary_folder().parent_path() / L"tidewell.exe").wstring();
 }
 
 // Runs the program with `arguments` written into its command line as they
@@ -91,7 +89,8 @@ inline ProcessResult run_tidewell(const std::vector<std::string>& arguments,
     const std::string err_path = (scratch / "err").string();
 
     std::vector<std::string> argv_text = prefix;
-    argv_text.push_back(TIDEWELL_BINARY);
+    // The program is built one level above the test binaries, in the build folder.
+    argv_text.push_back((test_binary_folder().parent_path() / "tidewell").string());
     argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : argv_text) argv.push_back(a.data());

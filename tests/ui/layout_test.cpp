@@ -388,7 +388,7 @@ TEST_F(LayoutTest, SelectionBarBorderRunsAroundTheBar) {
         const ImGuiWindow* bar = ImGui::FindWindowByName("##selection_bar");
         ASSERT_NE(bar, nullptr);
         const std::vector<ImVec2> border = visible_vertices(bar, palette::hairline);
-        const auto reaches = [&](auto near) { return std::any_of(border.begin(), border.end(), near); };
+        const auto reaches = [&](auto at_corner) { return std::any_of(border.begin(), border.end(), at_corner); };
         const float left = bar->Pos.x, right = bar->Pos.x + bar->Size.x;
         const float top = bar->Pos.y, bottom = bar->Pos.y + bar->Size.y;
         // The line's inner edge lies within 2 units of the bar's edges.

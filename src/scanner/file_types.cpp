@@ -13,30 +13,37 @@ bool is_separator(NativeChar c) {
     return c == NativeChar('/') || (NATIVE_SYNTAX == PathSyntax::windows && c == NativeChar('\\'));
 }
 
-// Writes the extension into `out`; ASCII is lowered in place, anything else
-// goes through the full Unicode mapping.
-// One pass back from the end of the path finds the last dot of its name;
-// the rest of the name is not read.
-void extension_into(NativeView path, std::string& out) {
-    out.clear();
+// The extension of the last name in `path`, as it stands there; empty for
+// none. One pass back from the end of the path finds the last dot of its
+// name; the rest of the name is not read.
+NativeView extension_of(NativeView path) {
     std::size_t end = path.size();
     while (end > 0 && is_separator(path[end - 1])) --end;
     std::size_t dot = end;
     while (dot > 0 && path[dot - 1] != NativeChar('.') && !is_separator(path[dot - 1])) --dot;
     // No dot in the name, a name that starts with its only dot, or one that ends with it.
-    if (dot == 0 || path[dot - 1] != NativeChar('.')) return;
-    --dot;
-    if (dot == 0 || is_separator(path[dot - 1]) || dot + 1 == end) return;
-    const NativeView extension = path.substr(dot + 1, end - dot - 1);
+    if (dot < 2 || path[dot - 1] != NativeChar('.') || is_separator(path[dot - 2]) || dot == end) return {};
+    return path.substr(dot, end - dot);
+}
+
+bool is_ascii_unit(NativeChar c) { return static_cast<std::make_unsigned_t<NativeChar>>(c) < 0x80; }
+
+char ascii_lower(NativeChar c) {
+    return c >= NativeChar('A') && c <= NativeChar('Z') ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
+}
+
+// Writes the extension into `out`; ASCII is lowered in place, anything else
+// goes through the full Unicode mapping.
+void extension_into(NativeView path, std::string& out) {
+    const NativeView extension = extension_of(path);
     // Written in place, not appended: every file of the walk comes here.
     out.resize(extension.size());
     for (std::size_t i = 0; i < extension.size(); ++i) {
-        const NativeChar c = extension[i];
-        if (static_cast<std::make_unsigned_t<NativeChar>>(c) >= 0x80) {
+        if (!is_ascii_unit(extension[i])) {
             out = to_lower(native_text(extension));
             return;
         }
-        out[i] = c >= NativeChar('A') && c <= NativeChar('Z') ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
+        out[i] = ascii_lower(extension[i]);
     }
 }
 
@@ -50,21 +57,15 @@ std::string file_extension(NativeView path) {
 
 // The extension of `name` as a short key (all zero bytes for none: no name
 // holds a NUL); false for one longer than 16 letters or not ASCII, which
-// take the general path. The same cut as extension_into.
+// take the general path.
 bool FileTypeTotals::short_key_of(NativeView name, ShortKey& key) {
     key = {};
-    std::size_t end = name.size();
-    while (end > 0 && is_separator(name[end - 1])) --end;
-    std::size_t dot = end;
-    while (dot > 0 && name[dot - 1] != NativeChar('.') && !is_separator(name[dot - 1])) --dot;
-    if (dot < 2 || name[dot - 1] != NativeChar('.') || is_separator(name[dot - 2]) || dot == end) return true;
-    const std::size_t size = end - dot;
-    if (size > 16) return false;
+    const NativeView extension = extension_of(name);
+    if (extension.size() > 16) return false;
     unsigned char letters[16] = {};
-    for (std::size_t i = 0; i < size; ++i) {
-        const auto c = static_cast<std::make_unsigned_t<NativeChar>>(name[dot + i]);
-        if (c >= 0x80) return false;
-        letters[i] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (std::size_t i = 0; i < extension.size(); ++i) {
+        if (!is_ascii_unit(extension[i])) return false;
+        letters[i] = static_cast<unsigned char>(ascii_lower(extension[i]));
     }
     std::memcpy(&key.low, letters, 8);
     std::memcpy(&key.high, letters + 8, 8);

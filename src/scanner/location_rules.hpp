@@ -51,10 +51,6 @@ public:
     // final name, which the walk has at hand.
     template <typename CharT>
     bool excludes_entry_of_entered_folder(std::basic_string_view<CharT> path, std::basic_string_view<CharT> name) const;
-    template <typename CharT>
-    bool excludes_entry_of_entered_folder(std::basic_string_view<CharT> path) const {
-        return excludes_entry_of_entered_folder(path, final_name(path, syntax_));
-    }
 
     bool is_excluded(const std::filesystem::path& path) const { return is_excluded(NativeView(path.native())); }
     bool is_protected(const std::filesystem::path& path) const { return is_protected(NativeView(path.native())); }

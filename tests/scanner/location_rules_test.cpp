@@ -261,7 +261,8 @@ TEST(LocationRules, StepByStepTestsAgreeWithWholePathTests) {
         bool excluded = rules.is_excluded(root);
         for (std::size_t k = 1; k < ends.size() && !excluded; ++k) {
             const std::string_view entry = path.substr(0, ends[k]);
-            EXPECT_EQ(rules.excludes_entry_of_entered_folder(entry), rules.is_excluded(entry)) << entry;
+            EXPECT_EQ(rules.excludes_entry_of_entered_folder(entry, final_name(entry, c.syntax)), rules.is_excluded(entry))
+                << entry;
             excluded = rules.is_excluded(entry);
             folder_protected = folder_protected || rules.protects_last_folder_name(entry);
             EXPECT_EQ(folder_protected, rules.protects_folder_part(entry)) << entry;

@@ -1,8 +1,20 @@
 #include "scanner/completed_identity.hpp"
 
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
+
 #include "platform/file_system.hpp"
 
 namespace tidewell {
+namespace {
+
+// A late read takes a few system calls; starting a thread costs about as
+// much as a few dozen of them.
+constexpr std::size_t READS_FOR_A_SECOND_THREAD = 32;
+
+}  // namespace
 
 std::optional<FileIdentity> completed_identity(const std::filesystem::path& path, const ListedFile& listed) {
     // One open handle answers every field and reads the generation, so
@@ -19,6 +31,50 @@ std::optional<FileIdentity> completed_identity(const std::filesystem::path& path
         return std::nullopt;
     }
     return now->identity;
+}
+
+void read_late_identities(std::vector<LateRead>& reads, const CancelFlag& cancel, bool second_thread,
+                          const std::function<void()>& meanwhile) {
+    // Each thread claims the next file; each file is written by one thread.
+    std::atomic<std::size_t> next{0};
+    const auto read_claimed = [&] {
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < reads.size();) {
+            if (cancel.is_set()) return;
+            reads[i].identity = completed_identity(std::filesystem::path(reads[i].path), reads[i].listed);
+        }
+    };
+    std::exception_ptr helper_error;
+    std::thread helper;
+    if (second_thread && reads.size() >= READS_FOR_A_SECOND_THREAD) {
+        try {
+            helper = std::thread([&] {
+                try {
+                    read_claimed();
+                } catch (...) {
+                    helper_error = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: this one reads them all.
+        }
+    }
+    // Whatever leaves early, the helper is stopped at its next file and
+    // waited for: it reads into `reads`.
+    struct StopAndJoin {
+        std::thread& helper;
+        std::atomic<std::size_t>& next;
+        std::size_t end;
+        ~StopAndJoin() {
+            next.store(end, std::memory_order_relaxed);
+            if (helper.joinable()) helper.join();
+        }
+    };
+    {
+        const StopAndJoin stop_and_join{helper, next, reads.size()};
+        meanwhile();
+        read_claimed();
+    }
+    if (helper_error) std::rethrow_exception(helper_error);
 }
 
 }  // namespace tidewell

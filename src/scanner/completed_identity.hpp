@@ -10,9 +10,13 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "core/file_info.hpp"
+#include "core/paths.hpp"
+#include "scanner/records.hpp"
 
 namespace tidewell {
 
@@ -29,5 +33,21 @@ struct ListedFile {
 // size, last-write time and change time (nothing about the inode changed
 // since it was listed); none otherwise.
 std::optional<FileIdentity> completed_identity(const std::filesystem::path& path, const ListedFile& listed);
+
+// A file due for the late read and, once read, what completed_identity
+// found: none when it is no longer provably the file listed, or when a
+// cancel left it unread.
+struct LateRead {
+    NativeString path;
+    ListedFile listed;
+    std::optional<FileIdentity> identity;
+};
+
+// Reads every file of `reads`; once `cancel` is set, those left stay
+// unread. The caller runs `meanwhile` first and then reads; with
+// `second_thread` (and enough files to be worth a thread) a helper thread
+// starts reading at once, beside `meanwhile` and then beside the caller.
+void read_late_identities(std::vector<LateRead>& reads, const CancelFlag& cancel, bool second_thread,
+                          const std::function<void()>& meanwhile);
 
 }  // namespace tidewell

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <unordered_map>
 
 #include "core/detached_thread.hpp"
@@ -59,7 +60,9 @@ public:
         }
     }
 
-    ScanReport run(TreeWalker& walker) {
+    // With `two_threads`, the files read again after the walk are read on
+    // two threads, as the walk was.
+    ScanReport run(TreeWalker& walker, bool two_threads) {
         start_ = Clock::now();
         last_progress_ = start_;
         while (const WalkItem* item = walker.next()) {
@@ -70,15 +73,18 @@ public:
         report.root = root_;
         report.largest_files = largest_.take_sorted();
         report.temporary_files = temporary_.take_sorted();
-        complete_identities(report);
+        // The folders, the map and the file types are put in order while
+        // the late reads run.
+        complete_identities(report, two_threads, [&] {
+            std::stable_sort(folders_.begin(), folders_.end(),
+                             [](const FolderEntry& a, const FolderEntry& b) { return a.bytes > b.bytes; });
+            report.folders = std::move(folders_);
+            report.folder_map = folder_totals_.finish();
+            report.file_types = file_types_.take_sorted();
+        });
         if constexpr (!platform::LISTING_READS_LINKS) {
             if (!cancel_.is_set()) read_link_counts(report);
         }
-        std::stable_sort(folders_.begin(), folders_.end(),
-                         [](const FolderEntry& a, const FolderEntry& b) { return a.bytes > b.bytes; });
-        report.folders = std::move(folders_);
-        report.folder_map = folder_totals_.finish();
-        report.file_types = file_types_.take_sorted();
         report.cancelled = cancel_.is_set();
         report.duplicate_candidates = std::move(duplicates_);
         report.totals = std::move(counters_);
@@ -289,29 +295,37 @@ private:
     // keeps; a file in several lists is read once. A file no longer
     // provably the one listed, or left unread by a cancel, keeps no
     // identity: the cleanup refuses it and the search for duplicates lets
-    // it go.
-    void complete_identities(ScanReport& report) {
-        std::unordered_map<NativeString, std::optional<FileIdentity>> read;
-        const auto identity_of = [&](const CompactPath& path, const ListedFile& listed) {
+    // it go. `meanwhile` runs beside the reads (read_late_identities).
+    void complete_identities(ScanReport& report, bool two_threads, const std::function<void()>& meanwhile) {
+        std::vector<LateRead> reads;
+        std::unordered_map<NativeString, std::size_t> read_of_path;
+        const auto due = [&](const CompactPath& path, const ListedFile& listed) {
             NativeString key = path.native();
-            if (const auto found = read.find(key); found != read.end()) return found->second;
-            std::optional<FileIdentity> identity;
-            if (!cancel_.is_set()) identity = completed_identity(std::filesystem::path(key), listed);
-            read.emplace(std::move(key), identity);
-            return identity;
+            if (read_of_path.try_emplace(key, reads.size()).second) reads.push_back({std::move(key), listed, {}});
         };
-        for (auto* list : {&report.largest_files, &report.temporary_files}) {
+        const auto lists = {&report.largest_files, &report.temporary_files};
+        for (auto* list : lists) {
+            for (const FileEntry& entry : *list) {
+                if (!entry.listed_change_time) continue;
+                due(entry.path, {*entry.identity, entry.bytes, entry.modified.value_or(0), *entry.listed_change_time});
+            }
+        }
+        for (const DuplicateCandidate& c : duplicates_->files()) {
+            if (c.generation_deferred) due(duplicates_->path_of(c), {c.identity, c.bytes, c.modified, c.listed_change_time});
+        }
+        read_late_identities(reads, cancel_, two_threads, meanwhile);
+        const auto identity_of = [&](const CompactPath& path) { return reads[read_of_path.at(path.native())].identity; };
+        for (auto* list : lists) {
             for (FileEntry& entry : *list) {
                 if (!entry.listed_change_time) continue;
-                entry.identity = identity_of(entry.path, {*entry.identity, entry.bytes, entry.modified.value_or(0),
-                                                          *entry.listed_change_time});
+                entry.identity = identity_of(entry.path);
                 entry.listed_change_time.reset();
                 if (!entry.identity) entry.can_recycle = false;
             }
         }
         duplicates_->revise([&](DuplicateCandidate& c, const CompactPath& path) {
             if (!c.generation_deferred) return true;
-            const auto identity = identity_of(path, {c.identity, c.bytes, c.modified, c.listed_change_time});
+            const auto identity = identity_of(path);
             if (!identity) return false;
             c.identity = *identity;
             c.generation_deferred = false;
@@ -372,7 +386,7 @@ std::expected<ScanReport, std::string> scan_folder(const std::filesystem::path& 
     }
     TreeWalker walker(std::move(*listing), canonical->native(), metadata, mode);
     Scan scan(std::move(*canonical), std::move(temporary_root), std::move(rules), cancel, progress);
-    return scan.run(walker);
+    return scan.run(walker, mode == WalkMode::read_ahead);
 }
 
 ScanHandle spawn_scan(const std::filesystem::path& root) {

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 
 #include "platform/file_system.hpp"
 #include "support/fixture.hpp"
@@ -81,6 +83,67 @@ TEST(CompletedIdentity, AFileChangedOrReplacedSinceItWasListedIsNotProven) {
             return !now || now->changed != listed.changed || now->identity.file_index != listed.identity.file_index;
         }));
         EXPECT_FALSE(completed_identity(file, listed));
+    }
+}
+
+// Files due for the late read, every seventh of them removed after it was
+// listed, so that its read must come back empty.
+struct LateReadFixture {
+    TempTree tree;
+    std::vector<LateRead> reads;
+    std::vector<bool> removed;
+
+    explicit LateReadFixture(int files) {
+        for (int i = 0; i < files; ++i) {
+            const fs::path file = tree.file("d" + std::to_string(i % 5) + "/f" + std::to_string(i), 10 + i);
+            reads.push_back({file.native(), listed_now(file), std::nullopt});
+        }
+        for (std::size_t i = 0; i < reads.size(); ++i) {
+            removed.push_back(i % 7 == 3);
+            if (removed.back()) fs::remove(reads[i].path);
+        }
+    }
+};
+
+TEST(LateIdentityReads, EveryFileIsReadOnceOnOneThreadOrTwo) {
+    // 10 files stay under what is worth a second thread; 200 do not.
+    for (const int files : {10, 200}) {
+        for (const bool second_thread : {false, true}) {
+            SCOPED_TRACE(std::to_string(files) + (second_thread ? " files, two threads" : " files, one thread"));
+            LateReadFixture f(files);
+            int meanwhile_runs = 0;
+            read_late_identities(f.reads, CancelFlag{}, second_thread, [&] { ++meanwhile_runs; });
+            EXPECT_EQ(meanwhile_runs, 1);
+            for (std::size_t i = 0; i < f.reads.size(); ++i) {
+                SCOPED_TRACE(f.reads[i].path);
+                if (f.removed[i]) {
+                    EXPECT_FALSE(f.reads[i].identity);
+                } else {
+                    ASSERT_TRUE(f.reads[i].identity);
+                    EXPECT_EQ(*f.reads[i].identity, platform::read_file_identity(f.reads[i].path)->identity);
+                }
+            }
+        }
+    }
+}
+
+TEST(LateIdentityReads, ACancelLeavesTheFilesUnreadAndAFailureBesideTheReadsReachesTheCaller) {
+    for (const bool second_thread : {false, true}) {
+        SCOPED_TRACE(second_thread ? "two threads" : "one thread");
+        LateReadFixture cancelled(200);
+        CancelFlag cancel;
+        cancel.set();
+        int meanwhile_runs = 0;
+        read_late_identities(cancelled.reads, cancel, second_thread, [&] { ++meanwhile_runs; });
+        EXPECT_EQ(meanwhile_runs, 1);
+        for (const LateRead& r : cancelled.reads) EXPECT_FALSE(r.identity);
+
+        // The helper is stopped and waited for before the failure leaves:
+        // the sanitizers see any read into the files after that.
+        LateReadFixture failing(200);
+        EXPECT_THROW(read_late_identities(failing.reads, CancelFlag{}, second_thread,
+                                          [] { throw std::runtime_error("out of memory, say"); }),
+                     std::runtime_error);
     }
 }
 

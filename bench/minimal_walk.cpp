@@ -1,69 +1,147 @@
-// The floor for a single-thread scan: a depth-first walk that lists each
-// folder with getdents64, reads every entry with fstatat relative to the
-// open folder, sums regular files' sizes, and enters folders with openat
-// (links never followed, other devices never entered). Nothing else: no
-// paths, no lists, no checks. Prints "files bytes".
+// The floor for a scan: a walk that lists each folder with getdents64,
+// reads every entry with fstatat relative to the open folder, sums regular
+// files' sizes, and enters folders with openat (links never followed, other
+// devices never entered). Nothing else: no paths, no lists, no checks.
+// Prints "files bytes".
 //
-//   tidewell_minimal_walk FOLDER
+// With `two-threads`, two threads walk the tree, each taking whole folders
+// from one shared stack: the floor for a walk that uses two processors,
+// where nothing passes from one thread to the other but folder handles.
+//
+//   tidewell_minimal_walk [two-threads] FOLDER
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
-std::uint64_t files = 0, bytes = 0;
+constexpr std::size_t LISTING_BYTES = 32 * 1024;
 
-void walk(int fd, dev_t device) {
-    constexpr std::size_t size = 32 * 1024;
-    // Left unfilled: getdents64 writes what is read, and zeroing 32 KiB a
-    // folder would cost more than the walk itself on small folders.
-    const auto buffer = std::make_unique_for_overwrite<char[]>(size);
-    for (long n; (n = ::getdents64(fd, buffer.get(), size)) > 0;) {
+struct Totals {
+    std::uint64_t files = 0, bytes = 0;
+};
+
+// Lists the open folder `fd` (and closes it), passing each subfolder on
+// this device, opened, to `enter`.
+template <class Enter>
+void list_folder(int fd, dev_t device, char* buffer, Totals& totals, Enter enter) {
+    for (long n; (n = ::getdents64(fd, buffer, LISTING_BYTES)) > 0;) {
         for (long offset = 0; offset < n;) {
-            const auto* d = reinterpret_cast<const dirent64*>(buffer.get() + offset);
+            const auto* d = reinterpret_cast<const dirent64*>(buffer + offset);
             offset += d->d_reclen;
             const char* name = d->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
             struct stat st {};
             if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
             if (S_ISREG(st.st_mode)) {
-                ++files;
-                bytes += static_cast<std::uint64_t>(st.st_size);
+                ++totals.files;
+                totals.bytes += static_cast<std::uint64_t>(st.st_size);
             } else if (S_ISDIR(st.st_mode) && st.st_dev == device) {
                 const int child = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                if (child >= 0) walk(child, device);
+                if (child >= 0) enter(child);
             }
         }
     }
     ::close(fd);
 }
 
+Totals walk_depth_first(int root, dev_t device) {
+    Totals totals;
+    const auto walk = [&](const auto& self, int fd) -> void {
+        // One buffer a level: the listing above is still being read from
+        // its own. Left unfilled: getdents64 writes what is read, and zeroing
+        // 32 KiB a folder would cost more than the walk itself on small folders.
+        const auto buffer = std::make_unique_for_overwrite<char[]>(LISTING_BYTES);
+        list_folder(fd, device, buffer.get(), totals, [&](int child) { self(self, child); });
+    };
+    walk(walk, root);
+    return totals;
+}
+
+// Folders still to be listed, open, shared by the two threads.
+class SharedStack {
+public:
+    explicit SharedStack(int root) { folders_.push_back(root); }
+
+    // The next folder to list; -1 once none is left and none is being listed.
+    int take() {
+        std::unique_lock lock(mutex_);
+        wakeup_.wait(lock, [&] { return !folders_.empty() || listing_ == 0; });
+        if (folders_.empty()) return -1;
+        const int fd = folders_.back();
+        folders_.pop_back();
+        ++listing_;
+        return fd;
+    }
+    // A folder is listed; `found` are its subfolders, first one last.
+    void done(std::vector<int>& found) {
+        {
+            std::lock_guard lock(mutex_);
+            folders_.insert(folders_.end(), found.rbegin(), found.rend());
+            --listing_;
+        }
+        found.clear();
+        wakeup_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wakeup_;
+    std::vector<int> folders_;
+    int listing_ = 0;
+};
+
+Totals walk_on_two_threads(int root, dev_t device) {
+    SharedStack stack(root);
+    Totals totals[2];
+    const auto work = [&](Totals& own) {
+        const auto buffer = std::make_unique_for_overwrite<char[]>(LISTING_BYTES);
+        std::vector<int> found;
+        for (int fd; (fd = stack.take()) >= 0;) {
+            list_folder(fd, device, buffer.get(), own, [&](int child) { found.push_back(child); });
+            stack.done(found);
+        }
+    };
+    std::thread other(work, std::ref(totals[1]));
+    work(totals[0]);
+    other.join();
+    return {totals[0].files + totals[1].files, totals[0].bytes + totals[1].bytes};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    const bool two_threads = argc == 3 && std::strcmp(argv[1], "two-threads") == 0;
+    if (argc != 2 && !two_threads) {
+        std::fprintf(stderr, "usage: %s [two-threads] FOLDER\n", argv[0]);
         return 2;
     }
-    // Deep trees keep one descriptor per level open.
+    const char* folder = argv[argc - 1];
+    // Deep trees keep one descriptor per level open, and the shared stack
+    // one per folder waiting.
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
         limit.rlim_cur = limit.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &limit);
     }
-    const int root = ::open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int root = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat st {};
     if (root < 0 || ::fstat(root, &st) != 0) {
-        std::perror(argv[1]);
+        std::perror(folder);
         return 1;
     }
-    walk(root, st.st_dev);
-    std::printf("%llu %llu\n", static_cast<unsigned long long>(files), static_cast<unsigned long long>(bytes));
+    const Totals totals = two_threads ? walk_on_two_threads(root, st.st_dev) : walk_depth_first(root, st.st_dev);
+    std::printf("%llu %llu\n", static_cast<unsigned long long>(totals.files), static_cast<unsigned long long>(totals.bytes));
     return 0;
 }

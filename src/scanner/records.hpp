@@ -47,6 +47,11 @@ struct FileEntry {
     // of them is still in its place as the search found it; with none
     // listed it never moves.
     std::optional<std::vector<KeptCopy>> keep_one_of;
+    // The scan could not prove the file is still the one it listed (it
+    // changed as it was read, or before its identity was completed): it
+    // never moves, and its row says it changed rather than that it is
+    // protected.
+    bool unproven = false;
     // Only inside a scan, while the identity's generation is still to be
     // read (scanner/completed_identity.hpp): the change time the listing saw.
     std::optional<FileTime> listed_change_time;

@@ -184,6 +184,7 @@ private:
                 entry.allocated_bytes = m.allocated_bytes;
                 entry.links = m.links;
                 if (listed) entry.identity = listed->identity;
+                entry.unproven = !listed;
                 if (listed && listed->generation_deferred) entry.listed_change_time = listed->changed;
                 entry.can_recycle = can_recycle;
                 if (temporary) temporary_.insert(entry);
@@ -320,7 +321,10 @@ private:
                 if (!entry.listed_change_time) continue;
                 entry.identity = identity_of(entry.path);
                 entry.listed_change_time.reset();
-                if (!entry.identity) entry.can_recycle = false;
+                if (!entry.identity) {
+                    entry.can_recycle = false;
+                    entry.unproven = true;
+                }
             }
         }
         duplicates_->revise([&](DuplicateCandidate& c, const CompactPath& path) {

@@ -234,6 +234,27 @@ TEST_F(FileListTest, CheckBoxesAndMenusSelectOnlyRecyclableFiles) {
     EXPECT_EQ(app().report->root, *platform::canonical_path(tree.root()));
 }
 
+// A file the scan could not prove unchanged cannot be recycled either, but
+// its row says it changed, not that its location is protected.
+TEST_F(FileListTest, AFileThatChangedAsItWasScannedSaysSoInsteadOfProtected) {
+    FileEntry changed = entry("moved.bin", 50, false);
+    changed.unproven = true;
+    report.largest_files.push_back(changed);
+    show(Tab::LargestFiles);
+    const std::string changed_text(tr(TextId::changed)), protected_text(tr(TextId::protected_row));
+    EXPECT_FALSE(present("##select3"));
+
+    right_click_row(3);
+    EXPECT_TRUE(present(changed_text));
+    EXPECT_FALSE(present(protected_text));
+    EXPECT_FALSE(present("Add to selection"));
+    click_at(ImVec2(1, 1));  // closes the menu
+
+    right_click_row(1);  // locked.dll, protected
+    EXPECT_TRUE(present(protected_text));
+    EXPECT_FALSE(present(changed_text));
+}
+
 TEST_F(FileListTest, RowButtonsAndDoubleClick) {
     show(Tab::LargestFiles);
     click("Reveal");  // the last row's

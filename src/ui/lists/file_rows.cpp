@@ -61,7 +61,7 @@ void draw_file_row(const App& app, const ListPageState& page, const FileEntry& e
             const ImVec2 dash = widgets::text_size(fonts, "–", 14, FontFamily::proportional);
             area.centre_vertically(dash.y, (area.rect().GetWidth() - dash.x) * 0.5f);
             text(fonts, "–", 14, FontFamily::proportional, palette::muted);
-            widgets::hover_text(tr(TextId::protected_hint).data());
+            widgets::hover_text(tr(entry.unproven ? TextId::changed : TextId::protected_hint).data());
         }
     }
     {
@@ -143,7 +143,8 @@ void file_menu_entries(const App& app, const FileEntry& entry, std::vector<UiAct
             actions.push_back(ui_action::SetSelected{entry.path, !selected});
         }
     } else {
-        text(fonts, tr(TextId::protected_row).data(), 12, FontFamily::proportional, palette::muted);
+        text(fonts, tr(entry.unproven ? TextId::changed : TextId::protected_row).data(), 12, FontFamily::proportional,
+             palette::muted);
     }
     ImGui::PopFont();
 }

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/file_info.hpp"
-#include "core/paths.hpp"
+#include "core/text.hpp"
 #include "scanner/records.hpp"
 
 namespace tidewell {
@@ -38,7 +38,7 @@ std::optional<FileIdentity> completed_identity(const std::filesystem::path& path
 // found: none when it is no longer provably the file listed, or when a
 // cancel left it unread.
 struct LateRead {
-    NativeString path;
+    NativeView path;  // held by the caller while it is read
     ListedFile listed;
     std::optional<FileIdentity> identity;
 };

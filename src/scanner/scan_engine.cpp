@@ -299,10 +299,12 @@ private:
     // it go. `meanwhile` runs beside the reads (read_late_identities).
     void complete_identities(ScanReport& report, bool two_threads, const std::function<void()>& meanwhile) {
         std::vector<LateRead> reads;
+        // Each path is kept once, by the map, whose keys never move; the
+        // reads view them.
         std::unordered_map<NativeString, std::size_t> read_of_path;
         const auto due = [&](const CompactPath& path, const ListedFile& listed) {
-            NativeString key = path.native();
-            if (read_of_path.try_emplace(key, reads.size()).second) reads.push_back({std::move(key), listed, {}});
+            const auto [at, added] = read_of_path.try_emplace(path.native(), reads.size());
+            if (added) reads.push_back({at->first, listed, {}});
         };
         const auto lists = {&report.largest_files, &report.temporary_files};
         for (auto* list : lists) {

@@ -90,17 +90,18 @@ TEST(CompletedIdentity, AFileChangedOrReplacedSinceItWasListedIsNotProven) {
 // listed, so that its read must come back empty.
 struct LateReadFixture {
     TempTree tree;
+    std::vector<fs::path> files;
     std::vector<LateRead> reads;
     std::vector<bool> removed;
 
-    explicit LateReadFixture(int files) {
-        for (int i = 0; i < files; ++i) {
-            const fs::path file = tree.file("d" + std::to_string(i % 5) + "/f" + std::to_string(i), 10 + i);
-            reads.push_back({file.native(), listed_now(file), std::nullopt});
+    explicit LateReadFixture(int count) {
+        for (int i = 0; i < count; ++i) {
+            files.push_back(tree.file("d" + std::to_string(i % 5) + "/f" + std::to_string(i), 10 + i));
         }
+        for (const fs::path& file : files) reads.push_back({file.native(), listed_now(file), std::nullopt});
         for (std::size_t i = 0; i < reads.size(); ++i) {
             removed.push_back(i % 7 == 3);
-            if (removed.back()) fs::remove(reads[i].path);
+            if (removed.back()) fs::remove(files[i]);
         }
     }
 };
@@ -115,12 +116,12 @@ TEST(LateIdentityReads, EveryFileIsReadOnceOnOneThreadOrTwo) {
             read_late_identities(f.reads, CancelFlag{}, second_thread, [&] { ++meanwhile_runs; });
             EXPECT_EQ(meanwhile_runs, 1);
             for (std::size_t i = 0; i < f.reads.size(); ++i) {
-                SCOPED_TRACE(f.reads[i].path);
+                SCOPED_TRACE(f.files[i].native());
                 if (f.removed[i]) {
                     EXPECT_FALSE(f.reads[i].identity);
                 } else {
                     ASSERT_TRUE(f.reads[i].identity);
-                    EXPECT_EQ(*f.reads[i].identity, platform::read_file_identity(f.reads[i].path)->identity);
+                    EXPECT_EQ(*f.reads[i].identity, platform::read_file_identity(f.files[i])->identity);
                 }
             }
         }

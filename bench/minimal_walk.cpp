@@ -8,11 +8,18 @@
 // from one shared stack: the floor for a walk that uses two processors,
 // where nothing passes from one thread to the other but folder handles.
 //
-//   tidewell_minimal_walk [two-threads] FOLDER
+// With `scan-calls`, the single-thread walk makes the system calls the
+// scan's listing must make instead: statx with the fields of an entry and
+// of its identity (birth time included), and an fstat of every folder it
+// opens, to prove it is the folder that was listed. What that adds to the
+// minimal walk is the part of the scan's cost that no tallying can save.
+//
+//   tidewell_minimal_walk [two-threads|scan-calls] FOLDER
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -28,6 +35,42 @@ namespace {
 
 constexpr std::size_t LISTING_BYTES = 32 * 1024;
 
+// As the scan's listing reads an entry (platform/posix/stat_metadata.hpp).
+constexpr int SCAN_STATX_FLAGS = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT;
+constexpr unsigned SCAN_STATX_MASK =
+    STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BLOCKS | STATX_NLINK | STATX_BTIME | STATX_CTIME;
+bool scan_calls = false;
+
+// The entry's type, size and device, read as the chosen walk reads them;
+// false when it cannot be read.
+bool read_entry(int fd, const char* name, mode_t& mode, off_t& size, dev_t& device) {
+    if (scan_calls) {
+        struct statx sx;
+        if (::statx(fd, name, SCAN_STATX_FLAGS, SCAN_STATX_MASK, &sx) != 0) return false;
+        mode = sx.stx_mode;
+        size = static_cast<off_t>(sx.stx_size);
+        device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+        return true;
+    }
+    struct stat st {};
+    if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    mode = st.st_mode;
+    size = st.st_size;
+    device = st.st_dev;
+    return true;
+}
+
+int open_folder(int fd, const char* name) {
+    const int child = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (child < 0 || !scan_calls) return child;
+    struct stat st {};
+    if (::fstat(child, &st) != 0) {
+        ::close(child);
+        return -1;
+    }
+    return child;
+}
+
 struct Totals {
     std::uint64_t files = 0, bytes = 0;
 };
@@ -42,13 +85,15 @@ void list_folder(int fd, dev_t device, char* buffer, Totals& totals, Enter enter
             offset += d->d_reclen;
             const char* name = d->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-            struct stat st {};
-            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            if (S_ISREG(st.st_mode)) {
+            mode_t mode = 0;
+            off_t size = 0;
+            dev_t entry_device = 0;
+            if (!read_entry(fd, name, mode, size, entry_device)) continue;
+            if (S_ISREG(mode)) {
                 ++totals.files;
-                totals.bytes += static_cast<std::uint64_t>(st.st_size);
-            } else if (S_ISDIR(st.st_mode) && st.st_dev == device) {
-                const int child = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                totals.bytes += static_cast<std::uint64_t>(size);
+            } else if (S_ISDIR(mode) && entry_device == device) {
+                const int child = open_folder(fd, name);
                 if (child >= 0) enter(child);
             }
         }
@@ -123,8 +168,9 @@ Totals walk_on_two_threads(int root, dev_t device) {
 
 int main(int argc, char** argv) {
     const bool two_threads = argc == 3 && std::strcmp(argv[1], "two-threads") == 0;
-    if (argc != 2 && !two_threads) {
-        std::fprintf(stderr, "usage: %s [two-threads] FOLDER\n", argv[0]);
+    scan_calls = argc == 3 && std::strcmp(argv[1], "scan-calls") == 0;
+    if (argc != 2 && !two_threads && !scan_calls) {
+        std::fprintf(stderr, "usage: %s [two-threads|scan-calls] FOLDER\n", argv[0]);
         return 2;
     }
     const char* folder = argv[argc - 1];

@@ -1,9 +1,12 @@
 // A list that keeps only the N largest files, as a min-heap so the smallest
 // kept entry is at hand: admission is one comparison, insertion logarithmic.
+// The heap moves small keys; the entries stay in their slots, where the one
+// a new entry displaces leaves its slot to it.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "core/paths.hpp"
@@ -34,29 +37,47 @@ public:
 
     void insert(FileEntry entry) {
         if (!admits(entry.bytes)) return;
+        Key key{entry.bytes, static_cast<std::uint32_t>(entries_.size())};
         if (heap_.size() == capacity_) {
-            std::pop_heap(heap_.begin(), heap_.end(), greater);
+            std::pop_heap(heap_.begin(), heap_.end(), [this](const Key& a, const Key& b) { return greater(a, b); });
+            key.slot = heap_.back().slot;
             heap_.pop_back();
+            entries_[key.slot] = std::move(entry);
+        } else {
+            entries_.push_back(std::move(entry));
         }
-        heap_.push_back(std::move(entry));
-        std::push_heap(heap_.begin(), heap_.end(), greater);
+        heap_.push_back(key);
+        std::push_heap(heap_.begin(), heap_.end(), [this](const Key& a, const Key& b) { return greater(a, b); });
     }
 
     std::size_t size() const { return heap_.size(); }
 
-    // The kept entries, largest first.
+    // The kept entries, largest first; equal sizes in the heap's order.
     std::vector<FileEntry> take_sorted() {
-        std::vector<FileEntry> out = std::move(heap_);
+        std::vector<FileEntry> out;
+        out.reserve(heap_.size());
+        for (const Key& key : heap_) out.push_back(std::move(entries_[key.slot]));
         heap_.clear();
+        entries_.clear();
         std::stable_sort(out.begin(), out.end(), [](const FileEntry& a, const FileEntry& b) { return a.bytes > b.bytes; });
         return out;
     }
 
 private:
-    static bool greater(const FileEntry& a, const FileEntry& b) { return entry_less(b, a); }
+    struct Key {
+        std::uint64_t bytes;
+        std::uint32_t slot;  // into entries_
+    };
+    // The heap's order: entry_less reversed, which looks at the entries
+    // themselves only for equal sizes.
+    bool greater(const Key& a, const Key& b) const {
+        if (a.bytes != b.bytes) return a.bytes > b.bytes;
+        return entry_less(entries_[b.slot], entries_[a.slot]);
+    }
 
     std::size_t capacity_;
-    std::vector<FileEntry> heap_;
+    std::vector<Key> heap_;
+    std::vector<FileEntry> entries_;
 };
 
 }  // namespace tidewell

@@ -17,17 +17,22 @@ void BoundedFolderMap::offer(NativeView path, std::size_t depth, std::uint64_t b
     if (capacity_ == 0) return;
     const auto order = [this](const Kept& a, const Kept& b) { return heap_order(a, b); };
     Kept kept{bytes, static_cast<std::uint32_t>(depth), 0, files, allocated_bytes};
-    // The heap's front is its lowest-ranked folder.
-    if (heap_.size() == capacity_) {
-        if (!ranks_above(bytes, depth, path, heap_.front())) return;
-        std::pop_heap(heap_.begin(), heap_.end(), order);
-        kept.path = heap_.back().path;
-        heap_.pop_back();
-        paths_[kept.path].assign(path);
-    } else {
+    // Until the map is full every folder is kept, and the heap is only made
+    // once it is: no two folders rank alike, so which one a full heap lets
+    // go of does not depend on the order it was built in.
+    if (heap_.size() < capacity_) {
         kept.path = static_cast<std::uint32_t>(paths_.size());
         paths_.emplace_back(path);
+        heap_.push_back(kept);
+        if (heap_.size() == capacity_) std::make_heap(heap_.begin(), heap_.end(), order);
+        return;
     }
+    // The heap's front is its lowest-ranked folder.
+    if (!ranks_above(bytes, depth, path, heap_.front())) return;
+    std::pop_heap(heap_.begin(), heap_.end(), order);
+    kept.path = heap_.back().path;
+    heap_.pop_back();
+    paths_[kept.path].assign(path);
     heap_.push_back(kept);
     std::push_heap(heap_.begin(), heap_.end(), order);
 }

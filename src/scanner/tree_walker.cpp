@@ -384,6 +384,9 @@ struct TreeWalker::State {
         }
         Folder& top = *frames.back().folder;
         top.locked().lends_handle = false;
+        // Nothing is left in it for the helper: its search steps over it
+        // from now on instead of looking at it again on every step.
+        top.locked().settled = true;
         // The helper may still be opening a skipped child through it; the
         // handle then goes with the folder.
         if (top.locked().handle_users == 0) closing = std::move(top.listing);

@@ -54,11 +54,26 @@ public:
 
     // The kept entries, largest first; equal sizes in the heap's order.
     std::vector<FileEntry> take_sorted() {
-        std::vector<FileEntry> out;
-        out.reserve(heap_.size());
-        for (const Key& key : heap_) out.push_back(std::move(entries_[key.slot]));
-        heap_.clear();
+        // The entries are put in the heap's order where they lie, so that
+        // the list is never held twice.
+        std::vector<FileEntry> out = std::move(entries_);
         entries_.clear();
+        std::vector<std::uint32_t> from(heap_.size());  // out[i] is to come from out[from[i]]
+        for (std::size_t i = 0; i < heap_.size(); ++i) from[i] = heap_[i].slot;
+        heap_ = {};
+        for (std::uint32_t start = 0; start < from.size(); ++start) {
+            if (from[start] == start) continue;
+            FileEntry first = std::move(out[start]);
+            std::uint32_t at = start;
+            while (from[at] != start) {
+                const std::uint32_t next = from[at];
+                out[at] = std::move(out[next]);
+                from[at] = at;
+                at = next;
+            }
+            out[at] = std::move(first);
+            from[at] = at;
+        }
         std::stable_sort(out.begin(), out.end(), [](const FileEntry& a, const FileEntry& b) { return a.bytes > b.bytes; });
         return out;
     }

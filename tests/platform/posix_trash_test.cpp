@@ -1,6 +1,8 @@
 // The freedesktop.org Trash under faults: nothing here may lose a byte, and
 // a file counts as moved only when it is proved to be in the Trash.
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +22,7 @@
 #include "cleanup/cleanup_fixture.hpp"
 #include "cleanup/recycle_files.hpp"
 #include "core/texts.hpp"
+#include "platform/directory_walker.hpp"
 #include "platform/os_error.hpp"
 #include "platform/posix/trash_seams.hpp"
 #include "platform/recycle_bin.hpp"
@@ -1287,6 +1290,35 @@ TEST(TrashOnAWholeSecondVolume, ASameSecondReplacementIsRefused) {
     CleanupOptions options;
     options.scan_started = later.identity->birth_time + FILE_TIME_TICKS_PER_SECOND;
     EXPECT_EQ(recycle_files(tree.at("disk"), {later}, options).moved.size(), 1u);
+}
+
+// The generation is read from the file's export handle where the file
+// system gives the generic one; it must be the number an open of the file
+// reads, through the handle held, through the file's name and through the
+// scan's listing alike.
+TEST(TrashOnAWholeSecondVolume, EveryReadingGivesTheGenerationAnOpenReads) {
+    TIDEWELL_REQUIRE_MOUNTS();
+    ScannedTree tree;
+    const testing::WholeSecondVolume volume(tree.folder("disk"));
+    if (!volume.ok()) GTEST_SKIP() << volume.error();
+    const fs::path file = tree.file_with_text("disk/f.bin", "bytes");
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    int opened_generation = 0;
+    const bool read = ::ioctl(fd, FS_IOC_GETVERSION, &opened_generation) == 0;
+    ::close(fd);
+    ASSERT_TRUE(read);
+    const auto by_path = platform::read_file_identity(file);
+    ASSERT_TRUE(by_path.has_value());
+    EXPECT_EQ(by_path->identity.generation, static_cast<std::uint32_t>(opened_generation));
+    // A listing reads it by name, relative to the folder it holds open.
+    auto root = platform::ScanRoot::open(tree.at("disk"));
+    ASSERT_TRUE(root.has_value()) << root.error();
+    const auto listing = root->open_listing(tree.at("disk"));
+    ASSERT_TRUE(listing.has_value()) << listing.error();
+    const auto by_name = listing->read_identity("f.bin", file.native());
+    ASSERT_TRUE(by_name.has_value()) << by_name.error();
+    EXPECT_EQ(by_name->identity.generation, static_cast<std::uint32_t>(opened_generation));
 }
 
 TEST(TrashAcrossMounts, ABindMountGivesARealExdevAndNothingIsCopied) {

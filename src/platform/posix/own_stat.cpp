@@ -8,6 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -64,10 +68,40 @@ FileTime birth_time_of(const struct statx& sx) {
 
 namespace {
 
+// The handle type of a file system's generic export handle: the inode
+// number in 32 bits, then the generation (linux/exportfs.h).
+constexpr int FILEID_INO32_GEN = 1;
+
+// The generation as the file's export handle holds it: one system call,
+// no open. Only the generic handle is read, and only when it names the
+// inode in hand; a file system with a handle of its own says nothing here.
+std::optional<std::uint32_t> generation_from_handle(int at, const char* name, std::uint64_t inode) {
+    // The handle's bytes follow its header.
+    alignas(struct file_handle) unsigned char storage[sizeof(struct file_handle) + MAX_HANDLE_SZ];
+    auto* handle = new (storage) file_handle{};
+    handle->handle_bytes = MAX_HANDLE_SZ;
+    int mount_id = 0;
+    // Links are not followed: the handle is the entry's own.
+    const int flags = name[0] == '\0' ? AT_EMPTY_PATH : 0;
+    if (::name_to_handle_at(at, name, handle, &mount_id, flags) != 0) return std::nullopt;
+    if (handle->handle_type != FILEID_INO32_GEN || handle->handle_bytes != 2 * sizeof(std::uint32_t)) {
+        return std::nullopt;
+    }
+    std::uint32_t words[2];
+    std::memcpy(words, storage + offsetof(struct file_handle, f_handle), sizeof words);
+    if (inode > UINT32_MAX || words[0] != static_cast<std::uint32_t>(inode)) return std::nullopt;
+    return words[1];
+}
+
 // The inode's generation (ext2/3/4 keep one; it changes when an inode is
 // reused); none where the file system keeps none or the file cannot be
-// opened. Only ever called for regular files: opening one has no effect.
-std::optional<std::uint32_t> read_generation(int at, const char* name) {
+// opened. Every reading of a file's identity comes here, so one file's
+// generation is always read the same way: from its export handle where the
+// file system gives the generic one (ext2/3/4 and XFS do, and it holds the
+// very number FS_IOC_GETVERSION answers), else through an open. Only ever
+// called for regular files: opening one has no effect.
+std::optional<std::uint32_t> read_generation(int at, const char* name, std::uint64_t inode) {
+    if (const auto generation = generation_from_handle(at, name, inode)) return generation;
     const std::string reopened = name[0] == '\0' ? "/proc/self/fd/" + std::to_string(at) : std::string();
     const int fd = name[0] == '\0'
                        ? ::open(reopened.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
@@ -95,7 +129,7 @@ bool identity_needs_generation(const struct statx& sx) {
 
 FileIdentity identity_of(const struct statx& sx, int at, const char* name) {
     FileIdentity identity = identity_without_generation(sx);
-    if (identity_needs_generation(sx)) identity.generation = read_generation(at, name);
+    if (identity_needs_generation(sx)) identity.generation = read_generation(at, name, sx.stx_ino);
     return identity;
 }
 

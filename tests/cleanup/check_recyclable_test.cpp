@@ -58,10 +58,12 @@ TEST(CheckRecyclable, AnIdentityIsUnprovableOnlyWithinTheScansSecond) {
 }
 
 #ifndef _WIN32
-// On a volume without birth time whose generation cannot be read (here: a
-// file the unprivileged user may not open), a file whose time falls in the
-// scan's own second is refused, one from before it is not.
-TEST(CheckRecyclable, WithoutBirthTimeOrGenerationTheScansSecondIsRefused) {
+// On a volume without birth time, a file's generation is read from its
+// export handle, which takes no right to open the file: a file the
+// unprivileged user may not read is still proved unchanged within the
+// scan's own second. (A volume that keeps no generation at all is refused
+// there: AnIdentityIsUnprovableOnlyWithinTheScansSecond.)
+TEST(CheckRecyclable, WithoutBirthTimeAFileTheUserCannotReadIsProvedByItsGeneration) {
     TIDEWELL_REQUIRE_MOUNTS();
     ScannedTree tree;
     const testing::WholeSecondVolume volume(tree.folder("disk"));
@@ -70,7 +72,7 @@ TEST(CheckRecyclable, WithoutBirthTimeOrGenerationTheScansSecondIsRefused) {
     fs::permissions(file, fs::perms::owner_write);
     const auto outcome = testing::run_unprivileged([&] {
         const FileEntry entry = entry_for(file);
-        if (!entry.identity || entry.identity->generation) return std::string("a generation was read");
+        if (!entry.identity || !entry.identity->generation) return std::string("no generation was read");
         const FileTime recorded = entry.identity->birth_time;
         std::string out;
         for (const FileTime started : {recorded, recorded + FILE_TIME_TICKS_PER_SECOND}) {
@@ -80,7 +82,7 @@ TEST(CheckRecyclable, WithoutBirthTimeOrGenerationTheScansSecondIsRefused) {
         return out;
     });
     ASSERT_TRUE(outcome);
-    EXPECT_EQ(*outcome, std::string(tr(TextId::cannot_prove_unchanged)) + "\n" + "eligible\n");
+    EXPECT_EQ(*outcome, "eligible\neligible\n");
 }
 #endif
 

@@ -3,9 +3,11 @@
 # builds: each round runs, in an order that rotates round by round, the
 # minimal walk on one thread and on two (the floor for a walk on two
 # processors), du, and tidewell_scan_mode in both walk modes from the
-# BEFORE and the AFTER build folder (warm cache). Prints per command the
-# median wall time, median CPU time (user + system) and peak resident
-# memory, and the medians of the round-by-round ratios to the minimal walk
+# BEFORE and the AFTER build folder (warm cache). The minimal walk making
+# the scan's own system calls (minimal-calls) is the floor for any scan on
+# one thread. Prints per command the median wall time, median CPU time
+# (user + system) and peak resident memory, and the medians of the
+# round-by-round ratios to the minimal walk
 # (wall and CPU) and to du (wall). On a shared machine read the CPU figures:
 # wall time there says more about the neighbours than about the walk.
 #
@@ -27,11 +29,12 @@ measure() {  # "wall_seconds max_rss_kib cpu_seconds" of one run
 median() { sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", (b > 0 ? a / b : 0)}'; }
 
-names=(minimal minimal-2 du before-single after-single before-ahead after-ahead)
+names=(minimal minimal-2 minimal-calls du before-single after-single before-ahead after-ahead)
 command_for() {
   case $1 in
     minimal) echo "$after/bench/tidewell_minimal_walk $2" ;;
     minimal-2) echo "$after/bench/tidewell_minimal_walk two-threads $2" ;;
+    minimal-calls) echo "$after/bench/tidewell_minimal_walk scan-calls $2" ;;
     du) echo "du -s --apparent-size -x $2" ;;
     before-single) echo "$before/bench/tidewell_scan_mode single $2" ;;
     after-single) echo "$after/bench/tidewell_scan_mode single $2" ;;

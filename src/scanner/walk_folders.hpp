@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -37,12 +38,8 @@ inline void append_name(NativeString& path, NativeView name) {
 // The read-ahead lock. Either thread holds it for well under a microsecond
 // at a time, so a thread that finds it taken spins a little first: going to
 // sleep in the kernel and being woken costs two system calls, far more than
-// the wait. It spins on plain reads of one word, not on attempts to take
-// it, so that a waiting thread does not pull the word away from the holder
-// on every try; only a thread that gives up spinning marks the lock as
-// waited on, so an unlock makes a system call only when somebody sleeps.
-// Debug builds remember which thread holds it, so that every field that
-// lives under it can check that it is read or written under it.
+// the wait. Debug builds remember which thread holds it, so that every field
+// that lives under it can check that it is read or written under it.
 class BriefLock {
 public:
     void lock() {
@@ -51,7 +48,7 @@ public:
     }
     void unlock() {
         note_holder(std::thread::id());
-        if (state_.exchange(free_, std::memory_order_release) == waited_on) state_.notify_one();
+        mutex_.unlock();
     }
     // Whether the calling thread holds it; always true in a release build.
     bool held_here() const {
@@ -63,26 +60,12 @@ public:
     }
 
 private:
-    static constexpr int free_ = 0;
-    static constexpr int held = 1;
-    static constexpr int waited_on = 2;
-
-    bool try_take() {
-        int expected = free_;
-        return state_.compare_exchange_strong(expected, held, std::memory_order_acquire, std::memory_order_relaxed);
-    }
     void take() {
-        if (try_take()) return;
         for (int i = 0; i < 64; ++i) {
+            if (mutex_.try_lock()) return;
             relax();
-            if (state_.load(std::memory_order_relaxed) == free_ && try_take()) return;
         }
-        // Whoever takes it from here on leaves it marked as waited on: the
-        // unlock cannot tell how many sleep, so it wakes one, which marks it
-        // again.
-        while (state_.exchange(waited_on, std::memory_order_acquire) != free_) {
-            state_.wait(waited_on, std::memory_order_relaxed);
-        }
+        mutex_.lock();
     }
     void note_holder([[maybe_unused]] std::thread::id id) {
 #ifndef NDEBUG
@@ -94,7 +77,7 @@ private:
         __builtin_ia32_pause();
 #endif
     }
-    std::atomic<int> state_{free_};
+    std::mutex mutex_;
 #ifndef NDEBUG
     std::atomic<std::thread::id> holder_{};
 #endif

@@ -37,9 +37,10 @@ public:
 
     void insert(FileEntry entry) {
         if (!admits(entry.bytes)) return;
+        const auto order = [this](const Key& a, const Key& b) { return greater(a, b); };
         Key key{entry.bytes, static_cast<std::uint32_t>(entries_.size())};
         if (heap_.size() == capacity_) {
-            std::pop_heap(heap_.begin(), heap_.end(), [this](const Key& a, const Key& b) { return greater(a, b); });
+            std::pop_heap(heap_.begin(), heap_.end(), order);
             key.slot = heap_.back().slot;
             heap_.pop_back();
             entries_[key.slot] = std::move(entry);
@@ -47,7 +48,7 @@ public:
             entries_.push_back(std::move(entry));
         }
         heap_.push_back(key);
-        std::push_heap(heap_.begin(), heap_.end(), [this](const Key& a, const Key& b) { return greater(a, b); });
+        std::push_heap(heap_.begin(), heap_.end(), order);
     }
 
     std::size_t size() const { return heap_.size(); }

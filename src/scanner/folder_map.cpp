@@ -5,11 +5,30 @@
 #include "core/paths.hpp"
 
 namespace tidewell {
+namespace {
+
+// compare_paths for two paths of the walk. They are built from the
+// canonical root with one separator between names, so text they share up
+// to a separator is the same names: only what follows is compared name by
+// name. Deep folders alike in size and depth share most of their text.
+std::strong_ordering compare_walk_paths(NativeView a, NativeView b) {
+    const std::size_t shared = static_cast<std::size_t>(
+        std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+    std::size_t from = shared;
+    while (from > 0 && !paths_detail::is_separator(a[from - 1], NATIVE_SYNTAX)) --from;
+    // The root and a drive or share prefix are read whole.
+    const std::size_t root_length =
+        NATIVE_SYNTAX == PathSyntax::windows ? paths_detail::windows_prefix_length(a) + 1 : 1;
+    if (from <= root_length) from = 0;
+    return compare_paths<NativeChar>(a.substr(from), b.substr(from), NATIVE_SYNTAX);
+}
+
+}  // namespace
 
 bool BoundedFolderMap::ranks_above(std::uint64_t a_bytes, std::size_t a_depth, NativeView a_path, const Kept& b) const {
     if (a_bytes != b.bytes) return a_bytes > b.bytes;
     if (a_depth != b.depth) return a_depth < b.depth;
-    return compare_paths<NativeChar>(a_path, paths_[b.path], NATIVE_SYNTAX) < 0;
+    return compare_walk_paths(a_path, paths_[b.path]) < 0;
 }
 
 void BoundedFolderMap::offer(NativeView path, std::size_t depth, std::uint64_t bytes, std::uint64_t files,
@@ -21,6 +40,12 @@ void BoundedFolderMap::offer(NativeView path, std::size_t depth, std::uint64_t b
     // once it is: no two folders rank alike, so which one a full heap lets
     // go of does not depend on the order it was built in.
     if (heap_.size() < capacity_) {
+        // Grown once, not by doubling: every doubling copies what is kept
+        // into memory touched for the first time.
+        if (heap_.empty()) {
+            heap_.reserve(std::min(capacity_, FOLDER_MAP_LIMIT));
+            paths_.reserve(heap_.capacity());
+        }
         kept.path = static_cast<std::uint32_t>(paths_.size());
         paths_.emplace_back(path);
         heap_.push_back(kept);
@@ -38,7 +63,21 @@ void BoundedFolderMap::offer(NativeView path, std::size_t depth, std::uint64_t b
 }
 
 std::vector<FolderEntry> BoundedFolderMap::take_sorted() {
-    std::sort(heap_.begin(), heap_.end(), [this](const Kept& a, const Kept& b) { return heap_order(a, b); });
+    // Sizes and depths order nearly all of them; paths are compared only
+    // within a run of folders alike in both (empty folders, mostly).
+    const auto size_and_depth = [](const Kept& a, const Kept& b) {
+        return a.bytes != b.bytes ? a.bytes > b.bytes : a.depth < b.depth;
+    };
+    std::sort(heap_.begin(), heap_.end(), size_and_depth);
+    for (auto run = heap_.begin(); run != heap_.end();) {
+        const auto run_end = std::upper_bound(run, heap_.end(), *run, size_and_depth);
+        if (run_end - run > 1) {
+            std::sort(run, run_end, [this](const Kept& a, const Kept& b) {
+                return compare_walk_paths(paths_[a.path], paths_[b.path]) < 0;
+            });
+        }
+        run = run_end;
+    }
     std::vector<FolderEntry> out;
     out.reserve(heap_.size());
     for (const Kept& kept : heap_) {

@@ -141,6 +141,30 @@ TEST(FolderMap, KeepsExactlyTheKLargestClosedUnderParent) {
     }
 }
 
+TEST(FolderMap, FoldersAlikeInSizeAndDepthRankNameByName) {
+    // Names that sort one way as text and the other name by name ("a.b"
+    // against "a/..."), sharing long stretches of text, offered in a
+    // scrambled order to maps that keep all of them and to ones that must
+    // choose among them.
+    const std::vector<std::string> paths = {
+        "/r/a/x/y",       "/r/a.b/x/y",    "/r/a-b/x/y",    "/r/a b/x/y",    "/r/a/x.y/z",   "/r/a/x/y.z",
+        "/r/a/xx/y",      "/r/ab/x/y",     "/r/a/x-/y",     "/r/deep/x/y",   "/r/deep/x/y!", "/r/deep/x!/y",
+        "/r/deep.x/a/b",  "/r/deep/x/z",   "/r/deep/x/y0",  "/r/a/x/y ",     "/r/A/x/y",     "/r/a/X/y",
+    };
+    std::vector<std::size_t> order(paths.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = (i * 7) % paths.size();
+    std::vector<fs::path> expected(paths.begin(), paths.end());
+    std::sort(expected.begin(), expected.end(), [](const fs::path& a, const fs::path& b) { return compare_paths(a, b) < 0; });
+    for (const std::size_t capacity : {paths.size(), std::size_t{5}, std::size_t{1}}) {
+        SCOPED_TRACE(::testing::Message() << "K " << capacity);
+        BoundedFolderMap map(capacity);
+        for (const std::size_t i : order) map.offer(fs::path(paths[i]).native(), 3, 0, 0);
+        const auto kept = map.take_sorted();
+        ASSERT_EQ(kept.size(), capacity);
+        for (std::size_t i = 0; i < capacity; ++i) EXPECT_EQ(kept[i].path.path(), expected[i]) << "at " << i;
+    }
+}
+
 TEST(FolderMap, HoldsNoMoreThanKWhateverTheTree) {
     // 200,000 folders offered to a map of 500: what it holds never grows past 500.
     BoundedFolderMap map(500);

@@ -248,16 +248,23 @@ LocationRules::LocationRules(const platform::LocationRoots& roots, PathSyntax sy
     }
     // The shapes a name must have to be excluded by being a name, the last
     // name of a run, or the last name of an excluded folder.
-    const auto add_shape = [&](std::string_view name) {
+    const auto add_shape = [&](std::array<std::uint64_t, 64>& shapes, std::string_view name) {
         if (name.empty()) return;
         const auto [word, bit] = shape_of(name, syntax);
-        excluded_name_shapes_[word] |= bit;
+        shapes[word] |= bit;
     };
-    for (const std::string& name : excluded_names_) add_shape(name);
+    for (const std::string& name : excluded_names_) add_shape(excluded_name_shapes_, name);
     for (const auto& run : excluded_name_runs_) {
-        if (!run.empty()) add_shape(run.back());
+        if (!run.empty()) add_shape(excluded_name_shapes_, run.back());
     }
-    for (const std::string& folder : excluded_folders_) add_shape(final_name<char>(folder, syntax));
+    for (const std::string& folder : excluded_folders_) {
+        add_shape(excluded_name_shapes_, final_name<char>(folder, syntax));
+    }
+    for (const std::string& name : protected_names_) add_shape(protected_file_shapes_, name);
+    for (const std::string_view name : PROTECTED_FILE_NAMES) add_shape(protected_file_shapes_, name);
+    for (const std::string& folder : protected_folders_) {
+        add_shape(protected_file_shapes_, final_name<char>(folder, syntax));
+    }
 }
 
 LocationRules LocationRules::from_environment() { return LocationRules(platform::read_location_roots()); }
@@ -333,6 +340,30 @@ bool LocationRules::protects_file(std::basic_string_view<CharT> path) const {
 }
 
 template <typename CharT>
+bool LocationRules::under_protected_folder(std::basic_string_view<CharT> folder) const {
+    return under_any_folder(folder, protected_folders_, syntax_);
+}
+
+// A file lies under a protected folder when its folder does, or when it
+// is one of them itself, which takes its name. An ASCII name equals a name
+// only byte for byte once folded, so it shares that name's shape: a name
+// of a shape no protecting name has is tested for its prefixes alone.
+template <typename CharT>
+bool LocationRules::protects_file_in(std::basic_string_view<CharT> path, std::basic_string_view<CharT> name,
+                                     bool folder_under_protected) const {
+    if (folder_under_protected) return true;
+    if (name.empty()) return protects_file(path);
+    if (has_any_prefix(name, protected_name_prefixes_, syntax_)) return true;
+    if (is_ascii(name)) {
+        const auto [word, bit] = shape_of(name, syntax_);
+        if ((protected_file_shapes_[word] & bit) == 0) return false;
+    }
+    if (equals_any_name(name, protected_names_, syntax_)) return true;
+    if (valid_text(name) && equals_any_name(name, PROTECTED_FILE_NAMES, syntax_)) return true;
+    return under_any_folder(path, protected_folders_, syntax_, false);
+}
+
+template <typename CharT>
 bool LocationRules::is_protected(std::basic_string_view<CharT> path) const {
     const auto name = final_name(path, syntax_);
     const auto folder = path.substr(0, static_cast<std::size_t>(name.data() - path.data()));
@@ -344,6 +375,9 @@ bool LocationRules::is_protected(std::basic_string_view<CharT> path) const {
     template bool LocationRules::is_protected<CharT>(std::basic_string_view<CharT>) const;         \
     template bool LocationRules::protects_folder_part<CharT>(std::basic_string_view<CharT>) const; \
     template bool LocationRules::protects_file<CharT>(std::basic_string_view<CharT>) const;                   \
+    template bool LocationRules::under_protected_folder<CharT>(std::basic_string_view<CharT>) const;          \
+    template bool LocationRules::protects_file_in<CharT>(std::basic_string_view<CharT>, std::basic_string_view<CharT>, \
+                                                         bool) const;                                                  \
     template bool LocationRules::protects_last_folder_name<CharT>(std::basic_string_view<CharT>) const;       \
     template bool LocationRules::excludes_entry_of_entered_folder<CharT>(std::basic_string_view<CharT>,            \
                                                                          std::basic_string_view<CharT>) const;

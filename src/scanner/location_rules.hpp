@@ -40,6 +40,15 @@ public:
     bool protects_folder_part(std::basic_string_view<CharT> folder) const;
     template <typename CharT>
     bool protects_file(std::basic_string_view<CharT> path) const;
+    // protects_file in two parts, so that the files of one folder share the
+    // folder's part: protects_file(p) ==
+    // protects_file_in(p, name, under_protected_folder(f)), where f is p up
+    // to its final name `name`. Most names cost a look at their shape.
+    template <typename CharT>
+    bool under_protected_folder(std::basic_string_view<CharT> folder) const;
+    template <typename CharT>
+    bool protects_file_in(std::basic_string_view<CharT> path, std::basic_string_view<CharT> name,
+                          bool folder_under_protected) const;
     // The folder part one folder at a time, for a walk that goes down:
     // protects_folder_part(f) == protects_folder_part(parent of f) ||
     // protects_last_folder_name(f). Costs the last names, not the depth.
@@ -70,6 +79,9 @@ private:
     std::vector<std::vector<std::string>> excluded_name_runs_;
     // By an excluded name's first unit, a bit for its length and last unit.
     std::array<std::uint64_t, 64> excluded_name_shapes_{};
+    // The same for the names a file can be protected by: a protected name,
+    // file name, or the last name of a protected folder.
+    std::array<std::uint64_t, 64> protected_file_shapes_{};
 };
 
 bool is_excluded_location(const std::filesystem::path& path);

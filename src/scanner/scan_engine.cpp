@@ -105,6 +105,7 @@ private:
     struct OpenFolder {
         CompactPath path;
         bool is_protected = false;  // its folder part of the protection test
+        bool under_protected_folder = false;
         bool valid_unicode = true;
     };
 
@@ -160,7 +161,8 @@ private:
             const OpenFolder& folder = open_folder(item.path, item.depth - 1);
             const NativeView name = item.name;
             const bool can_recycle = listed && folder.valid_unicode && native_is_valid_unicode(name) &&
-                                     !folder.is_protected && !rules_.protects_file(item.path);
+                                     !folder.is_protected &&
+                                     !rules_.protects_file_in(item.path, name, folder.under_protected_folder);
             if (duplicate_candidate && listed) {
                 // Where the system does not report the space on disk, the
                 // logical size stands in for it.
@@ -251,7 +253,7 @@ private:
         if (open_folders_.empty()) {
             const NativeView root = root_.native();
             open_folders_.push_back(OpenFolder{CompactPath(NativeString(root)), rules_.protects_folder_part(root),
-                                               native_is_valid_unicode(root)});
+                                               rules_.under_protected_folder(root), native_is_valid_unicode(root)});
         }
         while (open_folders_.size() <= depth) {
             const OpenFolder& parent = open_folders_.back();
@@ -260,8 +262,10 @@ private:
             std::size_t end = start;
             while (end < file.size() && !paths_detail::is_separator(file[end], NATIVE_SYNTAX)) ++end;
             const NativeView name = file.substr(start, end - start);
+            const NativeView path = file.substr(0, end);
             OpenFolder folder{CompactPath::child(parent.path, name),
-                              parent.is_protected || rules_.protects_last_folder_name(file.substr(0, end)),
+                              parent.is_protected || rules_.protects_last_folder_name(path),
+                              parent.under_protected_folder || rules_.under_protected_folder(path),
                               parent.valid_unicode && native_is_valid_unicode(name)};
             open_folders_.push_back(std::move(folder));
         }

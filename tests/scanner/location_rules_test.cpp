@@ -208,9 +208,10 @@ TEST(LocationRules, ProtectionAllocatesNothingPerFolder) {
     }
 }
 
-// The scan tests a folder's part one name at a time as it goes down, and an
-// entry of an entered folder without the folder tests above it: both must
-// agree with the tests of the whole path at every level a walk reaches.
+// The scan tests a folder's part one name at a time as it goes down, an
+// entry of an entered folder without the folder tests above it, and a file
+// with its folder's verdict on the protected folders: all must agree with
+// the tests of the whole path at every level a walk reaches.
 TEST(LocationRules, StepByStepTestsAgreeWithWholePathTests) {
     platform::LocationRoots posix_roots;
     posix_roots.excluded_folders = {"/proc", "/run/user"};
@@ -245,6 +246,18 @@ TEST(LocationRules, StepByStepTestsAgreeWithWholePathTests) {
         {&windows, PathSyntax::windows, "D:\\data\\System Volume Information\\f"},
         {&windows, PathSyntax::windows, "C:\\Users\\a\\$Recycle.Bin\\S-1\\f"},
         {&windows, PathSyntax::windows, "C:\\Users\\\xC3\x89ric\\RECOVERY\\f"},
+        {&posix, PathSyntax::posix, "/home/ann/PAGEFILE.SYS"},
+        {&posix, PathSyntax::posix, "/home/ann/pagefile.sys.old/hiberfil.sys"},
+        {&posix, PathSyntax::posix, "/usr"},
+        {&posix, PathSyntax::posix, "/usr2/usr/x"},
+        {&posix, PathSyntax::posix, "/us/r"},
+        {&posix, PathSyntax::posix, "/home/ann/.trash-1000x"},
+        {&posix, PathSyntax::posix, "/home/caf\xC3\xA9/.GIT"},
+        {&windows, PathSyntax::windows, "C:\\ProgramData"},
+        {&windows, PathSyntax::windows, "C:\\Program Files (x86)\\a"},
+        {&windows, PathSyntax::windows, "D:\\Program Files"},
+        {&windows, PathSyntax::windows, "C:\\Users\\a\\DumpStack.log.tmp"},
+        {&windows, PathSyntax::windows, "C:\\Users\\\xC3\x89ric\\swapfile.sys"},
     };
     for (const Case& c : cases) {
         const LocationRules& rules = *c.rules;
@@ -258,9 +271,14 @@ TEST(LocationRules, StepByStepTestsAgreeWithWholePathTests) {
         ASSERT_FALSE(ends.empty()) << c.path;
         const std::string_view root = path.substr(0, ends[0]);
         bool folder_protected = rules.protects_folder_part(root);
+        bool folder_under_protected = false;
         bool excluded = rules.is_excluded(root);
         for (std::size_t k = 1; k < ends.size() && !excluded; ++k) {
             const std::string_view entry = path.substr(0, ends[k]);
+            folder_under_protected = folder_under_protected || rules.under_protected_folder(path.substr(0, ends[k - 1]));
+            EXPECT_EQ(rules.protects_file_in(entry, final_name(entry, c.syntax), folder_under_protected),
+                      rules.protects_file(entry))
+                << entry;
             EXPECT_EQ(rules.excludes_entry_of_entered_folder(entry, final_name(entry, c.syntax)), rules.is_excluded(entry))
                 << entry;
             excluded = rules.is_excluded(entry);

@@ -168,8 +168,26 @@ bool ends_with_run(std::basic_string_view<CharT> path, const std::vector<std::st
     return true;
 }
 
+constexpr std::uint64_t EVERY_UNIT = ~std::uint64_t{0};
+
+// The first units of the prefixes as bits (a unit's low six bits pick
+// one): a name whose first unit is none of them has none of the prefixes.
+std::uint64_t first_units_of(const std::vector<std::string>& prefixes) {
+    std::uint64_t units = 0;
+    for (const std::string& prefix : prefixes) {
+        units |= prefix.empty() ? EVERY_UNIT : std::uint64_t{1} << (static_cast<unsigned char>(prefix[0]) & 63);
+    }
+    return units;
+}
+
 template <typename CharT>
-bool has_any_prefix(std::basic_string_view<CharT> name, const std::vector<std::string>& prefixes, PathSyntax syntax) {
+bool has_any_prefix(std::basic_string_view<CharT> name, const std::vector<std::string>& prefixes,
+                    std::uint64_t first_units, PathSyntax syntax) {
+    if (!name.empty() && first_units != EVERY_UNIT) {
+        // Only ASCII matches a prefix.
+        const int unit = fold(name.front(), syntax);
+        if (unit < 0 || ((first_units >> (unit & 63)) & 1) == 0) return false;
+    }
     return std::any_of(prefixes.begin(), prefixes.end(),
                        [&](const std::string& prefix) { return matches_ascii(name, prefix, syntax, true); });
 }
@@ -241,7 +259,9 @@ LocationRules::LocationRules(const platform::LocationRoots& roots, PathSyntax sy
       protected_name_prefixes_(roots.protected_name_prefixes),
       protected_name_runs_(roots.protected_name_runs),
       excluded_name_prefixes_(roots.excluded_name_prefixes),
-      excluded_name_runs_(roots.excluded_name_runs) {
+      excluded_name_runs_(roots.excluded_name_runs),
+      protected_prefix_units_(first_units_of(protected_name_prefixes_)),
+      excluded_prefix_units_(first_units_of(excluded_name_prefixes_)) {
     for (const std::string& name : roots.excluded_names) {
         excluded_names_.push_back(to_lower(name));
         protected_names_.push_back(to_lower(name));
@@ -284,7 +304,8 @@ bool LocationRules::excludes_entry_of_entered_folder(std::basic_string_view<Char
                                                      std::basic_string_view<CharT> name) const {
     if (!name.empty() && is_ascii(name)) {
         const auto [word, bit] = shape_of(name, syntax_);
-        if ((excluded_name_shapes_[word] & bit) == 0 && !has_any_prefix(name, excluded_name_prefixes_, syntax_)) {
+        if ((excluded_name_shapes_[word] & bit) == 0 &&
+            !has_any_prefix(name, excluded_name_prefixes_, excluded_prefix_units_, syntax_)) {
             return false;
         }
     }
@@ -295,7 +316,7 @@ template <typename CharT>
 bool LocationRules::excludes_by_name(std::basic_string_view<CharT> path) const {
     const auto name = final_name(path, syntax_);
     if (!name.empty() && equals_any_name(name, excluded_names_, syntax_)) return true;
-    if (!name.empty() && has_any_prefix(name, excluded_name_prefixes_, syntax_)) return true;
+    if (!name.empty() && has_any_prefix(name, excluded_name_prefixes_, excluded_prefix_units_, syntax_)) return true;
     for (const auto& run : excluded_name_runs_) {
         // The final name first: most paths end in no run at all.
         if (!name.empty() && !run.empty() && matches_ascii(name, run.back(), syntax_, false) &&
@@ -323,7 +344,7 @@ bool LocationRules::protects_last_folder_name(std::basic_string_view<CharT> fold
     const auto name = final_name(folder, syntax_);
     if (name.empty()) return protects_folder_part(folder);
     if (equals_any_name(name, protected_names_, syntax_)) return true;
-    if (has_any_prefix(name, protected_name_prefixes_, syntax_)) return true;
+    if (has_any_prefix(name, protected_name_prefixes_, protected_prefix_units_, syntax_)) return true;
     for (const auto& run : protected_name_runs_) {
         if (!run.empty() && last_names_are_run(folder, run, syntax_)) return true;
     }
@@ -333,7 +354,9 @@ bool LocationRules::protects_last_folder_name(std::basic_string_view<CharT> fold
 template <typename CharT>
 bool LocationRules::protects_file(std::basic_string_view<CharT> path) const {
     const auto name = final_name(path, syntax_);
-    if (!name.empty() && has_any_prefix(name, protected_name_prefixes_, syntax_)) return true;
+    if (!name.empty() && has_any_prefix(name, protected_name_prefixes_, protected_prefix_units_, syntax_)) {
+        return true;
+    }
     if (!name.empty() && equals_any_name(name, protected_names_, syntax_)) return true;
     if (!name.empty() && valid_text(name) && equals_any_name(name, PROTECTED_FILE_NAMES, syntax_)) return true;
     return under_any_folder(path, protected_folders_, syntax_);
@@ -353,7 +376,7 @@ bool LocationRules::protects_file_in(std::basic_string_view<CharT> path, std::ba
                                      bool folder_under_protected) const {
     if (folder_under_protected) return true;
     if (name.empty()) return protects_file(path);
-    if (has_any_prefix(name, protected_name_prefixes_, syntax_)) return true;
+    if (has_any_prefix(name, protected_name_prefixes_, protected_prefix_units_, syntax_)) return true;
     if (is_ascii(name)) {
         const auto [word, bit] = shape_of(name, syntax_);
         if ((protected_file_shapes_[word] & bit) == 0) return false;

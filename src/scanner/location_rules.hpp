@@ -77,6 +77,9 @@ private:
     std::vector<std::vector<std::string>> protected_name_runs_;
     std::vector<std::string> excluded_name_prefixes_;
     std::vector<std::vector<std::string>> excluded_name_runs_;
+    // The first units of the prefixes, as bits.
+    std::uint64_t protected_prefix_units_ = 0;
+    std::uint64_t excluded_prefix_units_ = 0;
     // By an excluded name's first unit, a bit for its length and last unit.
     std::array<std::uint64_t, 64> excluded_name_shapes_{};
     // The same for the names a file can be protected by: a protected name,

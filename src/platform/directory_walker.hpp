@@ -47,21 +47,23 @@ struct FolderKey {
     bool operator==(const FolderKey&) const = default;
 };
 
+// The flags sit together at the end: a batch's entries are written on one
+// thread and read on the other, so every byte of padding is traffic.
 struct ListedEntry {
     std::uint32_t name_offset = 0;  // into ListingBatch::names
     std::uint32_t name_size = 0;
-    bool has_metadata = false;  // false when the entry's metadata could not be read
     EntryMetadata metadata;
     FolderKey key;
-    // Where the listing read the entry's identity with its metadata (the
-    // entry itself, links not followed): then no second read is needed, and
-    // the identity matches the metadata by construction.
-    bool has_identity = false;
     FileIdentity identity;
     // As in FileSnapshot: the change time, and whether the identity's
     // generation was left for a later read.
     FileTime changed = 0;
     bool generation_deferred = false;
+    bool has_metadata = false;  // false when the entry's metadata could not be read
+    // Where the listing read the entry's identity with its metadata (the
+    // entry itself, links not followed): then no second read is needed, and
+    // the identity matches the metadata by construction.
+    bool has_identity = false;
 };
 
 // Consecutive entries of one listing, names packed in one string, each

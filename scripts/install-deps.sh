@@ -39,6 +39,7 @@ bench_packages=(
   time                               # /usr/bin/time -v
   jdupes rdfind fdupes               # duplicate finders the duplicates benchmark runs beside Tidewell
   trash-cli                          # trash-put, which the Trash benchmark times beside the cleanup
+  valgrind                           # counts the scan's instructions (bench/scan_instructions.sh)
 )
 
 case $profile in

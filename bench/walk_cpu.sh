@@ -23,8 +23,13 @@ export TMPDIR=${TMPDIR:-/tmp}
 stats=$(mktemp)
 trap 'rm -f "$stats"' EXIT
 measure() {  # "wall_seconds max_rss_kib cpu_seconds" of one run
-  /usr/bin/time -o "$stats" -f '%e %M %U %S' "$@" >/dev/null 2>&1 || true
-  tail -n 1 "$stats" | awk '{printf "%s %s %.3f\n", $1, $2, $3 + $4}'
+  # The shell's own timing reads the times to the millisecond; /usr/bin/time
+  # only to the hundredth, a step of 2 % on a run of half a second. It still
+  # reads the peak memory.
+  local TIMEFORMAT='%3R %3U %3S' times
+  times=$( { time /usr/bin/time -o "$stats" -f '%M' "$@" >/dev/null 2>&1; } 2>&1 ) || true
+  awk -v times="$times" -v rss="$(tail -n 1 "$stats")" \
+    'BEGIN {split(times, t, " "); printf "%s %s %.3f\n", t[1], rss, t[2] + t[3]}'
 }
 median() { sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", (b > 0 ? a / b : 0)}'; }

@@ -63,21 +63,7 @@ void BoundedFolderMap::offer(NativeView path, std::size_t depth, std::uint64_t b
 }
 
 std::vector<FolderEntry> BoundedFolderMap::take_sorted() {
-    // Sizes and depths order nearly all of them; paths are compared only
-    // within a run of folders alike in both (empty folders, mostly).
-    const auto size_and_depth = [](const Kept& a, const Kept& b) {
-        return a.bytes != b.bytes ? a.bytes > b.bytes : a.depth < b.depth;
-    };
-    std::sort(heap_.begin(), heap_.end(), size_and_depth);
-    for (auto run = heap_.begin(); run != heap_.end();) {
-        const auto run_end = std::upper_bound(run, heap_.end(), *run, size_and_depth);
-        if (run_end - run > 1) {
-            std::sort(run, run_end, [this](const Kept& a, const Kept& b) {
-                return compare_walk_paths(paths_[a.path], paths_[b.path]) < 0;
-            });
-        }
-        run = run_end;
-    }
+    std::sort(heap_.begin(), heap_.end(), [this](const Kept& a, const Kept& b) { return heap_order(a, b); });
     std::vector<FolderEntry> out;
     out.reserve(heap_.size());
     for (const Kept& kept : heap_) {

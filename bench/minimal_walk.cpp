@@ -13,8 +13,14 @@
 // of its identity (birth time included), and an fstat of every folder it
 // opens, to prove it is the folder that was listed. What that adds to the
 // minimal walk is the part of the scan's cost that no tallying can save.
+// Both together are the floor for a scan that uses two processors.
 //
-//   tidewell_minimal_walk [two-threads|scan-calls] FOLDER
+// With `hand-over` (two threads), each folder's entries are kept in memory
+// as they are read, one record and one name per entry, and handed to the
+// first thread, which alone sums them: the floor for a walk on two
+// processors that tallies on one thread, as the scan's read-ahead does.
+//
+//   tidewell_minimal_walk [two-threads [hand-over]] [scan-calls] FOLDER
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -28,6 +34,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -40,16 +47,41 @@ constexpr int SCAN_STATX_FLAGS = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STAT
 constexpr unsigned SCAN_STATX_MASK =
     STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_BLOCKS | STATX_NLINK | STATX_BTIME | STATX_CTIME;
 bool scan_calls = false;
+bool hand_over = false;
+
+// An entry as a listing keeps it for the thread that tallies it: what the
+// scan's listing reads of it.
+struct KeptEntry {
+    std::uint32_t name_offset = 0;
+    std::uint32_t name_size = 0;
+    mode_t mode = 0;
+    std::uint32_t links = 0;
+    std::uint64_t bytes = 0, blocks = 0, inode = 0, device = 0;
+    std::int64_t modified = 0, changed = 0, born = 0;
+};
+
+struct KeptListing {
+    std::string names;
+    std::vector<KeptEntry> entries;
+};
 
 // The entry's type, size and device, read as the chosen walk reads them;
 // false when it cannot be read.
-bool read_entry(int fd, const char* name, mode_t& mode, off_t& size, dev_t& device) {
+// With `keep`, what was read is added to it.
+bool read_entry(int fd, const char* name, mode_t& mode, off_t& size, dev_t& device, KeptListing* keep) {
     if (scan_calls) {
         struct statx sx;
         if (::statx(fd, name, SCAN_STATX_FLAGS, SCAN_STATX_MASK, &sx) != 0) return false;
         mode = sx.stx_mode;
         size = static_cast<off_t>(sx.stx_size);
         device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+        if (keep != nullptr) {
+            const std::size_t length = std::strlen(name);
+            keep->entries.push_back({static_cast<std::uint32_t>(keep->names.size()), static_cast<std::uint32_t>(length),
+                                     mode, sx.stx_nlink, sx.stx_size, sx.stx_blocks, sx.stx_ino, device,
+                                     sx.stx_mtime.tv_sec, sx.stx_ctime.tv_sec, sx.stx_btime.tv_sec});
+            keep->names.append(name, length + 1);
+        }
         return true;
     }
     struct stat st {};
@@ -57,6 +89,13 @@ bool read_entry(int fd, const char* name, mode_t& mode, off_t& size, dev_t& devi
     mode = st.st_mode;
     size = st.st_size;
     device = st.st_dev;
+    if (keep != nullptr) {
+        const std::size_t length = std::strlen(name);
+        keep->entries.push_back({static_cast<std::uint32_t>(keep->names.size()), static_cast<std::uint32_t>(length), mode,
+                                 static_cast<std::uint32_t>(st.st_nlink), static_cast<std::uint64_t>(st.st_size),
+                                 static_cast<std::uint64_t>(st.st_blocks), st.st_ino, device, st.st_mtime, st.st_ctime, 0});
+        keep->names.append(name, length + 1);
+    }
     return true;
 }
 
@@ -75,10 +114,20 @@ struct Totals {
     std::uint64_t files = 0, bytes = 0;
 };
 
+void tally(const KeptListing& listing, Totals& totals) {
+    for (const KeptEntry& e : listing.entries) {
+        if (!S_ISREG(e.mode)) continue;
+        ++totals.files;
+        // The name is read too, as a tally of a file's type would.
+        totals.bytes += e.bytes + (listing.names[e.name_offset] == 0);
+    }
+}
+
 // Lists the open folder `fd` (and closes it), passing each subfolder on
-// this device, opened, to `enter`.
+// this device, opened, to `enter`. With `keep`, the entries are kept there
+// and left for its reader to tally.
 template <class Enter>
-void list_folder(int fd, dev_t device, char* buffer, Totals& totals, Enter enter) {
+void list_folder(int fd, dev_t device, char* buffer, Totals& totals, Enter enter, KeptListing* keep = nullptr) {
     for (long n; (n = ::getdents64(fd, buffer, LISTING_BYTES)) > 0;) {
         for (long offset = 0; offset < n;) {
             const auto* d = reinterpret_cast<const dirent64*>(buffer + offset);
@@ -88,8 +137,8 @@ void list_folder(int fd, dev_t device, char* buffer, Totals& totals, Enter enter
             mode_t mode = 0;
             off_t size = 0;
             dev_t entry_device = 0;
-            if (!read_entry(fd, name, mode, size, entry_device)) continue;
-            if (S_ISREG(mode)) {
+            if (!read_entry(fd, name, mode, size, entry_device, keep)) continue;
+            if (S_ISREG(mode) && keep == nullptr) {
                 ++totals.files;
                 totals.bytes += static_cast<std::uint64_t>(size);
             } else if (S_ISDIR(mode) && entry_device == device) {
@@ -120,46 +169,60 @@ public:
     explicit SharedStack(int root) { folders_.push_back(root); }
 
     // The next folder to list; -1 once none is left and none is being listed.
-    int take() {
+    // With `handed`, the thread that tallies also takes the listings handed
+    // over so far, and is woken for them.
+    int take(std::vector<std::unique_ptr<KeptListing>>* handed = nullptr) {
         std::unique_lock lock(mutex_);
-        wakeup_.wait(lock, [&] { return !folders_.empty() || listing_ == 0; });
-        if (folders_.empty()) return -1;
+        wakeup_.wait(lock, [&] { return !folders_.empty() || listing_ == 0 || (handed && !handed_.empty()); });
+        if (handed != nullptr) handed->swap(handed_);
+        if (folders_.empty()) return listing_ == 0 || handed == nullptr ? -1 : NOTHING_YET;
         const int fd = folders_.back();
         folders_.pop_back();
         ++listing_;
         return fd;
     }
-    // A folder is listed; `found` are its subfolders, first one last.
-    void done(std::vector<int>& found) {
+    // A folder is listed; `found` are its subfolders, first one last, and
+    // `listing` (if any) what was kept of it.
+    void done(std::vector<int>& found, std::unique_ptr<KeptListing> listing = nullptr) {
         {
             std::lock_guard lock(mutex_);
             folders_.insert(folders_.end(), found.rbegin(), found.rend());
             --listing_;
+            if (listing) handed_.push_back(std::move(listing));
         }
         found.clear();
         wakeup_.notify_all();
     }
+    static constexpr int NOTHING_YET = -2;
 
 private:
     std::mutex mutex_;
     std::condition_variable wakeup_;
     std::vector<int> folders_;
     int listing_ = 0;
+    std::vector<std::unique_ptr<KeptListing>> handed_;
 };
 
 Totals walk_on_two_threads(int root, dev_t device) {
     SharedStack stack(root);
     Totals totals[2];
-    const auto work = [&](Totals& own) {
+    const auto work = [&](Totals& own, bool tallies_all) {
         const auto buffer = std::make_unique_for_overwrite<char[]>(LISTING_BYTES);
         std::vector<int> found;
-        for (int fd; (fd = stack.take()) >= 0;) {
-            list_folder(fd, device, buffer.get(), own, [&](int child) { found.push_back(child); });
-            stack.done(found);
+        std::vector<std::unique_ptr<KeptListing>> handed;
+        for (;;) {
+            const int fd = stack.take(tallies_all ? &handed : nullptr);
+            for (const auto& listing : handed) tally(*listing, own);
+            handed.clear();  // freed on this thread, as the scan frees what the helper read
+            if (fd == SharedStack::NOTHING_YET) continue;
+            if (fd < 0) break;
+            auto kept = hand_over ? std::make_unique<KeptListing>() : nullptr;
+            list_folder(fd, device, buffer.get(), own, [&](int child) { found.push_back(child); }, kept.get());
+            stack.done(found, std::move(kept));
         }
     };
-    std::thread other(work, std::ref(totals[1]));
-    work(totals[0]);
+    std::thread other(work, std::ref(totals[1]), false);
+    work(totals[0], hand_over);
     other.join();
     return {totals[0].files + totals[1].files, totals[0].bytes + totals[1].bytes};
 }
@@ -167,10 +230,21 @@ Totals walk_on_two_threads(int root, dev_t device) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool two_threads = argc == 3 && std::strcmp(argv[1], "two-threads") == 0;
-    scan_calls = argc == 3 && std::strcmp(argv[1], "scan-calls") == 0;
-    if (argc != 2 && !two_threads && !scan_calls) {
-        std::fprintf(stderr, "usage: %s [two-threads|scan-calls] FOLDER\n", argv[0]);
+    bool two_threads = false;
+    int arg = 1;
+    for (; arg < argc - 1; ++arg) {
+        if (std::strcmp(argv[arg], "two-threads") == 0) {
+            two_threads = true;
+        } else if (std::strcmp(argv[arg], "scan-calls") == 0) {
+            scan_calls = true;
+        } else if (std::strcmp(argv[arg], "hand-over") == 0) {
+            hand_over = true;
+        } else {
+            break;
+        }
+    }
+    if (arg != argc - 1 || (hand_over && !two_threads)) {
+        std::fprintf(stderr, "usage: %s [two-threads [hand-over]] [scan-calls] FOLDER\n", argv[0]);
         return 2;
     }
     const char* folder = argv[argc - 1];

@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
 # The walk's cost beside the minimal single-thread walk and du, for two
 # builds: each round runs, in an order that rotates round by round, the
-# minimal walk on one thread and on two (the floor for a walk on two
-# processors), du, and tidewell_scan_mode in both walk modes from the
-# BEFORE and the AFTER build folder (warm cache). The minimal walk making
-# the scan's own system calls (minimal-calls) is the floor for any scan on
-# one thread. Prints per command the median wall time, median CPU time
-# (user + system), peak resident memory and median page faults (each is
-# a trap, which on some virtual machines costs microseconds: memory touched
-# is CPU time there), and the medians of the round-by-round ratios to the
-# minimal walk (wall and CPU) and to du (wall). On a shared machine read the CPU figures:
-# wall time there says more about the neighbours than about the walk.
+# minimal walks, du, and tidewell_scan_mode in both walk modes from the
+# BEFORE and the AFTER build folder (warm cache). The minimal walks:
+#   minimal          one thread, fstatat: the reference of every ratio;
+#   minimal-calls    one thread making the scan's own system calls: the
+#                    floor for any scan on one thread;
+#   minimal-2-calls  the same on two threads taking whole folders, nothing
+#                    passing between them but folder handles: the floor for
+#                    any scan on two processors;
+#   hand-over-2      as minimal-2-calls, each folder's entries kept in memory
+#                    and tallied by one thread: the floor for a walk on two
+#                    processors that tallies in one place, as the read-ahead
+#                    walk does.
+# Prints per command the median wall time, median CPU time (user +
+# system), peak resident memory and median page faults (each is a trap,
+# which on some virtual machines costs microseconds: memory touched is CPU
+# time there), and the medians of the round-by-round ratios to the minimal
+# walk (wall and CPU) and to du (wall). On a shared machine read the CPU
+# figures: wall time there says more about the neighbours than about the
+# walk.
 #
 #   bash bench/walk_cpu.sh BEFORE_BUILD AFTER_BUILD [RUNS] TREE...
 # where a build folder holds bench/tidewell_scan_mode and
@@ -35,12 +44,13 @@ measure() {  # "wall_seconds max_rss_kib cpu_seconds page_faults" of one run
 median() { sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", (b > 0 ? a / b : 0)}'; }
 
-names=(minimal minimal-2 minimal-calls du before-single after-single before-ahead after-ahead)
+names=(minimal minimal-calls minimal-2-calls hand-over-2 du before-single after-single before-ahead after-ahead)
 command_for() {
   case $1 in
     minimal) echo "$after/bench/tidewell_minimal_walk $2" ;;
-    minimal-2) echo "$after/bench/tidewell_minimal_walk two-threads $2" ;;
     minimal-calls) echo "$after/bench/tidewell_minimal_walk scan-calls $2" ;;
+    minimal-2-calls) echo "$after/bench/tidewell_minimal_walk two-threads scan-calls $2" ;;
+    hand-over-2) echo "$after/bench/tidewell_minimal_walk two-threads hand-over scan-calls $2" ;;
     du) echo "du -s --apparent-size -x $2" ;;
     before-single) echo "$before/bench/tidewell_scan_mode single $2" ;;
     after-single) echo "$after/bench/tidewell_scan_mode single $2" ;;
@@ -73,9 +83,9 @@ for tree in "$@"; do
     unset w c
   done
   echo "== $tree ($runs rounds; ratios are medians of the rounds' own ratios)"
-  printf '   %-14s %8s %8s %10s %8s   %s %s %s\n' "" wall cpu "peak KiB" faults "wall/minimal" "cpu/minimal" "wall/du"
+  printf '   %-15s %8s %8s %10s %8s   %s %s %s\n' "" wall cpu "peak KiB" faults "wall/minimal" "cpu/minimal" "wall/du"
   for n in "${names[@]}"; do
-    printf '   %-14s %8.3f %8.3f %10d %8d   %12s %11s %7s\n' "$n" \
+    printf '   %-15s %8.3f %8.3f %10d %8d   %12s %11s %7s\n' "$n" \
       "$(tr ' ' '\n' <<<"${wall[$n]}" | grep . | median)" "$(tr ' ' '\n' <<<"${cpu[$n]}" | grep . | median)" \
       "${rss[$n]}" "$(tr ' ' '\n' <<<"${faults[$n]}" | grep . | median)" "$(tr ' ' '\n' <<<"${wall_to_min[$n]}" | grep . | median)" \
       "$(tr ' ' '\n' <<<"${cpu_to_min[$n]}" | grep . | median)" "$(tr ' ' '\n' <<<"${wall_to_du[$n]}" | grep . | median)"

@@ -65,6 +65,15 @@ struct KeptListing {
     std::vector<KeptEntry> entries;
 };
 
+// Adds `entry`, read for `name`, with the name packed after the others.
+void add_kept(KeptListing& listing, const char* name, KeptEntry entry) {
+    const std::size_t length = std::strlen(name);
+    entry.name_offset = static_cast<std::uint32_t>(listing.names.size());
+    entry.name_size = static_cast<std::uint32_t>(length);
+    listing.names.append(name, length + 1);
+    listing.entries.push_back(entry);
+}
+
 // The entry's type, size and device, read as the chosen walk reads them;
 // false when it cannot be read.
 // With `keep`, what was read is added to it.
@@ -76,11 +85,8 @@ bool read_entry(int fd, const char* name, mode_t& mode, off_t& size, dev_t& devi
         size = static_cast<off_t>(sx.stx_size);
         device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
         if (keep != nullptr) {
-            const std::size_t length = std::strlen(name);
-            keep->entries.push_back({static_cast<std::uint32_t>(keep->names.size()), static_cast<std::uint32_t>(length),
-                                     mode, sx.stx_nlink, sx.stx_size, sx.stx_blocks, sx.stx_ino, device,
-                                     sx.stx_mtime.tv_sec, sx.stx_ctime.tv_sec, sx.stx_btime.tv_sec});
-            keep->names.append(name, length + 1);
+            add_kept(*keep, name, {0, 0, mode, sx.stx_nlink, sx.stx_size, sx.stx_blocks, sx.stx_ino, device,
+                                   sx.stx_mtime.tv_sec, sx.stx_ctime.tv_sec, sx.stx_btime.tv_sec});
         }
         return true;
     }
@@ -90,11 +96,8 @@ bool read_entry(int fd, const char* name, mode_t& mode, off_t& size, dev_t& devi
     size = st.st_size;
     device = st.st_dev;
     if (keep != nullptr) {
-        const std::size_t length = std::strlen(name);
-        keep->entries.push_back({static_cast<std::uint32_t>(keep->names.size()), static_cast<std::uint32_t>(length), mode,
-                                 static_cast<std::uint32_t>(st.st_nlink), static_cast<std::uint64_t>(st.st_size),
-                                 static_cast<std::uint64_t>(st.st_blocks), st.st_ino, device, st.st_mtime, st.st_ctime, 0});
-        keep->names.append(name, length + 1);
+        add_kept(*keep, name, {0, 0, mode, static_cast<std::uint32_t>(st.st_nlink), static_cast<std::uint64_t>(st.st_size),
+                               static_cast<std::uint64_t>(st.st_blocks), st.st_ino, device, st.st_mtime, st.st_ctime, 0});
     }
     return true;
 }
